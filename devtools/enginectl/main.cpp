@@ -1,0 +1,223 @@
+// enginectl: runs one request through the archive engine and prints what the
+// engine reports as JSON lines.  A developer tool for integration tests,
+// benchmarks and reviews; not part of the application.
+#include "devtools/enginectl/JsonWriter.h"
+#include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace loomia;
+using devtools::jsonString;
+
+namespace {
+
+constexpr const char* usage =
+    "usage:\n"
+    "  enginectl pack   --format RAW [--volume TEXT] [--compression 1|3|5] [--password-stdin] --output ARCHIVE "
+    "FILE...\n"
+    "  enginectl unpack [--password-stdin] --to FOLDER ARCHIVE\n"
+    "  enginectl test   [--password-stdin] ARCHIVE\n"
+    "  enginectl list   [--password-stdin] ARCHIVE\n"
+    "  enginectl probe  ARCHIVE\n"
+    "common: [--resources DIR]\n";
+
+struct Options {
+    std::string command;
+    std::optional<ArchiveFormat> format;
+    std::optional<std::string> volume;
+    int compression = 3;
+    bool passwordStdin = false;
+    std::optional<std::filesystem::path> output;
+    std::optional<std::filesystem::path> to;
+    std::filesystem::path resources = LOOMIA_DEFAULT_RESOURCES;
+    std::vector<std::filesystem::path> files;
+};
+
+void print(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const std::string& message) {
+    print("{\"error\":" + jsonString(message) + "}");
+    std::exit(1);
+}
+
+[[noreturn]] void usageError(const std::string& message) {
+    std::fprintf(stderr, "enginectl: %s\n%s", message.c_str(), usage);
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    if (argc < 2) {
+        usageError("no command");
+    }
+    Options options;
+    options.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usageError(arg + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (arg == "--format") {
+            options.format = archiveFormatFromRaw(value());
+            if (!options.format) {
+                usageError("unknown format");
+            }
+        } else if (arg == "--volume") {
+            options.volume = value();
+        } else if (arg == "--compression") {
+            options.compression = std::stoi(value());
+        } else if (arg == "--password-stdin") {
+            options.passwordStdin = true;
+        } else if (arg == "--output") {
+            options.output = value();
+        } else if (arg == "--to") {
+            options.to = value();
+        } else if (arg == "--resources") {
+            options.resources = value();
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i) {
+                options.files.emplace_back(argv[i]);
+            }
+        } else if (arg.starts_with("--")) {
+            usageError("unknown option " + arg);
+        } else {
+            options.files.emplace_back(arg);
+        }
+    }
+    return options;
+}
+
+std::optional<std::string> readLine() {
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+std::string rowJson(const ArchiveEntry& entry) {
+    return "{\"row\":{\"id\":" + jsonString(entry.id) + ",\"path\":" + jsonString(entry.path) +
+           ",\"dir\":" + (entry.isDirectory ? "true" : "false") +
+           ",\"size\":" + (entry.size ? std::to_string(*entry.size) : "null") +
+           ",\"modified\":" + jsonString(entry.modified) + "}}";
+}
+
+void wireCallbacks(ArchiveEngine& engine) {
+    engine.emit = [](const std::string& text) { print("{\"emit\":" + jsonString(text) + "}"); };
+    engine.progress = [](std::optional<double> fraction) {
+        char number[32];
+        if (fraction) {
+            std::snprintf(number, sizeof number, "%.6g", *fraction);
+        }
+        print(std::string("{\"progress\":") + (fraction ? number : "null") + "}");
+    };
+    engine.entryProgress = [](const std::string& name, int done, int expected) {
+        print("{\"entry\":{\"name\":" + jsonString(name) + ",\"done\":" + std::to_string(done) +
+              ",\"expected\":" + std::to_string(expected) + "}}");
+    };
+}
+
+int runCommand(ArchiveEngine& engine, const Options& options) {
+    std::string password;
+    if (options.passwordStdin) {
+        password = readLine().value_or("");
+    }
+    if (options.command == "pack") {
+        if (!options.format || !options.output) {
+            usageError("pack needs --format and --output");
+        }
+        ArchiveRequest request{.action = ArchiveAction::pack,
+                               .format = *options.format,
+                               .files = options.files,
+                               .destination = options.output,
+                               .password = password,
+                               .volume = options.volume,
+                               .compression = options.compression};
+        engine.execute(request);
+    } else if (options.command == "unpack" || options.command == "test") {
+        if (options.files.size() != 1) {
+            usageError("one archive expected");
+        }
+        const bool unpack = options.command == "unpack";
+        if (unpack && !options.to) {
+            usageError("unpack needs --to");
+        }
+        ArchiveRequest request{.action = unpack ? ArchiveAction::unpack : ArchiveAction::test,
+                               .files = options.files,
+                               .destination = unpack ? options.to : std::nullopt,
+                               .password = password,
+                               .volume = std::nullopt,
+                               .compression = 3};
+        engine.execute(request);
+    } else if (options.command == "list") {
+        if (options.files.size() != 1) {
+            usageError("one archive expected");
+        }
+        for (const ArchiveEntry& entry : engine.catalog(options.files.front(), password)) {
+            print(rowJson(entry));
+        }
+    } else if (options.command == "probe") {
+        if (options.files.size() != 1) {
+            usageError("one archive expected");
+        }
+        const std::string chosen =
+            engine.extractionPassword(options.files.front(), password, [](bool wasWrong) -> std::optional<std::string> {
+                print(std::string("{\"ask\":{\"wasWrong\":") + (wasWrong ? "true" : "false") + "}}");
+                return readLine();
+            });
+        print("{\"password\":" + jsonString(chosen) + "}");
+    } else {
+        usageError("unknown command " + options.command);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+
+    // SIGINT and SIGTERM are taken by a thread of their own that cancels the
+    // engine; the request then ends the usual way with the cancellation message.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    ArchiveEngine engine(options.resources);
+    wireCallbacks(engine);
+    std::thread([&engine, signals] {
+        int received = 0;
+        while (sigwait(&signals, &received) == 0) {
+            engine.cancel();
+        }
+    }).detach();
+
+    try {
+        runCommand(engine, options);
+    } catch (const std::exception& error) {
+        fail(error.what());
+    }
+    print("{\"ok\":true}");
+    return 0;
+}

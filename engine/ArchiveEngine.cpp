@@ -1,0 +1,101 @@
+#include "engine/ArchiveEngine.h"
+
+#include "engine/ArchiveFailure.h"
+#include "engine/Uuid.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace loomia {
+
+ArchiveEngine::ArchiveEngine(std::filesystem::path resources) : resources_(std::move(resources)) {}
+
+void ArchiveEngine::cancel() {
+    std::optional<pid_t> group;
+    {
+        std::lock_guard guard(lock_);
+        stopped_ = true;
+        group = current_;
+    }
+    // current_ is cleared only after the tool has exited and before it is
+    // reaped, so the group id cannot belong to anyone else here.
+    if (group) {
+        ::kill(-*group, SIGTERM);
+    }
+}
+
+bool ArchiveEngine::isCancelled() const {
+    std::lock_guard guard(lock_);
+    return stopped_;
+}
+
+std::filesystem::path ArchiveEngine::tool(std::string_view name) const {
+    if (name == "rar" || name == "archive-reader") {
+        return resources_ / "Tools/x86_64" / name;
+    }
+    return resources_ / "Tools/shared" / name;
+}
+
+std::filesystem::path ArchiveEngine::systemTool(SystemTool role) const {
+    // The one table of the operating-system tools.  The build links
+    // Tools/system/tar to bsdtar and the others to our stand-in programs.
+    switch (role) {
+    case SystemTool::tar:
+        return resources_ / "Tools/system/tar";
+    case SystemTool::ditto:
+        return resources_ / "Tools/system/ditto";
+    case SystemTool::hdiutil:
+        return resources_ / "Tools/system/hdiutil";
+    case SystemTool::aa:
+        return resources_ / "Tools/system/aa";
+    case SystemTool::xip:
+        return resources_ / "Tools/system/xip";
+    }
+    return {};
+}
+
+std::filesystem::path ArchiveEngine::temporaryDirectory() const {
+    const char* env = std::getenv("TMPDIR");
+    const std::filesystem::path base = env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
+    const std::filesystem::path folder = base / ("Loomia-" + makeUuid());
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        throw std::filesystem::filesystem_error("Ordner kann nicht angelegt werden", folder,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    return folder;
+}
+
+std::vector<std::uint8_t> ArchiveEngine::readPrefix(const std::filesystem::path& url, std::size_t count) {
+    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::filesystem::filesystem_error("open", url, std::error_code(errno, std::generic_category()));
+    }
+    std::vector<std::uint8_t> bytes(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, bytes.data() + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            throw std::filesystem::filesystem_error("read", url, std::error_code(error, std::generic_category()));
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace loomia

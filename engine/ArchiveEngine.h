@@ -1,0 +1,126 @@
+#pragma once
+
+#include "engine/ArchiveAction.h"
+#include "engine/ArchiveEntry.h"
+#include "engine/ArchiveRequest.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace loomia {
+
+// How one tool process is run.  The defaults are what most call sites want:
+// inherited working folder, output emitted line by line, no entry counting,
+// a non-zero exit is a failure.
+struct RunOptions {
+    std::optional<std::filesystem::path> cwd;
+    bool capture = false;
+    std::optional<int> entryTotal;
+    bool allowFailure = false;
+    // Written to the tool's standard input (instead of the null device) so a
+    // password can stay off the command line.  Empty: standard input is /dev/null.
+    std::string stdinPayload;
+};
+
+// The operating-system tools the engine drives.  Linux has only tar (as
+// bsdtar); the others are small stand-ins of ours.  All of them are reached
+// through the resource folder's Tools/system, so tests can put fakes there.
+enum class SystemTool { tar, ditto, hdiutil, aa, xip };
+
+// Runs one archive request at a time by driving command-line archive tools.
+// One engine serves one queue run or one drag-out; its cancellation is final.
+class ArchiveEngine {
+public:
+    using EmitCallback = std::function<void(const std::string&)>;
+    using ProgressCallback = std::function<void(std::optional<double>)>;
+    using EntryProgressCallback = std::function<void(const std::string&, int, int)>;
+    using CatalogEntryCallback = std::function<void(const ArchiveEntry&)>;
+
+    explicit ArchiveEngine(std::filesystem::path resources);
+    ArchiveEngine(const ArchiveEngine&) = delete;
+    ArchiveEngine& operator=(const ArchiveEngine&) = delete;
+
+    // Callbacks, set by the owner after construction.  They run on the thread
+    // that called execute(); the engine never dispatches.
+    EmitCallback emit = [](const std::string&) {};
+    ProgressCallback progress = [](std::optional<double>) {};
+    EntryProgressCallback entryProgress = [](const std::string&, int, int) {};
+    // Empty unless a listing is collecting rows.
+    CatalogEntryCallback catalogEntry;
+
+    const std::filesystem::path& resources() const { return resources_; }
+
+    // Any thread, any number of times.  Terminates the running tool's whole
+    // process group.
+    void cancel();
+    bool isCancelled() const;
+
+    // The resource-folder tool of that name ("rar" and "archive-reader" under
+    // Tools/x86_64, all others under Tools/shared).  Existence is not checked.
+    std::filesystem::path tool(std::string_view name) const;
+    // The tool that plays the role of an operating-system tool under /usr/bin.
+    std::filesystem::path systemTool(SystemTool role) const;
+
+    // A fresh "Loomia-<UUID>" folder (mode 0700) in $TMPDIR or /tmp.
+    std::filesystem::path temporaryDirectory() const;
+    // At most count bytes from the start of the file.
+    static std::vector<std::uint8_t> readPrefix(const std::filesystem::path& url, std::size_t count);
+
+    // Runs one tool to its end on the calling thread.  Returns the captured
+    // output, or the empty text when not capturing.
+    std::string run(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                    const RunOptions& options = {});
+
+    // The entry point for one request.
+    void execute(const ArchiveRequest& request);
+
+    // Listing rows for the contents browser, in the order reported.
+    std::vector<ArchiveEntry> catalog(const std::filesystem::path& archive, const std::string& password);
+
+    // The password to use for extracting the archive; asks through request
+    // (wasWrong) while the candidate fails.  Declining cancels the engine.
+    std::string extractionPassword(const std::filesystem::path& archive, const std::string& initial,
+                                   const std::function<std::optional<std::string>(bool)>& request);
+
+    // The engine's own WPRESS reader.
+    void wpress(const std::filesystem::path& archive, ArchiveAction action, const std::filesystem::path& target);
+
+    static bool isInstallShield(const std::filesystem::path& url);
+    static std::filesystem::path commonRoot(const std::vector<std::filesystem::path>& files);
+
+    // Building blocks of execute(); public so the listing and tests can reach them.
+    void pack(const ArchiveRequest& request);
+    void read(const ArchiveRequest& request);
+    void createTar(const std::filesystem::path& archive, const std::filesystem::path& root,
+                   const std::vector<std::string>& inputs);
+    void tarRead(const std::filesystem::path& archive, ArchiveAction action, const std::filesystem::path& target,
+                 const std::string& password);
+    void sevenRead(const ArchiveRequest& request, const std::filesystem::path& archive,
+                   const std::filesystem::path& target);
+    void streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,
+                    const std::filesystem::path& target, const std::filesystem::path& temp);
+    void detach(const std::filesystem::path& mountPoint);
+
+private:
+    const std::filesystem::path resources_;
+    mutable std::mutex lock_;
+    std::optional<pid_t> current_; // process group of the running tool
+    bool stopped_ = false;
+
+    friend class RunningTool;
+};
+
+// The two cancellation messages of the runner.
+inline constexpr std::string_view cancelledMessage =
+    "Abgebrochen. Unvollständige Ausgabedateien können vorhanden sein.";
+inline constexpr std::string_view cancelledBeforeLaunchMessage = "Abgebrochen.";
+
+} // namespace loomia

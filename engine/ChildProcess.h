@@ -1,0 +1,75 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace loomia {
+
+// An owned file descriptor.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset();
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+struct SpawnOptions {
+    std::optional<std::filesystem::path> cwd;
+    // Written to standard input before the tool starts; empty = /dev/null.
+    std::string stdinPayload;
+    // Entries "NAME=value" added to (or replacing in) the process environment.
+    std::vector<std::string> environment;
+    // false: output to /dev/null and no pipe (used for fire-and-wait helpers).
+    bool pipeOutput = true;
+};
+
+// A tool process in a process group of its own, with standard output and
+// standard error on one pipe.  The destructor never leaves a zombie: a
+// process still running then is killed (with its group) and reaped.
+class ChildProcess {
+public:
+    // Throws std::system_error naming the tool's path when it cannot start.
+    ChildProcess(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                 const SpawnOptions& options);
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    pid_t pid() const { return pid_; }
+    // Reading end of the output pipe (-1 without a pipe).
+    int output() const { return output_.get(); }
+    void closeOutput() { output_.reset(); }
+
+    // Blocks until the process has exited, without reaping it, so its
+    // process group id cannot be reused while someone may still signal it.
+    void waitForExit();
+    // Reaps the process; returns its exit status (the signal number when killed by one).
+    int reap();
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    FileDescriptor output_;
+};
+
+} // namespace loomia

@@ -1,0 +1,17 @@
+#include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
+
+namespace loomia {
+
+void ArchiveEngine::execute(const ArchiveRequest& request) {
+    if (request.files.empty()) {
+        throw ArchiveFailure("Keine Dateien ausgewählt.");
+    }
+    if (request.action == ArchiveAction::pack) {
+        pack(request);
+    } else {
+        read(request);
+    }
+}
+
+} // namespace loomia

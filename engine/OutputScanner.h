@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/ArchiveEngine.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace loomia {
+
+// Turns a tool's combined output, chunk by chunk, into progress fractions,
+// entry names and log lines (or a captured text).  Independent of processes
+// so it can be tested and measured on its own.
+class OutputScanner {
+public:
+    static constexpr std::size_t overflowLimit = 65536;
+
+    OutputScanner(const ArchiveEngine& engine, bool capture, std::optional<int> entryTotal);
+
+    // Reports the starting progress: none without entry counting, else 0.
+    void start();
+    void feed(std::string_view chunk);
+    // Flushes a last line without terminator.
+    void finish();
+
+    std::string& output() { return output_; }
+
+private:
+    void scanPercentage(std::string_view chunk);
+    void handleLine(std::string_view bytes);
+    void flushPiece(std::string_view bytes);
+
+    const ArchiveEngine& engine_;
+    const bool capture_;
+    const std::optional<int> entryTotal_;
+    const double total_;
+    int counter_ = 0;
+    std::string tail_;
+    std::string buffer_;
+    std::string line_;
+    std::string output_;
+};
+
+} // namespace loomia

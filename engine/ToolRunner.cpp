@@ -1,0 +1,98 @@
+#include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
+#include "engine/ChildProcess.h"
+#include "engine/OutputScanner.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace loomia {
+
+// Keeps the engine's record of the running tool in step with the process:
+// set under the lock at launch, cleared once the tool has exited.
+class RunningTool {
+public:
+    RunningTool(ArchiveEngine& engine, const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                const SpawnOptions& options)
+        : engine_(engine) {
+        std::lock_guard guard(engine_.lock_);
+        if (engine_.stopped_) {
+            throw ArchiveFailure(std::string(cancelledBeforeLaunchMessage));
+        }
+        process_.emplace(tool, arguments, options);
+        engine_.current_ = process_->pid();
+    }
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+    ~RunningTool() { forget(); }
+
+    ChildProcess& process() { return *process_; }
+
+    void forget() {
+        std::lock_guard guard(engine_.lock_);
+        engine_.current_.reset();
+    }
+
+private:
+    ArchiveEngine& engine_;
+    std::optional<ChildProcess> process_;
+};
+
+std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                               const RunOptions& options) {
+    if (isCancelled()) {
+        throw ArchiveFailure(std::string(cancelledMessage));
+    }
+    SpawnOptions spawn;
+    spawn.cwd = options.cwd;
+    spawn.stdinPayload = options.stdinPayload;
+    // en_US.UTF-8 is not installed on Debian by default, and without a UTF-8
+    // locale bsdtar skips names it cannot convert.
+    spawn.environment = {"LRZIP=NOCONFIG", "LC_ALL=C.UTF-8"};
+
+    RunningTool running(*this, tool, arguments, spawn);
+    ChildProcess& process = running.process();
+
+    OutputScanner scanner(*this, options.capture, options.entryTotal);
+    scanner.start();
+
+    std::vector<char> chunk(256 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(process.output(), chunk.data(), chunk.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        scanner.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    }
+    scanner.finish();
+    process.closeOutput();
+    process.waitForExit();
+    running.forget();
+    const int status = process.reap();
+
+    if (isCancelled()) {
+        throw ArchiveFailure(std::string(cancelledMessage));
+    }
+    if (status == 0 || options.allowFailure) {
+        if (!options.capture) {
+            progress(1.0);
+        }
+        return std::move(scanner.output());
+    }
+    if (options.capture && !scanner.output().empty()) {
+        emit(scanner.output());
+    }
+    throw ArchiveFailure("Vorgang fehlgeschlagen (Code " + std::to_string(status) +
+                         "). Details stehen im Protokoll. Prüfe Passwort, Archivteile und freien Speicher.");
+}
+
+} // namespace loomia

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Loomia needs to build, run and test, skipping
+# those already installed.  Debian 12 or later, as root (or with sudo).
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake ninja-build pkg-config clang-format
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    liblzma-dev zlib1g-dev liblz4-dev libbz2-dev libdynamite-dev libssl-dev
+    # archive tools the engine drives
+    7zip unar lzip brotli zstd lrzip libarchive-tools xorriso
+    # independent tools the tests make archives with
+    zip unzip pax cpio python3
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
