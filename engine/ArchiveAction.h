@@ -23,7 +23,8 @@ constexpr std::string_view rawValue(ArchiveAction action) {
 }
 
 constexpr std::optional<ArchiveAction> archiveActionFromRaw(std::string_view raw) {
-    for (ArchiveAction action : {ArchiveAction::pack, ArchiveAction::unpack, ArchiveAction::list, ArchiveAction::test}) {
+    for (ArchiveAction action :
+         {ArchiveAction::pack, ArchiveAction::unpack, ArchiveAction::list, ArchiveAction::test}) {
         if (rawValue(action) == raw) {
             return action;
         }

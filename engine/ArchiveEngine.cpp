@@ -62,7 +62,8 @@ std::filesystem::path ArchiveEngine::systemTool(SystemTool role) const {
 
 std::filesystem::path ArchiveEngine::temporaryDirectory() const {
     const char* env = std::getenv("TMPDIR");
-    const std::filesystem::path base = env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
+    const std::filesystem::path base =
+        env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
     const std::filesystem::path folder = base / ("Loomia-" + makeUuid());
     if (::mkdir(folder.c_str(), 0700) != 0) {
         throw std::filesystem::filesystem_error("Ordner kann nicht angelegt werden", folder,
@@ -86,7 +87,8 @@ std::vector<std::uint8_t> ArchiveEngine::readPrefix(const std::filesystem::path&
             }
             const int error = errno;
             ::close(fd);
-            throw std::filesystem::filesystem_error("read", url, std::error_code(error, std::generic_category()));
+            throw std::filesystem::filesystem_error("read", url,
+                                                    std::error_code(error, std::generic_category()));
         }
         if (n == 0) {
             break;

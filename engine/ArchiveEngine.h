@@ -39,9 +39,9 @@ enum class SystemTool { tar, ditto, hdiutil, aa, xip };
 // One engine serves one queue run or one drag-out; its cancellation is final.
 class ArchiveEngine {
 public:
-    using EmitCallback = std::function<void(const std::string&)>;
+    using EmitCallback = std::function<void(std::string_view)>;
     using ProgressCallback = std::function<void(std::optional<double>)>;
-    using EntryProgressCallback = std::function<void(const std::string&, int, int)>;
+    using EntryProgressCallback = std::function<void(std::string_view, int, int)>;
     using CatalogEntryCallback = std::function<void(const ArchiveEntry&)>;
 
     explicit ArchiveEngine(std::filesystem::path resources);
@@ -50,9 +50,9 @@ public:
 
     // Callbacks, set by the owner after construction.  They run on the thread
     // that called execute(); the engine never dispatches.
-    EmitCallback emit = [](const std::string&) {};
+    EmitCallback emit = [](std::string_view) {};
     ProgressCallback progress = [](std::optional<double>) {};
-    EntryProgressCallback entryProgress = [](const std::string&, int, int) {};
+    EntryProgressCallback entryProgress = [](std::string_view, int, int) {};
     // Empty unless a listing is collecting rows.
     CatalogEntryCallback catalogEntry;
 
@@ -91,7 +91,8 @@ public:
                                    const std::function<std::optional<std::string>(bool)>& request);
 
     // The engine's own WPRESS reader.
-    void wpress(const std::filesystem::path& archive, ArchiveAction action, const std::filesystem::path& target);
+    void wpress(const std::filesystem::path& archive, ArchiveAction action,
+                const std::filesystem::path& target);
 
     static bool isInstallShield(const std::filesystem::path& url);
     static std::filesystem::path commonRoot(const std::vector<std::filesystem::path>& files);
@@ -101,8 +102,8 @@ public:
     void read(const ArchiveRequest& request);
     void createTar(const std::filesystem::path& archive, const std::filesystem::path& root,
                    const std::vector<std::string>& inputs);
-    void tarRead(const std::filesystem::path& archive, ArchiveAction action, const std::filesystem::path& target,
-                 const std::string& password);
+    void tarRead(const std::filesystem::path& archive, ArchiveAction action,
+                 const std::filesystem::path& target, const std::string& password);
     void sevenRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                    const std::filesystem::path& target);
     void streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,

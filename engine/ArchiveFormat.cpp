@@ -34,7 +34,9 @@ const FormatInfo& info(ArchiveFormat format) {
 
 } // namespace
 
-std::string_view rawValue(ArchiveFormat format) { return info(format).raw; }
+std::string_view rawValue(ArchiveFormat format) {
+    return info(format).raw;
+}
 
 std::optional<ArchiveFormat> archiveFormatFromRaw(std::string_view raw) {
     for (ArchiveFormat format : allArchiveFormats) {
@@ -45,11 +47,21 @@ std::optional<ArchiveFormat> archiveFormatFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-std::string_view fileExtension(ArchiveFormat format) { return info(format).extension; }
-bool canSplit(ArchiveFormat format) { return info(format).split; }
-bool canEncrypt(ArchiveFormat format) { return info(format).split; }
-bool isStream(ArchiveFormat format) { return info(format).stream; }
-bool canTuneCompression(ArchiveFormat format) { return canSplit(format) || isStream(format); }
+std::string_view fileExtension(ArchiveFormat format) {
+    return info(format).extension;
+}
+bool canSplit(ArchiveFormat format) {
+    return info(format).split;
+}
+bool canEncrypt(ArchiveFormat format) {
+    return info(format).split;
+}
+bool isStream(ArchiveFormat format) {
+    return info(format).stream;
+}
+bool canTuneCompression(ArchiveFormat format) {
+    return canSplit(format) || isStream(format);
+}
 
 std::string note(ArchiveFormat format) {
     if (isStream(format)) {

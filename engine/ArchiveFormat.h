@@ -8,12 +8,29 @@
 namespace loomia {
 
 // The fifteen formats Loomia can create, in the order they are offered.
-enum class ArchiveFormat { rar, seven, zip, tar, gzip, bzip, xz, lzip, dmg, iso, brotli, zstd, lrzip, aar, wim };
+enum class ArchiveFormat {
+    rar,
+    seven,
+    zip,
+    tar,
+    gzip,
+    bzip,
+    xz,
+    lzip,
+    dmg,
+    iso,
+    brotli,
+    zstd,
+    lrzip,
+    aar,
+    wim
+};
 
 inline constexpr std::array<ArchiveFormat, 15> allArchiveFormats{
-    ArchiveFormat::rar,  ArchiveFormat::seven,  ArchiveFormat::zip,  ArchiveFormat::tar, ArchiveFormat::gzip,
-    ArchiveFormat::bzip, ArchiveFormat::xz,     ArchiveFormat::lzip, ArchiveFormat::dmg, ArchiveFormat::iso,
-    ArchiveFormat::brotli, ArchiveFormat::zstd, ArchiveFormat::lrzip, ArchiveFormat::aar, ArchiveFormat::wim};
+    ArchiveFormat::rar,   ArchiveFormat::seven, ArchiveFormat::zip,    ArchiveFormat::tar,
+    ArchiveFormat::gzip,  ArchiveFormat::bzip,  ArchiveFormat::xz,     ArchiveFormat::lzip,
+    ArchiveFormat::dmg,   ArchiveFormat::iso,   ArchiveFormat::brotli, ArchiveFormat::zstd,
+    ArchiveFormat::lrzip, ArchiveFormat::aar,   ArchiveFormat::wim};
 
 // The name shown in both languages ("7Z", "GZIP", ...).
 std::string_view rawValue(ArchiveFormat format);

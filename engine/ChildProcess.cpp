@@ -154,7 +154,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<
     }
     envp.push_back(nullptr);
 
-    const int error = ::posix_spawn(&pid_, tool.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+    const int error =
+        ::posix_spawn(&pid_, tool.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
     if (error != 0) {
         pid_ = -1;
         throw std::system_error(error, std::generic_category(), tool.string());
@@ -163,9 +164,15 @@ ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<
 
 ChildProcess::~ChildProcess() {
     if (pid_ > 0 && !reaped_) {
-        ::kill(-pid_, SIGKILL);
+        kill();
         output_.reset();
         reap();
+    }
+}
+
+void ChildProcess::kill() {
+    if (pid_ > 0 && !reaped_) {
+        ::kill(-pid_, SIGKILL);
     }
 }
 

@@ -60,6 +60,8 @@ public:
     int output() const { return output_.get(); }
     void closeOutput() { output_.reset(); }
 
+    // Kills the process and its group at once.
+    void kill();
     // Blocks until the process has exited, without reaping it, so its
     // process group id cannot be reused while someone may still signal it.
     void waitForExit();

@@ -5,35 +5,42 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace loomia {
 
 namespace {
 
 constexpr std::size_t tailCharacters = 8;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isTerminator(char c) { return c == '\n' || c == '\r' || c == '\b'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isTerminator(char c) {
+    return c == '\n' || c == '\r' || c == '\b';
+}
 
 // Index of the first backspace, line feed or carriage return, or npos.
-// All three are below 0x0E, which lets eight bytes be tested at once.
 std::size_t findTerminator(std::string_view text, std::size_t from) {
     const char* data = text.data();
     std::size_t i = from;
     const std::size_t size = text.size();
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        // Non-zero when some byte is below 0x0E (bytes >= 0x80 may give false hits).
-        if (((word - ones * 0x0E) & ~word & highs) != 0) {
-            for (std::size_t k = 0; k < 8; ++k) {
-                if (isTerminator(data[i + k])) {
-                    return i + k;
-                }
-            }
+#ifdef __SSE2__
+    const __m128i backspace = _mm_set1_epi8('\b');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, backspace), _mm_cmpeq_epi8(block, lineFeed)),
+                         _mm_cmpeq_epi8(block, carriageReturn));
+        if (const int mask = _mm_movemask_epi8(hits)) {
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
         }
     }
+#endif
     for (; i < size; ++i) {
         if (isTerminator(data[i])) {
             return i;
@@ -53,7 +60,8 @@ std::optional<int> lastPercentage(std::string_view first, std::string_view secon
         if (end > first.size()) {
             const void* hit = memrchr(second.data(), '%', end - first.size());
             if (hit) {
-                percent = first.size() + static_cast<std::size_t>(static_cast<const char*>(hit) - second.data());
+                percent =
+                    first.size() + static_cast<std::size_t>(static_cast<const char*>(hit) - second.data());
             }
         }
         if (percent == std::string_view::npos) {
@@ -116,6 +124,9 @@ void OutputScanner::feed(std::string_view chunk) {
         return;
     }
     scanPercentage(chunk);
+    // Most tools print plain ASCII: then the lines inside this chunk need no
+    // decoding and are handed on without a copy.
+    const bool ascii = isAscii(chunk);
 
     std::size_t pos = 0;
     if (!buffer_.empty()) {
@@ -136,7 +147,12 @@ void OutputScanner::feed(std::string_view chunk) {
             buffer_.append(chunk.substr(pos));
             break;
         }
-        handleLine(chunk.substr(pos, stop + 1 - pos));
+        const std::string_view line = chunk.substr(pos, stop + 1 - pos);
+        if (ascii) {
+            handleText(line);
+        } else {
+            handleLine(line);
+        }
         pos = stop + 1;
     }
     // A stream without line ends must not grow the buffer without limit.
@@ -164,11 +180,13 @@ void OutputScanner::flushPiece(std::string_view bytes) {
 
 void OutputScanner::handleLine(std::string_view bytes) {
     repairUtf8Into(bytes, line_);
-    const std::string_view line = line_;
+    handleText(line_);
+}
+
+void OutputScanner::handleText(std::string_view line) {
     if (entryTotal_ && line.starts_with("x ")) {
         ++counter_;
-        const std::string name(trimWhitespace(line.substr(2)));
-        engine_.entryProgress(name, counter_, *entryTotal_);
+        engine_.entryProgress(trimWhitespace(line.substr(2)), counter_, *entryTotal_);
         engine_.progress(std::min(counter_ / total_, 0.99));
     }
     if (capture_) {
@@ -177,10 +195,10 @@ void OutputScanner::handleLine(std::string_view bytes) {
     }
     const std::string_view trimmed = trimWhitespace(line);
     if (trimmed.starts_with("- ") || trimmed.starts_with("Extracting  ") || trimmed.starts_with("Adding  ")) {
-        engine_.entryProgress(std::string(trimmed), 0, 0);
+        engine_.entryProgress(trimmed, 0, 0);
     }
     if (!trimmed.empty()) {
-        engine_.emit(line_);
+        engine_.emit(line);
     }
 }
 

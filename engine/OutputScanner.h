@@ -27,7 +27,9 @@ public:
 
 private:
     void scanPercentage(std::string_view chunk);
+    // A line as raw bytes (repaired first), or already known to be valid text.
     void handleLine(std::string_view bytes);
+    void handleText(std::string_view line);
     void flushPiece(std::string_view bytes);
 
     const ArchiveEngine& engine_;

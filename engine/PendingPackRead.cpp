@@ -4,7 +4,11 @@
 
 namespace loomia {
 
-void ArchiveEngine::pack(const ArchiveRequest&) { throw ArchiveFailure("Diese Funktion ist noch nicht verfügbar."); }
-void ArchiveEngine::read(const ArchiveRequest&) { throw ArchiveFailure("Diese Funktion ist noch nicht verfügbar."); }
+void ArchiveEngine::pack(const ArchiveRequest&) {
+    throw ArchiveFailure("Diese Funktion ist noch nicht verfügbar.");
+}
+void ArchiveEngine::read(const ArchiveRequest&) {
+    throw ArchiveFailure("Diese Funktion ist noch nicht verfügbar.");
+}
 
 } // namespace loomia

@@ -2,10 +2,8 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/ChildProcess.h"
 #include "engine/OutputScanner.h"
+#include "engine/PipeReader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 #include <vector>
 
@@ -15,8 +13,8 @@ namespace loomia {
 // set under the lock at launch, cleared once the tool has exited.
 class RunningTool {
 public:
-    RunningTool(ArchiveEngine& engine, const std::filesystem::path& tool, const std::vector<std::string>& arguments,
-                const SpawnOptions& options)
+    RunningTool(ArchiveEngine& engine, const std::filesystem::path& tool,
+                const std::vector<std::string>& arguments, const SpawnOptions& options)
         : engine_(engine) {
         std::lock_guard guard(engine_.lock_);
         if (engine_.stopped_) {
@@ -59,19 +57,11 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     OutputScanner scanner(*this, options.capture, options.entryTotal);
     scanner.start();
 
-    std::vector<char> chunk(256 * 1024);
-    for (;;) {
-        const ssize_t n = ::read(process.output(), chunk.data(), chunk.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        scanner.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    {
+        // Should a callback throw, the tool's group is killed so the reading
+        // thread sees the end of the pipe.
+        PipeReader reader(process.output(), [&process] { process.kill(); });
+        reader.drain([&scanner](std::string_view chunk) { scanner.feed(chunk); });
     }
     scanner.finish();
     process.closeOutput();

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace loomia {
 
 namespace {
@@ -55,8 +59,20 @@ std::size_t validSequence(std::string_view text, std::size_t i, std::size_t& con
     return 0;
 }
 
-bool allAscii(std::string_view bytes) {
+} // namespace
+
+bool isAscii(std::string_view bytes) {
     std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 64 <= bytes.size(); i += 64) {
+        const auto* p = reinterpret_cast<const __m128i*>(bytes.data() + i);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        if (_mm_movemask_epi8(any) != 0) {
+            return false;
+        }
+    }
+#endif
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);
@@ -72,16 +88,19 @@ bool allAscii(std::string_view bytes) {
     return true;
 }
 
-bool isSpaceAt(std::string_view text, std::size_t i, std::size_t& length) {
+namespace {
+
+inline bool isSpaceAt(std::string_view text, std::size_t i, std::size_t& length) {
     const auto c = static_cast<std::uint8_t>(text[i]);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+    if (c < 0x80) {
         length = 1;
-        return true;
+        return c == ' ' || (c >= 0x09 && c <= 0x0D);
     }
     static constexpr std::string_view spaces[] = {
-        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-        "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
     if (c < 0xC2) {
         return false;
     }
@@ -97,7 +116,7 @@ bool isSpaceAt(std::string_view text, std::size_t i, std::size_t& length) {
 } // namespace
 
 bool isValidUtf8(std::string_view bytes) {
-    if (allAscii(bytes)) {
+    if (isAscii(bytes)) {
         return true;
     }
     for (std::size_t i = 0; i < bytes.size();) {
@@ -147,6 +166,24 @@ std::string repairUtf8(std::string_view bytes) {
 }
 
 std::string_view trimWhitespace(std::string_view text) {
+    // Plain ASCII ends are by far the most common: decide them without the
+    // Unicode table.
+    const auto plainEnd = [](char c) {
+        const auto u = static_cast<std::uint8_t>(c);
+        return u < 0x80 && u != ' ' && (u < 0x09 || u > 0x0D);
+    };
+    std::size_t first = 0;
+    std::size_t stop = text.size();
+    while (first < stop && !plainEnd(text[first]) && static_cast<std::uint8_t>(text[first]) < 0x80) {
+        ++first;
+    }
+    while (stop > first && !plainEnd(text[stop - 1]) && static_cast<std::uint8_t>(text[stop - 1]) < 0x80) {
+        --stop;
+    }
+    if (first == stop || (plainEnd(text[first]) && plainEnd(text[stop - 1]))) {
+        return text.substr(first, stop - first);
+    }
+    text = text.substr(first, stop - first);
     std::size_t begin = 0;
     std::size_t length = 0;
     while (begin < text.size() && isSpaceAt(text, begin, length)) {

@@ -10,6 +10,7 @@ namespace loomia {
 std::string repairUtf8(std::string_view bytes);
 void repairUtf8Into(std::string_view bytes, std::string& out);
 bool isValidUtf8(std::string_view bytes);
+bool isAscii(std::string_view bytes);
 
 // Removes white space and line ends (ASCII and Unicode spaces) at both ends.
 std::string_view trimWhitespace(std::string_view text);

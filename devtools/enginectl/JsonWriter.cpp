@@ -34,7 +34,8 @@ std::string jsonString(std::string_view raw) {
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                std::snprintf(escape, sizeof escape, "\\u%04x",
+                              static_cast<unsigned>(static_cast<unsigned char>(c)));
                 out += escape;
             } else {
                 out.push_back(c);

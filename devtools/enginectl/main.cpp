@@ -21,15 +21,15 @@ using devtools::jsonString;
 
 namespace {
 
-constexpr const char* usage =
-    "usage:\n"
-    "  enginectl pack   --format RAW [--volume TEXT] [--compression 1|3|5] [--password-stdin] --output ARCHIVE "
-    "FILE...\n"
-    "  enginectl unpack [--password-stdin] --to FOLDER ARCHIVE\n"
-    "  enginectl test   [--password-stdin] ARCHIVE\n"
-    "  enginectl list   [--password-stdin] ARCHIVE\n"
-    "  enginectl probe  ARCHIVE\n"
-    "common: [--resources DIR]\n";
+constexpr const char* usage = "usage:\n"
+                              "  enginectl pack   --format RAW [--volume TEXT] [--compression 1|3|5] "
+                              "[--password-stdin] --output ARCHIVE "
+                              "FILE...\n"
+                              "  enginectl unpack [--password-stdin] --to FOLDER ARCHIVE\n"
+                              "  enginectl test   [--password-stdin] ARCHIVE\n"
+                              "  enginectl list   [--password-stdin] ARCHIVE\n"
+                              "  enginectl probe  ARCHIVE\n"
+                              "common: [--resources DIR]\n";
 
 struct Options {
     std::string command;
@@ -122,7 +122,7 @@ std::string rowJson(const ArchiveEntry& entry) {
 }
 
 void wireCallbacks(ArchiveEngine& engine) {
-    engine.emit = [](const std::string& text) { print("{\"emit\":" + jsonString(text) + "}"); };
+    engine.emit = [](std::string_view text) { print("{\"emit\":" + jsonString(text) + "}"); };
     engine.progress = [](std::optional<double> fraction) {
         char number[32];
         if (fraction) {
@@ -130,7 +130,7 @@ void wireCallbacks(ArchiveEngine& engine) {
         }
         print(std::string("{\"progress\":") + (fraction ? number : "null") + "}");
     };
-    engine.entryProgress = [](const std::string& name, int done, int expected) {
+    engine.entryProgress = [](std::string_view name, int done, int expected) {
         print("{\"entry\":{\"name\":" + jsonString(name) + ",\"done\":" + std::to_string(done) +
               ",\"expected\":" + std::to_string(expected) + "}}");
     };
@@ -179,8 +179,8 @@ int runCommand(ArchiveEngine& engine, const Options& options) {
         if (options.files.size() != 1) {
             usageError("one archive expected");
         }
-        const std::string chosen =
-            engine.extractionPassword(options.files.front(), password, [](bool wasWrong) -> std::optional<std::string> {
+        const std::string chosen = engine.extractionPassword(
+            options.files.front(), password, [](bool wasWrong) -> std::optional<std::string> {
                 print(std::string("{\"ask\":{\"wasWrong\":") + (wasWrong ? "true" : "false") + "}}");
                 return readLine();
             });

@@ -3,10 +3,10 @@
 namespace loomia::test {
 
 EngineRecorder::EngineRecorder(ArchiveEngine& engine, bool collectRows) {
-    engine.emit = [this](const std::string& text) { emitted.push_back(text); };
+    engine.emit = [this](std::string_view text) { emitted.emplace_back(text); };
     engine.progress = [this](std::optional<double> value) { progress.push_back(value); };
-    engine.entryProgress = [this](const std::string& name, int done, int expected) {
-        entries.push_back({name, done, expected});
+    engine.entryProgress = [this](std::string_view name, int done, int expected) {
+        entries.push_back({std::string(name), done, expected});
     };
     if (collectRows) {
         engine.catalogEntry = [this](const ArchiveEntry& entry) { rows.push_back(entry); };

@@ -11,12 +11,17 @@ FakeTool::FakeTool(std::filesystem::path path, const std::string& body)
     : path_(std::move(path)), log_(path_.string() + ".argv") {
     std::filesystem::create_directories(path_.parent_path());
     const std::string script = "#!/bin/sh\n"
-                               "FAKE_STDIN='" + stdinLog().string() + "'\n"
-                               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done >> '" + log_.string() + "'\n"
-                               "printf '\\036\\0' >> '" + log_.string() + "'\n" +
-                               body + "\n";
+                               "FAKE_STDIN='" +
+                               stdinLog().string() +
+                               "'\n"
+                               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done >> '" +
+                               log_.string() +
+                               "'\n"
+                               "printf '\\036\\0' >> '" +
+                               log_.string() + "'\n" + body + "\n";
     writeFile(path_, script);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all |
+                                            std::filesystem::perms::group_read |
                                             std::filesystem::perms::group_exec);
 }
 
