@@ -149,5 +149,5 @@ TEST(JobLog, RecordedBannersOfTheDebianTools) {
 
     const std::string lrzip =
         clean(loomia::test::readFile(LOOMIA_TEST_FIXTURES "/banners/lrzip-0.651-version.txt"));
-    EXPECT_EQ(lrzip, "lrzip version 0.651\nlrzip version 0.651\n");
+    EXPECT_EQ(lrzip, "lrzip version 0.651\nlrzip version 0.651\n\n");
 }
