@@ -29,7 +29,8 @@ constexpr std::array<TextPair, 5> prefixes{{
 constexpr std::array<TextPair, 2> sentences{{
     {"). Details stehen im Protokoll. Prüfe Passwort, Archivteile und freien Speicher.",
      "). See the log for details. Check the password, archive volumes and available storage."},
-    {" · Vorhandene Namen erhalten eine fortlaufende Nummer.", " · Existing names receive a sequential number."},
+    {" · Vorhandene Namen erhalten eine fortlaufende Nummer.",
+     " · Existing names receive a sequential number."},
 }};
 
 constexpr TextPair countSuffix{" WPRESS-Einträge gelesen.", " WPRESS entries read."};

@@ -6,7 +6,8 @@
 namespace loomia {
 
 bool ArchiveLaunchPolicy::isBackgroundLaunch(std::span<const std::string> arguments) {
-    return std::ranges::any_of(arguments, [](const std::string& argument) { return argument == backgroundArgument; });
+    return std::ranges::any_of(arguments,
+                               [](const std::string& argument) { return argument == backgroundArgument; });
 }
 
 bool ArchiveLaunchPolicy::isBackgroundLaunch(int argc, const char* const* argv) {

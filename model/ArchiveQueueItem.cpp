@@ -23,7 +23,8 @@ std::string_view rawValue(ArchiveQueueItem::State state) {
 
 std::optional<ArchiveQueueItem::State> queueStateFromRaw(std::string_view raw) {
     using State = ArchiveQueueItem::State;
-    for (State state : std::array{State::waiting, State::running, State::completed, State::failed, State::cancelled}) {
+    for (State state :
+         std::array{State::waiting, State::running, State::completed, State::failed, State::cancelled}) {
         if (rawValue(state) == raw) {
             return state;
         }

@@ -19,9 +19,9 @@ struct ArchiveQueueItem {
     // The first file of the item's request.
     std::filesystem::path archive;
     State state = State::waiting;
-    std::optional<std::filesystem::path> output;
+    std::optional<std::filesystem::path> output{};
     // The failure or cancellation message of this job (German).
-    std::optional<std::string> message;
+    std::optional<std::string> message{};
 };
 
 std::string_view rawValue(ArchiveQueueItem::State state);

@@ -46,8 +46,8 @@ public:
     bool contains(const std::string& name) const { return std::ranges::binary_search(names_, name); }
 
     template <class Predicate> bool anyStartingWith(const std::string& prefix, Predicate&& predicate) const {
-        for (auto it = std::ranges::lower_bound(names_, prefix); it != names_.end() && it->starts_with(prefix);
-             ++it) {
+        for (auto it = std::ranges::lower_bound(names_, prefix);
+             it != names_.end() && it->starts_with(prefix); ++it) {
             if (predicate(*it)) {
                 return true;
             }
@@ -78,7 +78,9 @@ std::optional<DestinationSettings::Purpose> destinationPurposeFromRaw(std::strin
 DestinationSettings::DestinationSettings(SettingsStore& defaults, Purpose purpose)
     : defaults_(defaults), purpose_(purpose) {}
 
-std::string DestinationSettings::pathKey() const { return std::string(rawValue(purpose_)) + "DestinationPath"; }
+std::string DestinationSettings::pathKey() const {
+    return std::string(rawValue(purpose_)) + "DestinationPath";
+}
 
 std::optional<std::filesystem::path> DestinationSettings::load() const {
     if (auto path = defaults_.string(pathKey())) {
@@ -106,8 +108,8 @@ void DestinationSettings::validate(const std::filesystem::path& folder) {
     }
 }
 
-std::filesystem::path DestinationSettings::archiveURL(const std::filesystem::path& folder, std::string_view typed,
-                                                      std::string_view extension) {
+std::filesystem::path DestinationSettings::archiveURL(const std::filesystem::path& folder,
+                                                      std::string_view typed, std::string_view extension) {
     std::string name(trimWhitespace(typed));
     const std::string typedExtension = "." + std::string(extension);
     if (endsWithIgnoringCase(name, typedExtension)) {
@@ -130,8 +132,8 @@ std::filesystem::path DestinationSettings::archiveURL(const std::filesystem::pat
             names.anyStartingWith(lowerCandidate + ".", [](const std::string&) { return true; }) ||
             // name.part1.rar: the volumes of a RAR split set.
             (rarVolumes && names.anyStartingWith(lowerBase + ".part", [](const std::string& item) {
-                 return item.ends_with(".rar");
-             }));
+                return item.ends_with(".rar");
+            }));
         if (!taken) {
             return folder / candidate;
         }

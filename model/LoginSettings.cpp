@@ -17,8 +17,8 @@ LoginSettings::LoginSettings()
                     [] { applicationEntry().install(AutostartEntry::currentExecutable()); },
                     [] { applicationEntry().remove(); }) {}
 
-LoginSettings::LoginSettings(StatusFunction status, SwitchFunction registerItem, SwitchFunction unregisterItem,
-                             std::function<void()> openLoginItems)
+LoginSettings::LoginSettings(StatusFunction status, SwitchFunction registerItem,
+                             SwitchFunction unregisterItem, std::function<void()> openLoginItems)
     : status_(std::move(status)), register_(std::move(registerItem)), unregister_(std::move(unregisterItem)),
       openLoginItems_(std::move(openLoginItems)) {
     refresh();

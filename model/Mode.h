@@ -16,7 +16,9 @@ inline constexpr std::array<Mode, 4> allModes{Mode::pack, Mode::unpack, Mode::li
 
 std::string_view rawValue(Mode mode);
 // The mode is identified by its German title.
-inline std::string_view id(Mode mode) { return rawValue(mode); }
+inline std::string_view id(Mode mode) {
+    return rawValue(mode);
+}
 // Exact, case-sensitive match on the German title.
 std::optional<Mode> modeFromRaw(std::string_view raw);
 // Name of the mode's symbol.

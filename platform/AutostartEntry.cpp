@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <pwd.h>
-#include <string_view>
 #include <stdexcept>
-#include <system_error>
-#include <utility>
-#include <unistd.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
 
 namespace loomia {
 
@@ -88,7 +88,9 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-[[noreturn]] void throwErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void throwErrno(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
 
 // A file descriptor that is closed on every exit path.
 class FileDescriptor {
@@ -213,6 +215,8 @@ void AutostartEntry::remove() const {
     }
 }
 
-std::filesystem::path AutostartEntry::currentExecutable() { return std::filesystem::read_symlink("/proc/self/exe"); }
+std::filesystem::path AutostartEntry::currentExecutable() {
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
 
 } // namespace loomia

@@ -19,7 +19,9 @@ bool MemorySettingsStore::has(std::string_view key) const {
     return values_.find(key) != values_.end();
 }
 
-std::optional<bool> MemorySettingsStore::boolean(std::string_view key) const { return read<bool>(key); }
+std::optional<bool> MemorySettingsStore::boolean(std::string_view key) const {
+    return read<bool>(key);
+}
 
 std::optional<std::string> MemorySettingsStore::string(std::string_view key) const {
     return read<std::string>(key);
@@ -50,13 +52,17 @@ void MemorySettingsStore::write(std::string_view key, Value value) {
     writes_.emplace_back(key);
 }
 
-void MemorySettingsStore::writeBoolean(std::string_view key, bool value) { write(key, value); }
+void MemorySettingsStore::writeBoolean(std::string_view key, bool value) {
+    write(key, value);
+}
 
 void MemorySettingsStore::writeString(std::string_view key, std::string_view value) {
     write(key, std::string(value));
 }
 
-void MemorySettingsStore::writeBytes(std::string_view key, const SettingsBytes& value) { write(key, value); }
+void MemorySettingsStore::writeBytes(std::string_view key, const SettingsBytes& value) {
+    write(key, value);
+}
 
 void MemorySettingsStore::erase(std::string_view key) {
     std::lock_guard lock(mutex_);
