@@ -143,7 +143,14 @@ std::filesystem::path AutostartEntry::location() const {
 }
 
 LoginItemStatus AutostartEntry::status() const {
-    std::ifstream in(location());
+    std::filesystem::path file;
+    try {
+        file = location();
+    } catch (const std::exception&) {
+        // Without a home folder there is no entry; reading the status never fails.
+        return LoginItemStatus::notRegistered;
+    }
+    std::ifstream in(file);
     if (!in) {
         return LoginItemStatus::notRegistered;
     }
