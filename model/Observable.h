@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace loomia {
+
+// The list of observers of one observable object.  Each published property
+// announces itself here before its new value is stored, so an observer sees
+// the old value and learns which property is about to change.  Main thread
+// only, like the objects that hold it.
+class ObserverList {
+public:
+    using Observer = std::function<void(std::string_view property)>;
+
+    std::size_t observe(Observer observer) {
+        observers_.emplace_back(++lastId_, std::move(observer));
+        return lastId_;
+    }
+    void unobserve(std::size_t id) {
+        std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+    }
+    void announce(std::string_view property) const {
+        // A copy, so an observer may unobserve itself while being told.
+        const auto current = observers_;
+        for (const auto& entry : current) {
+            entry.second(property);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::size_t, Observer>> observers_;
+    std::size_t lastId_ = 0;
+};
+
+// A published property: every set announces the change first, also when
+// the value stays the same, then stores it.
+template <class T> class Published {
+public:
+    Published(ObserverList& observers, std::string_view name, T initial)
+        : observers_(observers), name_(name), value_(std::move(initial)) {}
+    Published(const Published&) = delete;
+    Published& operator=(const Published&) = delete;
+
+    const T& get() const { return value_; }
+    operator const T&() const { return value_; }
+    std::string_view name() const { return name_; }
+
+    void set(T value) {
+        observers_.announce(name_);
+        value_ = std::move(value);
+    }
+
+private:
+    ObserverList& observers_;
+    std::string_view name_;
+    T value_;
+};
+
+} // namespace loomia
