@@ -18,7 +18,9 @@ QWidget* QtAlertPresenter::window() const {
     return mainWindow_ && mainWindow_->isVisible() ? mainWindow_.data() : nullptr;
 }
 
-bool QtAlertPresenter::hasWindow() const { return window() != nullptr; }
+bool QtAlertPresenter::hasWindow() const {
+    return window() != nullptr;
+}
 
 bool QtAlertPresenter::windowShowsSheet() const {
     QWidget* owner = window();
@@ -41,15 +43,15 @@ void QtAlertPresenter::present(const AlertContent& content, std::function<void(b
     box->setIcon(QMessageBox::Warning);
     box->setText(QString::fromStdString(content.message));
     box->setInformativeText(QString::fromStdString(content.informative));
-    QPushButton* confirm = box->addButton(QString::fromStdString(content.confirmButton), QMessageBox::AcceptRole);
+    QPushButton* confirm =
+        box->addButton(QString::fromStdString(content.confirmButton), QMessageBox::AcceptRole);
     box->addButton(QString::fromStdString(content.cancelButton), QMessageBox::RejectRole);
     box->setDefaultButton(confirm);
-    QObject::connect(box, &QMessageBox::finished, box,
-                     [box, confirm, finished = std::move(finished)](int) {
-                         if (finished) {
-                             finished(box->clickedButton() == confirm);
-                         }
-                     });
+    QObject::connect(box, &QMessageBox::finished, box, [box, confirm, finished = std::move(finished)](int) {
+        if (finished) {
+            finished(box->clickedButton() == confirm);
+        }
+    });
     box->open();
 }
 

@@ -9,7 +9,9 @@
 namespace loomia {
 
 namespace {
-QUrl fileUrl(const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
+QUrl fileUrl(const std::filesystem::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+}
 } // namespace
 
 bool QtDesktopServices::reveal(const std::filesystem::path& item) {

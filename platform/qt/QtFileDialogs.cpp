@@ -11,9 +11,13 @@ namespace loomia {
 
 namespace {
 
-QString toQt(const std::string& text) { return QString::fromStdString(text); }
+QString toQt(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
-std::filesystem::path fromQt(const QString& path) { return std::filesystem::path(path.toStdString()); }
+std::filesystem::path fromQt(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}
 
 // Qt's dialog offers either files or folders.  For both at once, its views
 // are allowed to select anything and the confirm button takes the selection
