@@ -134,6 +134,7 @@ struct Damage {
     std::vector<Is3TestFile> files;
     std::function<void(std::string&, const Is3Layout&)> apply;
     const char* message;
+    bool listingFails = true; // members that are only unsafe to write are still listed
 };
 
 std::vector<Damage> damages() {
@@ -155,10 +156,14 @@ std::vector<Damage> damages() {
          "names folder 5"},
         {"record size", one,
          [](std::string& a, const Is3Layout& l) { putU16(a, l.fileRecordOffsets[0] + 23, 12); }, "too short"},
-        {"parent folder", {{.folder = "..\\..", .name = "EVIL.TXT", .data = "x"}}, nullptr, "unsafe"},
-        {"parent in name", {{.folder = "", .name = "..\\EVIL.TXT", .data = "x"}}, nullptr, "unsafe"},
-        {"absolute folder", {{.folder = "\\TMP", .name = "EVIL.TXT", .data = "x"}}, nullptr, "unsafe"},
-        {"drive letter", {{.folder = "C:\\WINDOWS", .name = "EVIL.TXT", .data = "x"}}, nullptr, "unsafe"},
+        {"parent folder", {{.folder = "..\\..", .name = "EVIL.TXT", .data = "x"}}, nullptr, "unsafe", false},
+        {"parent in name", {{.folder = "", .name = "..\\EVIL.TXT", .data = "x"}}, nullptr, "unsafe", false},
+        {"absolute folder", {{.folder = "\\TMP", .name = "EVIL.TXT", .data = "x"}}, nullptr, "unsafe", false},
+        {"drive letter",
+         {{.folder = "C:\\WINDOWS", .name = "EVIL.TXT", .data = "x"}},
+         nullptr,
+         "unsafe",
+         false},
     };
 }
 
@@ -172,14 +177,17 @@ TEST(Unshieldv3, DamagedOrHostileArchivesFailBeforeWritingAnything) {
             damage.apply(archive, layout);
         }
         writeFile(dir / "work/data.z", archive);
-        for (const std::vector<std::string>& command :
-             {std::vector<std::string>{"list", "-v", (dir / "work/data.z").string()},
-              std::vector<std::string>{"extract", (dir / "work/data.z").string(),
-                                       (dir / "work/out/in").string()}}) {
-            const ProgramResult result = runProgram(unshield, command);
-            EXPECT_EQ(result.status, 1) << result.output;
-            EXPECT_NE(result.output.find(damage.message), std::string::npos) << result.output;
+        const ProgramResult listing = runProgram(unshield, {"list", "-v", (dir / "work/data.z").string()});
+        if (damage.listingFails) {
+            EXPECT_EQ(listing.status, 1) << listing.output;
+            EXPECT_NE(listing.output.find(damage.message), std::string::npos) << listing.output;
+        } else {
+            EXPECT_EQ(listing.status, 0) << listing.output;
         }
+        const ProgramResult extraction =
+            runProgram(unshield, {"extract", (dir / "work/data.z").string(), (dir / "work/out/in").string()});
+        EXPECT_EQ(extraction.status, 1) << extraction.output;
+        EXPECT_NE(extraction.output.find(damage.message), std::string::npos) << extraction.output;
         EXPECT_EQ(countItems(dir.path()), 2u); // work and work/data.z: no target, nothing beside it
     }
 }

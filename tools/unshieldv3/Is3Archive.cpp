@@ -101,11 +101,13 @@ Is3Member readFile(std::span<const std::uint8_t> archive, std::size_t& at, std::
     const std::string& folder = folders[folderIndex].name;
     const std::string stored = folder.empty() ? name : folder + "\\" + name;
     auto pieces = memberPathPieces(stored, "\\/");
-    if (!pieces || pieces->empty()) {
-        throw ToolError("unsafe or empty path in the archive: " + stored);
+    if (pieces && !pieces->empty()) {
+        member.path = joinPieces(*pieces);
+        member.pieces = std::move(*pieces);
+    } else {
+        member.path = stored;
+        std::replace(member.path.begin(), member.path.end(), '\\', '/');
     }
-    member.path = joinPieces(*pieces);
-    member.pieces = std::move(*pieces);
     member.stored = (attributes & is3StoredAttribute) != 0;
     if (member.offset > archive.size() || member.compressedSize > archive.size() - member.offset) {
         throw ToolError("damaged archive: the data of " + member.path + " lies outside the file");

@@ -3,6 +3,7 @@
 #include "tools/unshieldv3/DosDateTime.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,8 +45,10 @@ inline constexpr std::size_t is3FileRecordMinimum = 30;
 inline constexpr std::uint8_t is3StoredAttribute = 0x10;
 
 struct Is3Member {
-    std::vector<std::string> pieces; // checked: cannot leave the target
-    std::string path;                // UTF-8, "/" between levels
+    // The checked path; nothing when it could leave the target (then the
+    // member is listed but never extracted).
+    std::optional<std::vector<std::string>> pieces;
+    std::string path; // UTF-8, "/" between levels
     std::uint32_t size = 0;
     std::uint32_t compressedSize = 0;
     std::uint32_t offset = 0;
@@ -60,7 +63,7 @@ struct Is3Member {
 
 // Every file of the archive, in the order of its records.  Throws ToolError
 // when the archive is malformed: signature, truncation, records or data
-// outside the file, a folder index out of range, an unsafe path.
+// outside the file, a folder index out of range.
 std::vector<Is3Member> readIs3Members(std::span<const std::uint8_t> archive);
 
 } // namespace loomia::tools

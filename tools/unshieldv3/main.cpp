@@ -45,7 +45,7 @@ void extractOne(const SafeTarget& target, const Is3Member& member, std::span<con
         throw ToolError(member.path +
                         " continues in another volume; multi-volume archives are not supported");
     }
-    const loomia::FileDescriptor file = target.createFile(member.pieces, 0666);
+    const loomia::FileDescriptor file = target.createFile(*member.pieces, 0666);
     try {
         if (member.stored) {
             if (member.compressedSize != member.size) {
@@ -56,7 +56,7 @@ void extractOne(const SafeTarget& target, const Is3Member& member, std::span<con
             explodeTo(member.data(archive), file.get(), member.size, member.path);
         }
     } catch (...) {
-        target.removeFile(member.pieces);
+        target.removeFile(*member.pieces);
         throw;
     }
     if (const auto moment = member.modified.moment()) {
@@ -69,6 +69,11 @@ int extract(const std::string& archivePath, const std::string& targetPath) {
     const MappedFile archive(archivePath);
     // The whole table of contents is checked before the first file is written.
     const std::vector<Is3Member> members = readIs3Members(archive.bytes());
+    for (const Is3Member& member : members) {
+        if (!member.pieces) {
+            throw ToolError("unsafe path in the archive, nothing extracted: " + member.path);
+        }
+    }
     const SafeTarget target(targetPath);
     for (const Is3Member& member : members) {
         extractOne(target, member, archive.bytes());
