@@ -194,11 +194,13 @@ TEST(AaTool, DamagedHostileOrLzfseArchivesFailWithAMessageAndWriteNothingOutside
         const char* name;
         std::string archive;
         const char* message;
-        bool listingFails = true; // entries that are only unsafe to write are still listed
+        bool listingFails = true;       // entries that are only unsafe to write are still listed
+        const char* halfFile = nullptr; // removed again after its data broke off
     };
     const std::vector<Case> cases = {
         {"not an archive", "PK\3\4 something else", "not an Apple Archive"},
-        {"cut in the data", good.substr(0, good.size() - 2), "DAT data of entry 2 is cut short"},
+        {"cut in the data", good.substr(0, good.size() - 2), "DAT data of entry 2 is cut short", true,
+         "a.txt"},
         {"cut in a header", good.substr(0, 10), "header of entry 1 is cut short"},
         {"garbage after an entry", good + "XY", "cut short"},
         {"foreign bytes between entries", good + "ZZZZZZ", "does not start with AA01"},
@@ -238,6 +240,9 @@ TEST(AaTool, DamagedHostileOrLzfseArchivesFailWithAMessageAndWriteNothingOutside
             aa, {"extract", "-i", (dir / "work/x.aar").string(), "-d", (dir / "work/out").string()});
         EXPECT_EQ(extraction.status, 1) << extraction.output;
         EXPECT_NE(extraction.output.find(c.message), std::string::npos) << extraction.output;
+        if (c.halfFile) {
+            EXPECT_FALSE(std::filesystem::exists(dir / "work/out" / c.halfFile));
+        }
         // Whatever came before the damage may be in the target; nothing is beside it.
         std::set<std::string> beside;
         for (const auto& item : std::filesystem::recursive_directory_iterator(dir.path())) {
