@@ -180,8 +180,10 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
 
         if (action == ArchiveAction::list) {
             // A listing never reads contents.  size fits: it was checked
-            // against the bytes left in the file.
+            // against the bytes left in the file.  Listed entries count too,
+            // or every listing would end in "no entries".
             seekTo(fd, offset + static_cast<off_t>(size), SEEK_SET, archive);
+            ++count;
             continue;
         }
 
