@@ -140,15 +140,27 @@ void BM_Crc32(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_CopyWithCp)->ArgName("sync")->Arg(0)->Arg(1)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The page cache of a shared machine makes single runs noisy: each
+// iteration is one whole 1 GiB pass, repeated, and the median is the figure
+// to read.  --benchmark_enable_random_interleaving=true alternates cp and the
+// engine so that slow phases of the machine hit both alike.
+BENCHMARK(BM_CopyWithCp)
+    ->ArgName("sync")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackWithEngine)
     ->ArgName("sync")
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(5)
+    ->Iterations(1)
+    ->Repetitions(9)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TestWithEngine)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TestWithEngine)->Iterations(1)->Repetitions(9)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,12 +1,13 @@
 #include "engine/Crc32.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace loomia {
 
 void Crc32::update(const void* data, std::size_t length) {
-    // zlib's tables are fixed at build time, so concurrent first use is safe.
-    value_ = static_cast<std::uint32_t>(crc32_z(value_, static_cast<const Bytef*>(data), length));
+    // libdeflate picks its implementation once, safely against concurrent
+    // first use; its tables are fixed at build time.
+    value_ = libdeflate_crc32(value_, data, length);
 }
 
 } // namespace loomia

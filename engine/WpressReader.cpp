@@ -4,7 +4,7 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/ChildProcess.h"
 #include "engine/ConfinedFolder.h"
-#include "engine/Crc32.h"
+#include "engine/BackgroundCrc32.h"
 #include "engine/WpressHeader.h"
 #include "engine/WpressSettings.h"
 
@@ -128,7 +128,9 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
     };
 
     std::string block(WpressHeader::length, '\0');
-    std::unique_ptr<char[]> chunk; // allocated by the first content copied
+    // Two chunks when checksumming: one being checksummed, one being filled.
+    std::unique_ptr<char[]> chunks[2];
+    std::optional<BackgroundCrc32> crc; // started by the first checksummed content
     std::optional<ConfinedFolder> outputRoot; // opened by the first entry unpacked
     std::uint64_t count = 0;
 
@@ -209,17 +211,22 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
             }
         }
 
-        if (!chunk) {
-            chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+        if (!chunks[0]) {
+            chunks[0] = std::make_unique_for_overwrite<char[]>(chunkSize);
         }
-        Crc32 crc;
+        if (header.checksum && !chunks[1]) {
+            chunks[1] = std::make_unique_for_overwrite<char[]>(chunkSize);
+            crc.emplace();
+        }
+        std::size_t current = 0;
         std::uint64_t remaining = size;
         while (remaining > 0) {
             throwIfCancelled();
+            char* const buffer = chunks[current].get();
             const std::size_t wanted = remaining < chunkSize ? static_cast<std::size_t>(remaining) : chunkSize;
             ssize_t n;
             do {
-                n = ::read(fd, chunk.get(), wanted);
+                n = ::read(fd, buffer, wanted);
             } while (n < 0 && errno == EINTR);
             if (n < 0) {
                 throwErrno("read", archive);
@@ -229,18 +236,23 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
             }
             const auto length = static_cast<std::size_t>(n);
             if (header.checksum) {
-                crc.update(chunk.get(), length);
+                // Checksummed on the second thread while this one writes the
+                // chunk and reads the next into the other buffer.
+                crc->add(buffer, length);
+                current ^= 1;
             }
             if (output) {
-                writeAll(output.get(), chunk.get(), length, outputPath);
+                writeAll(output.get(), buffer, length, outputPath);
             }
             remaining -= length;
         }
+        const std::optional<std::uint32_t> computed =
+            header.checksum ? std::optional(crc->finish()) : std::nullopt;
 
         if (output && ::close(output.release()) != 0) {
             throwErrno("close", outputPath);
         }
-        if (header.checksum && crc.value() != *header.checksum) {
+        if (computed && *computed != *header.checksum) {
             fail(std::string(checksumMessage) + path);
         }
         ++count;
