@@ -4,13 +4,14 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/ChildProcess.h"
 #include "engine/ConfinedFolder.h"
-#include "engine/BackgroundCrc32.h"
+#include "engine/Crc32.h"
 #include "engine/WpressHeader.h"
 #include "engine/WpressSettings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,11 @@ constexpr std::uint64_t settingsLimit = 16'000'000;
 // Contents are copied in chunks of this size; cancellation is checked
 // between chunks, so it takes effect within one chunk.
 constexpr std::size_t chunkSize = 1 << 20;
+// Each chunk passes through a buffer of this size: small enough to stay in
+// the core's own cache between the read, the checksum and the write.  A
+// buffer of a whole chunk falls out of it, and then copying runs at half
+// the speed or worse.
+constexpr std::size_t pieceSize = 256 * 1024;
 
 [[noreturn]] void throwErrno(const char* operation, const std::filesystem::path& path) {
     throw std::filesystem::filesystem_error(operation, path, std::error_code(errno, std::generic_category()));
@@ -128,9 +134,7 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
     };
 
     std::string block(WpressHeader::length, '\0');
-    // Two chunks when checksumming: one being checksummed, one being filled.
-    std::unique_ptr<char[]> chunks[2];
-    std::optional<BackgroundCrc32> crc; // started by the first checksummed content
+    std::unique_ptr<char[]> buffer; // allocated by the first content copied
     std::optional<ConfinedFolder> outputRoot; // opened by the first entry unpacked
     std::uint64_t count = 0;
 
@@ -193,11 +197,11 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
         if (components.empty()) {
             fail(unsafePathMessage);
         }
-        FileDescriptor output;
         std::filesystem::path outputPath = target;
         for (const std::string& component : components) {
             outputPath /= component;
         }
+        FileDescriptor output;
         if (action == ArchiveAction::unpack) {
             if (!outputRoot) {
                 outputRoot.emplace(target);
@@ -210,49 +214,43 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
                 fail(outputExistsMessage);
             }
         }
+        if (!buffer) {
+            buffer = std::make_unique_for_overwrite<char[]>(pieceSize);
+        }
 
-        if (!chunks[0]) {
-            chunks[0] = std::make_unique_for_overwrite<char[]>(chunkSize);
-        }
-        if (header.checksum && !chunks[1]) {
-            chunks[1] = std::make_unique_for_overwrite<char[]>(chunkSize);
-            crc.emplace();
-        }
-        std::size_t current = 0;
+        Crc32 crc;
         std::uint64_t remaining = size;
         while (remaining > 0) {
             throwIfCancelled();
-            char* const buffer = chunks[current].get();
-            const std::size_t wanted = remaining < chunkSize ? static_cast<std::size_t>(remaining) : chunkSize;
-            ssize_t n;
-            do {
-                n = ::read(fd, buffer, wanted);
-            } while (n < 0 && errno == EINTR);
-            if (n < 0) {
-                throwErrno("read", archive);
+            std::size_t chunk = remaining < chunkSize ? static_cast<std::size_t>(remaining) : chunkSize;
+            remaining -= chunk;
+            while (chunk > 0) {
+                const std::size_t wanted = std::min(chunk, pieceSize);
+                ssize_t n;
+                do {
+                    n = ::read(fd, buffer.get(), wanted);
+                } while (n < 0 && errno == EINTR);
+                if (n < 0) {
+                    throwErrno("read", archive);
+                }
+                if (n == 0) {
+                    fail(incompleteMessage);
+                }
+                const auto length = static_cast<std::size_t>(n);
+                if (header.checksum) {
+                    crc.update(buffer.get(), length);
+                }
+                if (output) {
+                    writeAll(output.get(), buffer.get(), length, outputPath);
+                }
+                chunk -= length;
             }
-            if (n == 0) {
-                fail(incompleteMessage);
-            }
-            const auto length = static_cast<std::size_t>(n);
-            if (header.checksum) {
-                // Checksummed on the second thread while this one writes the
-                // chunk and reads the next into the other buffer.
-                crc->add(buffer, length);
-                current ^= 1;
-            }
-            if (output) {
-                writeAll(output.get(), buffer, length, outputPath);
-            }
-            remaining -= length;
         }
-        const std::optional<std::uint32_t> computed =
-            header.checksum ? std::optional(crc->finish()) : std::nullopt;
 
         if (output && ::close(output.release()) != 0) {
             throwErrno("close", outputPath);
         }
-        if (computed && *computed != *header.checksum) {
+        if (header.checksum && crc.value() != *header.checksum) {
             fail(std::string(checksumMessage) + path);
         }
         ++count;
