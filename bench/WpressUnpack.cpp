@@ -3,8 +3,10 @@
 // so it should reach a large part of cp's throughput; if the CRC were the
 // bottleneck it would fall far behind.
 //
-// The backup and the outputs go to $LOOMIA_BENCH_DIR, else $TMPDIR or /tmp.
-// Run: build/bench/bench_WpressUnpack [--benchmark_filter=...]
+// The backup and the outputs go to $LOOMIA_BENCH_DIR, else $TMPDIR or /tmp
+// (about 3 GB free needed).  Run:
+//   build/bench/bench_WpressUnpack --benchmark_enable_random_interleaving=true
+// "sync:1" includes flushing the written data to the disk in the time.
 #include "engine/ArchiveEngine.h"
 #include "engine/Crc32.h"
 #include "support/WpressWriter.h"
@@ -67,7 +69,8 @@ const fs::path& backup() {
             char hex[9];
             std::snprintf(hex, sizeof hex, "%08x", crc.value());
             const std::string prefix = "wp-content/uploads/" + std::to_string(2000 + i / 8);
-            out << test::wpressHeader("file-" + std::to_string(i) + ".bin", std::to_string(fileSize), prefix, hex)
+            out << test::wpressHeader("file-" + std::to_string(i) + ".bin", std::to_string(fileSize), prefix,
+                                      hex)
                 << content;
         }
         out << test::wpressTerminator();
@@ -79,8 +82,6 @@ const fs::path& backup() {
     return path;
 }
 
-void syncAll() { ::sync(); }
-
 // state.range(0): 1 = include flushing the written data to disk.
 void BM_CopyWithCp(benchmark::State& state) {
     const fs::path source = backup();
@@ -89,11 +90,11 @@ void BM_CopyWithCp(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(copy);
-        syncAll();
+        ::sync();
         state.ResumeTiming();
         engine.run("/bin/cp", {"--", source.string(), copy.string()});
         if (state.range(0)) {
-            syncAll();
+            ::sync();
         }
     }
     fs::remove(copy);
@@ -107,11 +108,11 @@ void BM_UnpackWithEngine(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(target);
-        syncAll();
+        ::sync();
         state.ResumeTiming();
         engine.wpress(source, ArchiveAction::unpack, target);
         if (state.range(0)) {
-            syncAll();
+            ::sync();
         }
     }
     fs::remove_all(target);
@@ -163,4 +164,15 @@ BENCHMARK(BM_UnpackWithEngine)
 BENCHMARK(BM_TestWithEngine)->Iterations(1)->Repetitions(9)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The backup is kept between benchmarks of one run, not beyond it.
+    std::error_code ignored;
+    fs::remove_all(benchFolder(), ignored);
+    return 0;
+}

@@ -20,7 +20,9 @@ constexpr Field sizeField{255, 14};
 constexpr Field prefixField{281, 4088};
 constexpr Field checksumField{4369, 8};
 
-std::string_view bytesOf(std::string_view block, Field field) { return block.substr(field.offset, field.length); }
+std::string_view bytesOf(std::string_view block, Field field) {
+    return block.substr(field.offset, field.length);
+}
 
 // Up to the first zero byte, repaired to UTF-8 and trimmed.
 std::string textField(std::string_view block, Field field) {

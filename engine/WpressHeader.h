@@ -13,9 +13,9 @@ namespace loomia {
 struct WpressHeader {
     static constexpr std::size_t length = 4377;
 
-    std::string name;                     // the file's name without folder
-    std::optional<std::uint64_t> size;    // none when the size field is not a decimal number
-    std::string prefix;                   // the folder, "." for the top level
+    std::string name;                      // the file's name without folder
+    std::optional<std::uint64_t> size;     // none when the size field is not a decimal number
+    std::string prefix;                    // the folder, "." for the top level
     std::optional<std::uint32_t> checksum; // CRC-32 of the content, when the header carries one
 
     // Decodes a header block of exactly `length` bytes.

@@ -53,7 +53,9 @@ constexpr std::size_t pieceSize = 256 * 1024;
     throw std::filesystem::filesystem_error(operation, path, std::error_code(errno, std::generic_category()));
 }
 
-[[noreturn]] void fail(std::string_view message) { throw ArchiveFailure(std::string(message)); }
+[[noreturn]] void fail(std::string_view message) {
+    throw ArchiveFailure(std::string(message));
+}
 
 // Reads until `length` bytes arrived or the file ends; returns the count.
 std::size_t readUpTo(int fd, char* data, std::size_t length, const std::filesystem::path& archive) {
@@ -134,7 +136,7 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
     };
 
     std::string block(WpressHeader::length, '\0');
-    std::unique_ptr<char[]> buffer; // allocated by the first content copied
+    std::unique_ptr<char[]> buffer;           // allocated by the first content copied
     std::optional<ConfinedFolder> outputRoot; // opened by the first entry unpacked
     std::uint64_t count = 0;
 

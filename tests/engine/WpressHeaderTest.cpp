@@ -1,5 +1,5 @@
-#include "engine/Crc32.h"
 #include "engine/WpressHeader.h"
+#include "engine/Crc32.h"
 #include "support/WpressWriter.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,9 @@ TEST(WpressHeaderTest, ChecksumNeedsExactlyEightHexDigits) {
 }
 
 TEST(WpressHeaderTest, SizeMustBeADecimalNumber) {
-    const auto size = [](const char* text) { return WpressHeader::decode(wpressHeader("a", text, ".", "")).size; };
+    const auto size = [](const char* text) {
+        return WpressHeader::decode(wpressHeader("a", text, ".", "")).size;
+    };
     EXPECT_EQ(size("0"), 0u);
     EXPECT_EQ(size("99999999999999"), 99999999999999u);
     EXPECT_EQ(size("12abc"), std::nullopt);

@@ -24,8 +24,9 @@ const std::string invalidArchive = "Ungültiges oder nicht unterstütztes WPRESS
 const std::string unsafePath = "Unsicherer Pfad im Archiv.";
 const std::string incomplete = "WPRESS-Datei ist unvollständig.";
 const std::string settingsTooLarge = "WPRESS-Konfiguration ist zu groß.";
-const std::string extras = "Dieses WPRESS-Archiv nutzt zusätzliche Kompression oder Verschlüsselung. Unterstützt "
-                           "werden derzeit klassische unverschlüsselte WPRESS-Archive.";
+const std::string extras =
+    "Dieses WPRESS-Archiv nutzt zusätzliche Kompression oder Verschlüsselung. Unterstützt "
+    "werden derzeit klassische unverschlüsselte WPRESS-Archive.";
 const std::string duplicate = "Doppelter Dateiname oder Ausgabedatei konnte nicht angelegt werden.";
 const std::string cancelled = "Abgebrochen. Unvollständige Ausgabedateien können vorhanden sein.";
 
@@ -77,9 +78,12 @@ struct BadBackup {
     std::string bytes;
     std::string message;
     ArchiveAction action = ArchiveAction::unpack;
+    std::uintmax_t zeroTail = 0; // zero bytes appended to the file (sparse)
 };
 
-std::string settingsEntry(const std::string& json) { return wpressEntry({.name = "package.json", .content = json}); }
+std::string settingsEntry(const std::string& json) {
+    return wpressEntry({.name = "package.json", .content = json});
+}
 
 const std::string indexEntry = wpressEntry({.name = "index.php", .content = "<?php echo 1;"});
 
@@ -104,15 +108,15 @@ std::vector<BadBackup> badBackups() {
         {"NameIsTheTarget", wpressEntry({.name = ".", .content = "x"}), unsafePath},
         {"ClimbingName", wpressEntry({.name = "..", .prefix = "wp", .content = "x"}), unsafePath},
         {"ContentBeyondEnd", wpressEntry({.name = "a", .content = "short", .sizeText = "100"}), incomplete},
-        {"SettingsTooLarge",
-         wpressEntry({.name = "package.json", .content = std::string(16'000'000, ' '), .checksumField = ""}),
-         settingsTooLarge},
+        {"SettingsTooLarge", wpressHeader("package.json", "16000000", ".", ""), settingsTooLarge,
+         ArchiveAction::unpack, 16'000'000},
         {"SettingsEncryption", settingsEntry(R"({"Encryption": true})"), extras},
         {"SettingsGzip", settingsEntry(R"({"SiteURL": "x", "Compression": "gzip"})"), extras},
         {"SettingsObject", settingsEntry(R"({"compression": {}})"), extras},
         {"SettingsEncryptedOne", settingsEntry(R"({"Encrypted": 1})"), extras},
-        {"SettingsInFolder", wpressEntry({.name = "package.json", .prefix = "x", .content = R"({"encrypted":"yes"})"}),
-         extras, ArchiveAction::list},
+        {"SettingsInFolder",
+         wpressEntry({.name = "package.json", .prefix = "x", .content = R"({"encrypted":"yes"})"}), extras,
+         ArchiveAction::list},
         {"WrongCrc", wpressEntry({.name = "wp-config.php", .content = "<?php", .checksumField = "deadbeef"}),
          "WPRESS-Prüfsumme stimmt nicht: wp-config.php"},
         {"WrongCrcWhileTesting",
@@ -122,12 +126,15 @@ std::vector<BadBackup> badBackups() {
     };
 }
 
-void PrintTo(const BadBackup& backup, std::ostream* out) { *out << backup.label; }
+void PrintTo(const BadBackup& backup, std::ostream* out) {
+    *out << backup.label;
+}
 
 class WpressBadBackupTest : public WpressReaderTest, public ::testing::WithParamInterface<BadBackup> {};
 
 TEST_P(WpressBadBackupTest, FailsWithItsMessageAndWritesNothingOutsideTheTarget) {
     write(GetParam().bytes);
+    fs::resize_file(archive, fs::file_size(archive) + GetParam().zeroTail);
     EXPECT_EQ(failureOf(GetParam().action), GetParam().message);
     for (const std::string& item : tree(sandbox.path())) {
         EXPECT_TRUE(item == "backup.wpress" || item.starts_with("out")) << item;
@@ -154,7 +161,8 @@ TEST_F(WpressReaderTest, OversizeContentIsRefusedBeforeTheEntryIsReported) {
 TEST_F(WpressReaderTest, ChecksIndependentOfTheActionAreSkippedWhereTheyDoNotApply) {
     // A listing reads no contents and creates nothing, so it neither verifies
     // checksums nor meets duplicates or the target itself.
-    write(indexEntry + indexEntry + wpressEntry({.name = "x", .content = "abc", .checksumField = "00000000"}) +
+    write(indexEntry + indexEntry +
+          wpressEntry({.name = "x", .content = "abc", .checksumField = "00000000"}) +
           wpressEntry({.name = ".", .content = ""}));
     EXPECT_EQ(failureOf(ArchiveAction::list), "");
     EXPECT_EQ(recorder.rows.size(), 4u);
@@ -171,7 +179,8 @@ TEST_F(WpressReaderTest, TestingABackupWithADuplicatePathSucceeds) {
 
 TEST_F(WpressReaderTest, WrongChecksumFailsAfterTheFileWasWrittenCompletely) {
     const std::string content = randomBytes(3'000'000, 7);
-    write(wpressEntry({.name = "dump.sql", .prefix = "database", .content = content, .checksumField = "0badf00d"}));
+    write(wpressEntry(
+        {.name = "dump.sql", .prefix = "database", .content = content, .checksumField = "0badf00d"}));
     EXPECT_EQ(failureOf(ArchiveAction::unpack), "WPRESS-Prüfsumme stimmt nicht: database/dump.sql");
     EXPECT_EQ(readFile(target / "database/dump.sql"), content);
 }

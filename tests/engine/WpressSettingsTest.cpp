@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct Settings {
     std::string json;
     bool refused;
 };
+
+void PrintTo(const Settings& settings, std::ostream* out) {
+    *out << settings.json.substr(0, 80);
+}
 
 class WpressSettingsTest : public ::testing::TestWithParam<Settings> {};
 
@@ -57,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         {R"({"Encryption": "\uD800"})", false},
         {"{\"Encryption\": \"a\nb\"}", false},
         {"{\"Encryption\": \"\xFF\"}", false},
-        {R"({"Encryption": true, "x": )" + std::string(600, '[') + std::string(600, ']') + "}", false}, // too deep
+        {R"({"Encryption": true, "x": )" + std::string(600, '[') + std::string(600, ']') + "}",
+         false}, // too deep
         {"", false},
     }));
 

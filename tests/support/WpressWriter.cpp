@@ -30,11 +30,13 @@ std::string wpressHeader(std::string_view name, std::string_view sizeText, std::
 
 std::string wpressEntry(const WpressItem& item) {
     const std::string size = item.sizeText.value_or(std::to_string(item.content.size()));
-    const std::string checksum = item.checksumField.value_or(crc32Hex(item.content));
+    const std::string checksum = item.checksumField ? *item.checksumField : crc32Hex(item.content);
     return wpressHeader(item.name, size, item.prefix, checksum) + item.content;
 }
 
-std::string wpressTerminator() { return std::string(4377, '\0'); }
+std::string wpressTerminator() {
+    return std::string(4377, '\0');
+}
 
 std::uint32_t referenceCrc32(std::string_view bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
