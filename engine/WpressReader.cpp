@@ -1,0 +1,267 @@
+// The engine's own reader for WPRESS backups: a plain sequence of entry
+// headers, each followed by its content, read in one forward pass.
+#include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
+#include "engine/ChildProcess.h"
+#include "engine/ConfinedFolder.h"
+#include "engine/Crc32.h"
+#include "engine/WpressHeader.h"
+#include "engine/WpressSettings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace loomia {
+
+namespace {
+
+constexpr std::string_view damagedHeaderMessage = "Beschädigter WPRESS-Dateikopf.";
+constexpr std::string_view invalidArchiveMessage = "Ungültiges oder nicht unterstütztes WPRESS-Archiv.";
+constexpr std::string_view unsafePathMessage = "Unsicherer Pfad im Archiv.";
+constexpr std::string_view incompleteMessage = "WPRESS-Datei ist unvollständig.";
+constexpr std::string_view settingsTooLargeMessage = "WPRESS-Konfiguration ist zu groß.";
+constexpr std::string_view extrasMessage =
+    "Dieses WPRESS-Archiv nutzt zusätzliche Kompression oder Verschlüsselung. Unterstützt werden derzeit "
+    "klassische unverschlüsselte WPRESS-Archive.";
+constexpr std::string_view outputExistsMessage =
+    "Doppelter Dateiname oder Ausgabedatei konnte nicht angelegt werden.";
+constexpr std::string_view checksumMessage = "WPRESS-Prüfsumme stimmt nicht: ";
+constexpr std::string_view noEntriesMessage = "Keine Einträge im WPRESS-Archiv gefunden.";
+
+constexpr std::string_view settingsName = "package.json";
+// The settings file is read whole, so its size is bounded.
+constexpr std::uint64_t settingsLimit = 16'000'000;
+// Contents are copied in chunks of this size; cancellation is checked
+// between chunks, so it takes effect within one chunk.
+constexpr std::size_t chunkSize = 1 << 20;
+// Each chunk passes through a buffer of this size: small enough to stay in
+// the core's own cache between the read, the checksum and the write.  A
+// buffer of a whole chunk falls out of it, and then copying runs at half
+// the speed or worse.
+constexpr std::size_t pieceSize = 256 * 1024;
+
+[[noreturn]] void throwErrno(const char* operation, const std::filesystem::path& path) {
+    throw std::filesystem::filesystem_error(operation, path, std::error_code(errno, std::generic_category()));
+}
+
+[[noreturn]] void fail(std::string_view message) {
+    throw ArchiveFailure(std::string(message));
+}
+
+// Reads until `length` bytes arrived or the file ends; returns the count.
+std::size_t readUpTo(int fd, char* data, std::size_t length, const std::filesystem::path& archive) {
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::read(fd, data + got, length - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwErrno("read", archive);
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+void writeAll(int fd, const char* data, std::size_t length, const std::filesystem::path& output) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwErrno("write", output);
+        }
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+off_t seekTo(int fd, off_t offset, int whence, const std::filesystem::path& archive) {
+    const off_t position = ::lseek(fd, offset, whence);
+    if (position < 0) {
+        throwErrno("seek", archive);
+    }
+    return position;
+}
+
+// The components of the entry's location below the target, as a
+// standardised path would give them: empty and "." parts dropped.  The
+// caller has already refused ".." parts, so an empty result is the one way
+// the location can fall outside the target (it would be the target itself).
+std::vector<std::string> locationComponents(const std::string& path) {
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            components.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    return components;
+}
+
+} // namespace
+
+void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction action,
+                           const std::filesystem::path& target) {
+    const FileDescriptor file(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
+        throwErrno("open", archive);
+    }
+    const int fd = file.get();
+    const off_t total = seekTo(fd, 0, SEEK_END, archive);
+    seekTo(fd, 0, SEEK_SET, archive);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    const auto throwIfCancelled = [this] {
+        if (isCancelled()) {
+            fail(cancelledMessage);
+        }
+    };
+
+    std::string block(WpressHeader::length, '\0');
+    std::unique_ptr<char[]> buffer;           // allocated by the first content copied
+    std::optional<ConfinedFolder> outputRoot; // opened by the first entry unpacked
+    std::uint64_t count = 0;
+
+    while (true) {
+        throwIfCancelled();
+        const std::size_t got = readUpTo(fd, block.data(), block.size(), archive);
+        if (got == 0) {
+            break;
+        }
+        if (got < block.size()) {
+            fail(damagedHeaderMessage);
+        }
+        if (WpressHeader::isTerminator(block)) {
+            break;
+        }
+
+        const WpressHeader header = WpressHeader::decode(block);
+        if (!header.isValid()) {
+            fail(invalidArchiveMessage);
+        }
+        const std::string path = header.path();
+        if (isUnsafeWpressPath(path)) {
+            fail(unsafePathMessage);
+        }
+        const std::uint64_t size = *header.size;
+        const off_t offset = seekTo(fd, 0, SEEK_CUR, archive);
+        if (total < offset || static_cast<std::uint64_t>(total - offset) < size) {
+            fail(incompleteMessage);
+        }
+
+        if (header.name == settingsName) {
+            if (size >= settingsLimit) {
+                fail(settingsTooLargeMessage);
+            }
+            std::string settings(size, '\0');
+            if (readUpTo(fd, settings.data(), settings.size(), archive) < settings.size()) {
+                fail(incompleteMessage);
+            }
+            if (wpressSettingsDeclareExtras(settings)) {
+                fail(extrasMessage);
+            }
+            seekTo(fd, offset, SEEK_SET, archive);
+        }
+
+        if (catalogEntry) {
+            catalogEntry(ArchiveEntry(path, false, size, ""));
+        }
+        emit(path + " · " + std::to_string(size) + " Bytes\n");
+
+        if (action == ArchiveAction::list) {
+            // A listing never reads contents.  size fits: it was checked
+            // against the bytes left in the file.  Listed entries count too,
+            // or every listing would end in "no entries".
+            seekTo(fd, offset + static_cast<off_t>(size), SEEK_SET, archive);
+            ++count;
+            continue;
+        }
+
+        std::vector<std::string> components = locationComponents(path);
+        if (components.empty()) {
+            fail(unsafePathMessage);
+        }
+        std::filesystem::path outputPath = target;
+        for (const std::string& component : components) {
+            outputPath /= component;
+        }
+        FileDescriptor output;
+        if (action == ArchiveAction::unpack) {
+            if (!outputRoot) {
+                outputRoot.emplace(target);
+            }
+            const std::string leaf = std::move(components.back());
+            components.pop_back();
+            const FileDescriptor folder = outputRoot->openFolder(components);
+            output = ConfinedFolder::createFile(folder, leaf);
+            if (!output) {
+                fail(outputExistsMessage);
+            }
+        }
+        if (!buffer) {
+            buffer = std::make_unique_for_overwrite<char[]>(pieceSize);
+        }
+
+        Crc32 crc;
+        std::uint64_t remaining = size;
+        while (remaining > 0) {
+            throwIfCancelled();
+            std::size_t chunk = remaining < chunkSize ? static_cast<std::size_t>(remaining) : chunkSize;
+            remaining -= chunk;
+            while (chunk > 0) {
+                const std::size_t wanted = std::min(chunk, pieceSize);
+                ssize_t n;
+                do {
+                    n = ::read(fd, buffer.get(), wanted);
+                } while (n < 0 && errno == EINTR);
+                if (n < 0) {
+                    throwErrno("read", archive);
+                }
+                if (n == 0) {
+                    fail(incompleteMessage);
+                }
+                const auto length = static_cast<std::size_t>(n);
+                if (header.checksum) {
+                    crc.update(buffer.get(), length);
+                }
+                if (output) {
+                    writeAll(output.get(), buffer.get(), length, outputPath);
+                }
+                chunk -= length;
+            }
+        }
+
+        if (output && ::close(output.release()) != 0) {
+            throwErrno("close", outputPath);
+        }
+        if (header.checksum && crc.value() != *header.checksum) {
+            fail(std::string(checksumMessage) + path);
+        }
+        ++count;
+    }
+
+    if (count == 0) {
+        fail(noEntriesMessage);
+    }
+    emit(std::to_string(count) + " WPRESS-Einträge gelesen.\n");
+}
+
+} // namespace loomia
