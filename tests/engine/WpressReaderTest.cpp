@@ -318,8 +318,8 @@ TEST_F(WpressReaderTest, CancelBeforeTheFirstEntryReadsNothing) {
 
 TEST_F(WpressReaderTest, CancelStopsBeforeTheNextChunkAndLeavesThePartialFile) {
     write(wpressEntry({.name = "dump.sql", .content = randomBytes(2'500'000, 3)}) + indexEntry);
-    engine.emit = [this](const std::string& line) {
-        recorder.emitted.push_back(line);
+    engine.emit = [this](std::string_view line) {
+        recorder.emitted.emplace_back(line);
         engine.cancel();
     };
     EXPECT_EQ(failureOf(ArchiveAction::unpack), cancelled);
