@@ -26,7 +26,7 @@ void bigEndian(std::string& out, std::uint64_t value, int bytes) {
 std::string xzCompress(const std::string& data) {
     std::string out(lzma_stream_buffer_bound(data.size()), '\0');
     std::size_t position = 0;
-    if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const std::uint8_t*>(data.data()),
+    if (lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const std::uint8_t*>(data.data()),
                                 data.size(), reinterpret_cast<std::uint8_t*>(out.data()), &position,
                                 out.size()) != LZMA_OK) {
         throw std::runtime_error("xz compression failed");

@@ -66,7 +66,7 @@ std::size_t InflateSource::read(std::uint8_t* buffer, std::size_t size) {
         if (stream_.avail_in == 0) {
             const std::size_t got = packed_->read(input_.data(), input_.size());
             if (got == 0) {
-                throw XipError("a compressed member is cut short");
+                throw XipError("zlib data cut short");
             }
             stream_.next_in = input_.data();
             stream_.avail_in = static_cast<uInt>(got);
@@ -77,7 +77,7 @@ std::size_t InflateSource::read(std::uint8_t* buffer, std::size_t size) {
             break;
         }
         if (status != Z_OK) {
-            throw XipError("a compressed member is damaged");
+            throw XipError("damaged zlib data");
         }
         if (stream_.next_out != buffer) {
             break; // hand out what is there rather than wait for a full buffer

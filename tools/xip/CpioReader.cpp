@@ -77,10 +77,10 @@ std::optional<CpioEntry> CpioReader::next() {
         entry.device = field(header, 6, 6, 8);
         entry.inode = field(header, 12, 6, 8);
         entry.mode = static_cast<mode_t>(field(header, 18, 6, 8));
-        entry.links = field(header, 42, 6, 8);
-        entry.mtime = static_cast<std::int64_t>(field(header, 54, 11, 8));
-        nameSize = field(header, 65, 6, 8);
-        entry.size = field(header, 71, 11, 8);
+        entry.links = field(header, 36, 6, 8);
+        entry.mtime = static_cast<std::int64_t>(field(header, 48, 11, 8));
+        nameSize = field(header, 59, 6, 8);
+        entry.size = field(header, 65, 11, 8);
     } else if (magic == "070701" || magic == "070702") {
         newc_ = true;
         headerSize = newcHeaderSize;
