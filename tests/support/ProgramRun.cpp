@@ -11,9 +11,10 @@
 namespace loomia::test {
 
 ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::optional<std::filesystem::path>& cwd) {
+                      const std::optional<std::filesystem::path>& cwd, const std::vector<std::string>& environment) {
     SpawnOptions options;
     options.cwd = cwd;
+    options.environment = environment;
     ChildProcess child(program, arguments, options);
     ProgramRun run;
     char buffer[4096];

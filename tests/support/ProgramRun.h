@@ -14,9 +14,11 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs program (a path) to its end, optionally in another working folder.
+// Runs program (a path) to its end, optionally in another working folder and
+// with "NAME=value" entries added to its environment.
 ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::optional<std::filesystem::path>& cwd = std::nullopt);
+                      const std::optional<std::filesystem::path>& cwd = std::nullopt,
+                      const std::vector<std::string>& environment = {});
 
 // The program of that name on PATH; empty when there is none.
 std::filesystem::path findProgram(const std::string& name);
