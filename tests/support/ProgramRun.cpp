@@ -11,7 +11,8 @@
 namespace loomia::test {
 
 ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::optional<std::filesystem::path>& cwd, const std::vector<std::string>& environment) {
+                      const std::optional<std::filesystem::path>& cwd,
+                      const std::vector<std::string>& environment) {
     SpawnOptions options;
     options.cwd = cwd;
     options.environment = environment;

@@ -44,7 +44,9 @@ TreeSnapshot snapshotTree(const std::filesystem::path& root) {
 std::string treeDifferences(const TreeSnapshot& expected, const TreeSnapshot& actual,
                             const TreeComparison& comparison) {
     std::string report;
-    auto note = [&](const std::string& path, const std::string& what) { report += path + ": " + what + "\n"; };
+    auto note = [&](const std::string& path, const std::string& what) {
+        report += path + ": " + what + "\n";
+    };
     for (const auto& [path, want] : expected) {
         const auto found = actual.find(path);
         if (found == actual.end()) {
@@ -68,9 +70,9 @@ std::string treeDifferences(const TreeSnapshot& expected, const TreeSnapshot& ac
         const bool checkTime = comparison.times && (want.type != 'd' || comparison.folderTimes);
         if (checkTime && (got.mtimeSeconds != want.mtimeSeconds ||
                           (comparison.nanoseconds && got.mtimeNanoseconds != want.mtimeNanoseconds))) {
-            note(path, "time " + std::to_string(got.mtimeSeconds) + "." + std::to_string(got.mtimeNanoseconds) +
-                           " instead of " + std::to_string(want.mtimeSeconds) + "." +
-                           std::to_string(want.mtimeNanoseconds));
+            note(path, "time " + std::to_string(got.mtimeSeconds) + "." +
+                           std::to_string(got.mtimeNanoseconds) + " instead of " +
+                           std::to_string(want.mtimeSeconds) + "." + std::to_string(want.mtimeNanoseconds));
         }
     }
     for (const auto& [path, item] : actual) {

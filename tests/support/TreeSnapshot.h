@@ -16,7 +16,7 @@ struct TreeItem {
     mode_t permissions = 0;
     std::int64_t mtimeSeconds = 0;
     long mtimeNanoseconds = 0;
-    std::string contents;   // file bytes or link target
+    std::string contents;    // file bytes or link target
     std::uint64_t inode = 0; // for checking hard links
 };
 

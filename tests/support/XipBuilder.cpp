@@ -26,9 +26,9 @@ void bigEndian(std::string& out, std::uint64_t value, int bytes) {
 std::string xzCompress(const std::string& data) {
     std::string out(lzma_stream_buffer_bound(data.size()), '\0');
     std::size_t position = 0;
-    if (lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const std::uint8_t*>(data.data()),
-                                data.size(), reinterpret_cast<std::uint8_t*>(out.data()), &position,
-                                out.size()) != LZMA_OK) {
+    if (lzma_easy_buffer_encode(
+            1, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
+            reinterpret_cast<std::uint8_t*>(out.data()), &position, out.size()) != LZMA_OK) {
         throw std::runtime_error("xz compression failed");
     }
     out.resize(position);
@@ -67,10 +67,11 @@ std::string makeCpio(const std::vector<CpioItem>& items, CpioFormat format) {
             out += name + '\0';
             out += data;
         } else {
-            out += "070701" + number(inode, 8, 16) + number(mode, 8, 16) + number(0, 8, 16) + number(0, 8, 16) +
-                   number(links, 8, 16) + number(static_cast<std::uint64_t>(mtime), 8, 16) +
-                   number(data.size(), 8, 16) + number(0, 8, 16) + number(1, 8, 16) + number(0, 8, 16) +
-                   number(0, 8, 16) + number(nameSize, 8, 16) + number(0, 8, 16);
+            out += "070701" + number(inode, 8, 16) + number(mode, 8, 16) + number(0, 8, 16) +
+                   number(0, 8, 16) + number(links, 8, 16) +
+                   number(static_cast<std::uint64_t>(mtime), 8, 16) + number(data.size(), 8, 16) +
+                   number(0, 8, 16) + number(1, 8, 16) + number(0, 8, 16) + number(0, 8, 16) +
+                   number(nameSize, 8, 16) + number(0, 8, 16);
             out += name + '\0';
             pad4();
             out += data;
@@ -78,7 +79,8 @@ std::string makeCpio(const std::vector<CpioItem>& items, CpioFormat format) {
         }
     };
     for (const CpioItem& item : items) {
-        append(item.name, item.mode, item.inode ? item.inode : nextInode++, item.links, item.mtime, item.data);
+        append(item.name, item.mode, item.inode ? item.inode : nextInode++, item.links, item.mtime,
+               item.data);
     }
     append("TRAILER!!!", 0, 0, 1, 0, "");
     return out;
@@ -105,10 +107,9 @@ std::string makeXar(const std::vector<XarMemberSpec>& members) {
     int id = 1;
     for (const XarMemberSpec& member : members) {
         const std::string stored = member.zlibEncoded ? zlibCompress(member.data) : member.data;
-        toc += "  <file id=\"" + std::to_string(id++) + "\">\n   <data>\n" +
-               "    <length>" + std::to_string(stored.size()) + "</length>\n" +
-               "    <offset>" + std::to_string(heap.size()) + "</offset>\n" +
-               "    <size>" + std::to_string(member.data.size()) + "</size>\n" +
+        toc += "  <file id=\"" + std::to_string(id++) + "\">\n   <data>\n" + "    <length>" +
+               std::to_string(stored.size()) + "</length>\n" + "    <offset>" + std::to_string(heap.size()) +
+               "</offset>\n" + "    <size>" + std::to_string(member.data.size()) + "</size>\n" +
                "    <encoding style=\"" +
                (member.zlibEncoded ? "application/x-gzip" : "application/octet-stream") + "\"/>\n" +
                "   </data>\n   <name>" + member.name + "</name>\n   <type>file</type>\n  </file>\n";

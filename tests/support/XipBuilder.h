@@ -14,10 +14,10 @@ namespace loomia::test {
 
 struct CpioItem {
     std::string name;
-    mode_t mode = 0100644;          // type and permission bits
-    std::string data;               // file bytes or link target
+    mode_t mode = 0100644; // type and permission bits
+    std::string data;      // file bytes or link target
     std::int64_t mtime = 1600000000;
-    std::uint64_t inode = 0;        // 0: a fresh one
+    std::uint64_t inode = 0; // 0: a fresh one
     std::uint64_t links = 1;
 };
 

@@ -13,7 +13,9 @@ using namespace loomia::test;
 
 namespace {
 
-ProgramRun ditto(const std::vector<std::string>& arguments) { return runProgram(systemToolPath("ditto"), arguments); }
+ProgramRun ditto(const std::vector<std::string>& arguments) {
+    return runProgram(systemToolPath("ditto"), arguments);
+}
 
 void setTime(const fs::path& path, std::int64_t seconds, long nanoseconds) {
     const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
@@ -26,7 +28,10 @@ void setTime(const fs::path& path, std::int64_t seconds, long nanoseconds) {
 fs::path makeSourceTree(const TempDir& dir) {
     const fs::path src = dir / "src";
     writeFile(src / "a.txt", "alpha\n");
-    writeFile(src / "bin" / "tool", std::string("\x7f" "ELF\0\x01\x02\xff", 8) + std::string(70000, 'z'));
+    writeFile(src / "bin" / "tool", std::string("\x7f"
+                                                "ELF\0\x01\x02\xff",
+                                                8) +
+                                        std::string(70000, 'z'));
     writeFile(src / "secret", "s");
     writeFile(src / "empty", "");
     writeFile(src / "ro" / "inner" / "x", "x");
@@ -65,7 +70,8 @@ TEST(Ditto, CopiesATreeWithModesTimesAndLinks) {
 
     const TreeSnapshot copy = snapshotTree(dir / "dst");
     EXPECT_EQ(copy.at("hard").inode, copy.at("a.txt").inode) << "hard links stay hard links";
-    EXPECT_NE(copy.at("a.txt").inode, snapshotTree(src).at("a.txt").inode) << "a copy, not a link to the source";
+    EXPECT_NE(copy.at("a.txt").inode, snapshotTree(src).at("a.txt").inode)
+        << "a copy, not a link to the source";
 }
 
 TEST(Ditto, CopiesASingleFileOrLinkToANewName) {
@@ -116,7 +122,7 @@ TEST(Ditto, RejectsOptionsAndBadOperands) {
         {{"--", src, (dir / "x").string()}, 2},
         {{"--rsrc", src, (dir / "x").string()}, 2},
         {{(dir / "missing").string(), (dir / "x").string()}, 1},
-        {{src, (dir / "file").string()}, 1},          // a folder onto a file
+        {{src, (dir / "file").string()}, 1},               // a folder onto a file
         {{src, (dir / "src" / "sub" / "in").string()}, 1}, // a folder into itself
     };
     for (const Case& c : cases) {

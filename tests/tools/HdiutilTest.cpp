@@ -20,7 +20,9 @@ ProgramRun hdiutil(const std::vector<std::string>& arguments) {
     return runProgram(systemToolPath("hdiutil"), arguments);
 }
 
-ProgramRun sevenZip(const std::vector<std::string>& arguments) { return runProgram(findProgram("7zz"), arguments); }
+ProgramRun sevenZip(const std::vector<std::string>& arguments) {
+    return runProgram(findProgram("7zz"), arguments);
+}
 
 std::string randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);
@@ -95,8 +97,8 @@ protected:
 
     fs::path createDmg() {
         const fs::path image = dir / "out.dmg";
-        const ProgramRun run = hdiutil({"create", "-srcfolder", source.string(), "-format", "UDZO", "-volname",
-                                        "Loomia", image.string()});
+        const ProgramRun run = hdiutil({"create", "-srcfolder", source.string(), "-format", "UDZO",
+                                        "-volname", "Loomia", image.string()});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output, "") << "the engine's log gets no tool chatter";
         return image;
@@ -104,7 +106,8 @@ protected:
 
     fs::path createIso() {
         const fs::path image = dir / "out.iso";
-        const ProgramRun run = hdiutil({"makehybrid", "-iso", "-joliet", "-o", image.string(), source.string()});
+        const ProgramRun run =
+            hdiutil({"makehybrid", "-iso", "-joliet", "-o", image.string(), source.string()});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output, "");
         return image;
@@ -169,7 +172,8 @@ TEST_F(Hdiutil, MakeHybridWritesAnIsoWithJolietAndRockRidge) {
     EXPECT_EQ(isoVolumeName(image), "Dateien") << "the folder's name is the volume name";
 
     fs::create_directory(dir / "b");
-    const ProgramRun bsdtar = runProgram(findProgram("bsdtar"), {"-x", "-f", image.string(), "-C", (dir / "b").string()});
+    const ProgramRun bsdtar =
+        runProgram(findProgram("bsdtar"), {"-x", "-f", image.string(), "-C", (dir / "b").string()});
     ASSERT_EQ(bsdtar.status, 0) << bsdtar.output;
     TreeComparison noFolderTimes;
     noFolderTimes.folderTimes = false;
@@ -190,10 +194,14 @@ TEST_F(Hdiutil, CreateAndMakeHybridNeverOverwriteAndLeaveNothingOnFailure) {
     };
     const std::string src = source.string();
     const std::vector<Case> cases = {
-        {{"create", "-srcfolder", src, "-format", "UDZO", "-volname", "V", (dir / "exists.dmg").string()}, 1, {}},
+        {{"create", "-srcfolder", src, "-format", "UDZO", "-volname", "V", (dir / "exists.dmg").string()},
+         1,
+         {}},
         {{"makehybrid", "-iso", "-joliet", "-o", (dir / "exists.dmg").string(), src}, 1, {}},
         {{"create", "-srcfolder", (dir / "plain-file").string(), (dir / "a.dmg").string()}, 1, dir / "a.dmg"},
-        {{"makehybrid", "-iso", "-joliet", "-o", (dir / "b.iso").string(), (dir / "none").string()}, 1, dir / "b.iso"},
+        {{"makehybrid", "-iso", "-joliet", "-o", (dir / "b.iso").string(), (dir / "none").string()},
+         1,
+         dir / "b.iso"},
         {{"create", "-srcfolder", src, "-format", "UDBZ", (dir / "c.dmg").string()}, 2, dir / "c.dmg"},
         {{"create", "-srcfolder", src, "-ov", (dir / "c.dmg").string()}, 2, dir / "c.dmg"},
         {{"create", "-format", "UDZO", (dir / "c.dmg").string()}, 2, dir / "c.dmg"},
@@ -219,8 +227,8 @@ TEST_F(Hdiutil, AttachUnpacksTheVolumeAndDetachEndsCleanly) {
         const TempDir work;
         const fs::path mountPoint = work / "Abbild";
         fs::create_directory(mountPoint);
-        const ProgramRun attach = hdiutil(
-            {"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint", mountPoint.string(), image.string()});
+        const ProgramRun attach = hdiutil({"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint",
+                                           mountPoint.string(), image.string()});
         ASSERT_EQ(attach.status, 0) << attach.output;
         TreeComparison noFolderTimes;
         noFolderTimes.folderTimes = false;
@@ -236,7 +244,10 @@ TEST_F(Hdiutil, AttachUnpacksTheVolumeAndDetachEndsCleanly) {
 TEST_F(Hdiutil, AttachOfADamagedImageFailsAndLeavesTheMountPointEmpty) {
     const std::string good = readFile(createDmg());
     std::string flipped = good;
-    flipped[2000] = static_cast<char>(flipped[2000] ^ 0x55);
+    // In the middle of the data fork, inside a chunk's data: a flip in a zlib
+    // trailer would leave the data intact, and 7-Zip rightly reads it.
+    const std::size_t middle = bigEndian(good, good.size() - 512 + 32, 8) / 2;
+    flipped[middle] = static_cast<char>(flipped[middle] ^ 0x55);
     std::string badXml = good;
     const std::size_t xmlStart = good.find("<?xml");
     badXml.replace(xmlStart + 100, 200, std::string(200, 'X'));

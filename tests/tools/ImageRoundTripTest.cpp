@@ -56,9 +56,9 @@ protected:
     bool pending = false;
 };
 
-#define SKIP_WHILE_PENDING()                                                                                        \
-    if (pending) {                                                                                                 \
-        GTEST_SKIP() << "packing and reading are not in the engine yet";                                          \
+#define SKIP_WHILE_PENDING()                                                                                 \
+    if (pending) {                                                                                           \
+        GTEST_SKIP() << "packing and reading are not in the engine yet";                                     \
     }
 
 } // namespace
@@ -96,12 +96,17 @@ TEST_F(ImageRoundTrip, DmgAndIsoPackUnpackAndTest) {
 
 TEST_F(ImageRoundTrip, DamagedDmgFailsAndLeavesNothingBehind) {
     const fs::path archive = dir / "packed.dmg";
-    const ProgramRun pack =
-        enginectl({"pack", "--format", "DMG", "--output", archive.string(), "--", (root() / "Docs").string()});
+    const ProgramRun pack = enginectl(
+        {"pack", "--format", "DMG", "--output", archive.string(), "--", (root() / "Docs").string()});
     SKIP_WHILE_PENDING();
     ASSERT_TRUE(succeeded(pack)) << pack.output;
     std::string bytes = readFile(archive);
-    bytes[1000] = static_cast<char>(bytes[1000] ^ 0x55);
+    // Inside the compressed data: half the data fork length from the trailer.
+    std::uint64_t dataLength = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        dataLength = (dataLength << 8) | static_cast<std::uint8_t>(bytes[bytes.size() - 512 + 32 + i]);
+    }
+    bytes[dataLength / 2] = static_cast<char>(bytes[dataLength / 2] ^ 0x55);
     writeFile(archive, bytes);
 
     const fs::path out = dir / "out";
@@ -121,7 +126,8 @@ TEST_F(ImageRoundTrip, XipExpandsAndADamagedOneFails) {
         {"./App/link", 0120777, "tool", 1500000300},
     };
     writeFile(dir / "App.xip", makeXip(items));
-    const ProgramRun unpack = enginectl({"unpack", "--to", (dir / "out").string(), (dir / "App.xip").string()});
+    const ProgramRun unpack =
+        enginectl({"unpack", "--to", (dir / "out").string(), (dir / "App.xip").string()});
     SKIP_WHILE_PENDING();
     ASSERT_TRUE(succeeded(unpack)) << unpack.output;
     EXPECT_EQ(readFile(dir / "out" / "App" / "Info.plist"), "<plist/>\n");
@@ -130,7 +136,8 @@ TEST_F(ImageRoundTrip, XipExpandsAndADamagedOneFails) {
 
     const std::string good = readFile(dir / "App.xip");
     writeFile(dir / "Bad.xip", good.substr(0, good.size() - 200));
-    const ProgramRun bad = enginectl({"unpack", "--to", (dir / "bad-out").string(), (dir / "Bad.xip").string()});
+    const ProgramRun bad =
+        enginectl({"unpack", "--to", (dir / "bad-out").string(), (dir / "Bad.xip").string()});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.output.find("{\"error\":"), std::string::npos) << bad.output;
     EXPECT_TRUE(fs::is_empty(tmp())) << "no work folder is left";

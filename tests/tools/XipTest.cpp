@@ -45,7 +45,12 @@ std::vector<CpioItem> appItems(CpioFormat format) {
         {"./App", folderType | 0750, "", 1500000100},
         {"./App/Contents", folderType | 0755, "", 1500000200},
         {"./App/Contents/Info.plist", fileType | 0644, "<plist/>\n", 1500000300},
-        {"./App/Contents/tool", fileType | 0755, std::string("\x7f" "ELF\0\1", 6) + "code", 1500000400},
+        {"./App/Contents/tool", fileType | 0755,
+         std::string("\x7f"
+                     "ELF\0\1",
+                     6) +
+             "code",
+         1500000400},
         {"./App/big.bin", fileType | 0644, randomBytes(150000, 3), 1500000500},
         {"./App/zeros", fileType | 0600, std::string(200000, '\0'), 1500000600},
         {"./App/link", linkType | 0777, "Contents/tool", 1500000700},
@@ -86,7 +91,8 @@ void materialize(const std::vector<CpioItem>& items, const fs::path& root) {
 }
 
 std::size_t entriesIn(const fs::path& folderPath) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folderPath), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folderPath), fs::directory_iterator()));
 }
 
 } // namespace
@@ -115,7 +121,8 @@ TEST(Xip, ExpandsOdcAndNewcArchivesIntoTheWorkingFolder) {
         }
         EXPECT_EQ(treeDifferences(expected, out), "");
         EXPECT_EQ(out.at("App/hard1").inode, out.at("App/hard2").inode);
-        EXPECT_EQ(fs::status(dir / "out").permissions(), fs::perms(0711)) << "the working folder keeps its mode";
+        EXPECT_EQ(fs::status(dir / "out").permissions(), fs::perms(0711))
+            << "the working folder keeps its mode";
 
         // The builder's cpio is what bsdtar reads too, and the engine lists XIP
         // archives with 7-Zip: the container is a real xar.
@@ -161,7 +168,8 @@ TEST(Xip, DamagedArchivesFail) {
         {"damaged table of contents", flippedToc, "zlib"},
         {"no Content member", makeXar({{"Metadata", "x", false}}), "no Content member"},
         {"Content is not pbzx", makeXar({{"Content", cpio, false}}), "not a pbzx stream"},
-        {"payload is not cpio", makeXar({{"Content", makePbzx(std::string(5000, 'g')), false}}), "not a cpio"},
+        {"payload is not cpio", makeXar({{"Content", makePbzx(std::string(5000, 'g')), false}}),
+         "not a cpio"},
         {"cpio without trailer", makeXar({{"Content", makePbzx(cpio.substr(0, cpio.size() - 90)), false}}),
          "ends inside"},
         {"bad octal field", makeXar({{"Content", makePbzx("070707" + std::string(70, '9')), false}}),
@@ -247,7 +255,12 @@ TEST(Xip, RejectsOtherCommandLines) {
     writeFile(dir / "a.xip", makeXip({{"./a", fileType | 0644, "a"}}));
     const std::string archive = (dir / "a.xip").string();
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"--expand"}, {archive}, {"-x", archive}, {"--expand", archive, "extra"}, {"--sign", archive},
+        {},
+        {"--expand"},
+        {archive},
+        {"-x", archive},
+        {"--expand", archive, "extra"},
+        {"--sign", archive},
         {"--expand", ""},
     };
     for (const auto& arguments : cases) {

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <climits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -208,7 +208,8 @@ void TreeCopy::copyRegular(const fs::path& source, const fs::path& destination, 
         failErrno("open");
     }
     clearForNonDirectory(destination);
-    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    FileDescriptor out(
+        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (out.get() < 0) {
         failErrno("create");
     }

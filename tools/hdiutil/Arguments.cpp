@@ -4,10 +4,11 @@
 #include <optional>
 #include <set>
 
-const char* const usageText = "usage: hdiutil create -srcfolder FOLDER [-format UDZO] [-volname NAME] IMAGE\n"
-                              "       hdiutil makehybrid -iso -joliet -o IMAGE FOLDER\n"
-                              "       hdiutil attach [-readonly] [-nobrowse] [-noautoopen] -mountpoint FOLDER IMAGE\n"
-                              "       hdiutil detach FOLDER\n";
+const char* const usageText =
+    "usage: hdiutil create -srcfolder FOLDER [-format UDZO] [-volname NAME] IMAGE\n"
+    "       hdiutil makehybrid -iso -joliet -o IMAGE FOLDER\n"
+    "       hdiutil attach [-readonly] [-nobrowse] [-noautoopen] -mountpoint FOLDER IMAGE\n"
+    "       hdiutil detach FOLDER\n";
 
 namespace {
 
@@ -24,7 +25,8 @@ struct ParsedVerb {
     std::string operand;
 };
 
-ParsedVerb parseVerb(const std::string& verb, const VerbGrammar& grammar, const std::vector<std::string>& arguments) {
+ParsedVerb parseVerb(const std::string& verb, const VerbGrammar& grammar,
+                     const std::vector<std::string>& arguments) {
     ParsedVerb parsed;
     std::optional<std::string> operand;
     for (std::size_t i = 1; i < arguments.size(); ++i) {

@@ -38,8 +38,12 @@ std::string resourceTool(const fs::path& relative, const std::string& fallback) 
     return fallback;
 }
 
-std::string sevenZip() { return resourceTool("../shared/7zz", "7zz"); }
-std::string bsdtar() { return resourceTool("tar", "bsdtar"); }
+std::string sevenZip() {
+    return resourceTool("../shared/7zz", "7zz");
+}
+std::string bsdtar() {
+    return resourceTool("tar", "bsdtar");
+}
 
 // Up to size bytes of path at offset (from the end when fromEnd).
 std::string readAt(const fs::path& path, off_t offset, std::size_t size, bool fromEnd) {
@@ -58,10 +62,14 @@ std::string readAt(const fs::path& path, off_t offset, std::size_t size, bool fr
     return bytes;
 }
 
-bool isUdif(const fs::path& image) { return readAt(image, 512, 4, true) == "koly"; }
+bool isUdif(const fs::path& image) {
+    return readAt(image, 512, 4, true) == "koly";
+}
 
 // The primary volume descriptor's signature at sector 16 (2048-byte sectors).
-bool isIso9660(const fs::path& image) { return readAt(image, 16 * 2048 + 1, 5, false) == "CD001"; }
+bool isIso9660(const fs::path& image) {
+    return readAt(image, 16 * 2048 + 1, 5, false) == "CD001";
+}
 
 void runOrFail(const std::string& program, const std::vector<std::string>& arguments) {
     const ProgramResult result = runProgram(program, arguments, false);
@@ -78,7 +86,8 @@ void unpackVolume(const fs::path& volume, const fs::path& mountPoint) {
     if (isIso9660(volume)) {
         runOrFail(bsdtar(), {"-x", "-f", volume.string(), "-C", mountPoint.string()});
     } else {
-        runOrFail(sevenZip(), {"x", "-y", "-bso0", "-bsp0", "-o" + mountPoint.string(), "--", volume.string()});
+        runOrFail(sevenZip(),
+                  {"x", "-y", "-bso0", "-bsp0", "-o" + mountPoint.string(), "--", volume.string()});
     }
 }
 
@@ -147,7 +156,9 @@ void requireEmptyFolder(const fs::path& mountPoint) {
 
 } // namespace
 
-void setOwnFolder(const fs::path& folder) { ownFolder() = folder; }
+void setOwnFolder(const fs::path& folder) {
+    ownFolder() = folder;
+}
 
 void attachImage(const AttachCommand& command) {
     requireEmptyFolder(command.mountPoint);

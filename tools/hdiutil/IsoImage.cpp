@@ -17,8 +17,8 @@ void makeIsoImage(const std::filesystem::path& folder, const std::string& volume
     const std::filesystem::path target = std::filesystem::absolute(output);
     // ISO level 3 lets files of 4 GiB and more be stored in several extents.
     const ProgramResult result = runProgram("xorriso",
-                                            {"-as", "mkisofs", "-quiet", "-iso-level", "3", "-J", "-V", volumeName,
-                                             "-o", target.string(), source.string()},
+                                            {"-as", "mkisofs", "-quiet", "-iso-level", "3", "-J", "-V",
+                                             volumeName, "-o", target.string(), source.string()},
                                             true);
     if (!result.launched || result.exitStatus != 0) {
         throw ToolError("xorriso failed" + (result.output.empty() ? std::string() : ":\n" + result.output));

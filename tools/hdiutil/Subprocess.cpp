@@ -96,9 +96,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     }
 
     pid_t pid = 0;
-    const int spawnError = program.find('/') == std::string::npos
-                               ? ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
-                               : ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    const int spawnError =
+        program.find('/') == std::string::npos
+            ? ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
+            : ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
     if (spawnError != 0) {
         result.output = program + ": " + std::strerror(spawnError);
         return result;

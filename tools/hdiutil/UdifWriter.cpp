@@ -99,8 +99,8 @@ std::uint32_t crcOf(std::uint32_t crc, const std::uint8_t* data, std::size_t siz
     return static_cast<std::uint32_t>(::crc32(crc, data, static_cast<uInt>(size)));
 }
 
-std::vector<std::uint8_t> blockTable(const std::vector<Chunk>& chunks, std::uint64_t sectors, std::uint32_t crc,
-                                     std::uint64_t dataEnd) {
+std::vector<std::uint8_t> blockTable(const std::vector<Chunk>& chunks, std::uint64_t sectors,
+                                     std::uint32_t crc, std::uint64_t dataEnd) {
     BigEndianBuffer table;
     table.raw("mish", 4);
     table.u32(1);            // version
@@ -188,7 +188,8 @@ void writeUdif(int rawFd, int outFd, const std::string& partitionName) {
         rawCrc = crcOf(rawCrc, buffer.data(), got);
 
         uLongf packedSize = static_cast<uLongf>(packed.size());
-        if (::compress2(packed.data(), &packedSize, buffer.data(), static_cast<uLong>(got), zlibLevel) != Z_OK) {
+        if (::compress2(packed.data(), &packedSize, buffer.data(), static_cast<uLong>(got), zlibLevel) !=
+            Z_OK) {
             throw ToolError("zlib compression failed");
         }
         // Data that does not shrink is stored as it is.
@@ -215,8 +216,9 @@ void writeUdif(int rawFd, int outFd, const std::string& partitionName) {
     writeAll(outFd, xml.data(), xml.size());
 
     // The master checksum covers the partitions' checksums, in order.
-    const std::uint8_t crcBytes[4] = {static_cast<std::uint8_t>(rawCrc >> 24), static_cast<std::uint8_t>(rawCrc >> 16),
-                                      static_cast<std::uint8_t>(rawCrc >> 8), static_cast<std::uint8_t>(rawCrc)};
+    const std::uint8_t crcBytes[4] = {
+        static_cast<std::uint8_t>(rawCrc >> 24), static_cast<std::uint8_t>(rawCrc >> 16),
+        static_cast<std::uint8_t>(rawCrc >> 8), static_cast<std::uint8_t>(rawCrc)};
     const std::uint32_t masterCrc = crcOf(crcOf(0, nullptr, 0), crcBytes, sizeof crcBytes);
     const std::vector<std::uint8_t> koly = trailer(offset, dataCrc, offset, xml.size(), masterCrc, sectors);
     writeAll(outFd, koly.data(), koly.size());

@@ -54,7 +54,9 @@ InflateSource::InflateSource(std::unique_ptr<ByteSource> packed) : packed_(std::
     }
 }
 
-InflateSource::~InflateSource() { ::inflateEnd(&stream_); }
+InflateSource::~InflateSource() {
+    ::inflateEnd(&stream_);
+}
 
 std::size_t InflateSource::read(std::uint8_t* buffer, std::size_t size) {
     if (ended_ || size == 0) {

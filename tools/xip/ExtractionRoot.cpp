@@ -48,7 +48,9 @@ void setTimes(int dirFd, const char* name, std::int64_t mtime, int flags) {
 
 // Permission bits and the sticky bit; set-user-ID and set-group-ID bits from
 // an archive are not given to the unpacked files.
-mode_t permissions(mode_t mode) { return mode & 01777; }
+mode_t permissions(mode_t mode) {
+    return mode & 01777;
+}
 
 } // namespace
 
@@ -60,13 +62,16 @@ std::string displayPath(const EntryPath& path) {
     return text;
 }
 
-ExtractionRoot::ExtractionRoot(const std::filesystem::path& folder) : rootFd_(::open(folder.c_str(), folderFlags)) {
+ExtractionRoot::ExtractionRoot(const std::filesystem::path& folder)
+    : rootFd_(::open(folder.c_str(), folderFlags)) {
     if (rootFd_ < 0) {
         failWithErrno(folder.string());
     }
 }
 
-ExtractionRoot::~ExtractionRoot() { ::close(rootFd_); }
+ExtractionRoot::~ExtractionRoot() {
+    ::close(rootFd_);
+}
 
 int ExtractionRoot::openParent(const EntryPath& path) {
     Descriptor current(::dup(rootFd_));
@@ -162,8 +167,9 @@ void ExtractionRoot::makeHardLink(const EntryPath& path, const EntryPath& existi
 }
 
 void ExtractionRoot::finish() {
-    std::stable_sort(folders_.begin(), folders_.end(),
-                     [](const FolderAttributes& a, const FolderAttributes& b) { return a.path.size() > b.path.size(); });
+    std::stable_sort(
+        folders_.begin(), folders_.end(),
+        [](const FolderAttributes& a, const FolderAttributes& b) { return a.path.size() > b.path.size(); });
     for (const FolderAttributes& folder : folders_) {
         const Descriptor parent(openParent(folder.path));
         const Descriptor opened(::openat(parent.get(), folder.path.back().c_str(), folderFlags));

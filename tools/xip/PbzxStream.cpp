@@ -68,8 +68,9 @@ bool PbzxStream::loadChunk() {
     std::uint64_t memoryLimit = xzMemoryLimit;
     std::size_t inPosition = 0;
     std::size_t outPosition = 0;
-    const lzma_ret status = ::lzma_stream_buffer_decode(&memoryLimit, 0, nullptr, stored_.data(), &inPosition,
-                                                        stored_.size(), chunk_.data(), &outPosition, chunk_.size());
+    const lzma_ret status =
+        ::lzma_stream_buffer_decode(&memoryLimit, 0, nullptr, stored_.data(), &inPosition, stored_.size(),
+                                    chunk_.data(), &outPosition, chunk_.size());
     if (status != LZMA_OK || inPosition != stored_.size() || outPosition != chunk_.size()) {
         throw XipError("damaged xz chunk in the Content member");
     }

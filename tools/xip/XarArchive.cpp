@@ -90,9 +90,11 @@ XarMember XarArchive::member(std::string_view name) const {
         result.offset = number(*data, "offset");
         result.length = number(*data, "length");
         const XmlElement* encoding = data->child("encoding");
-        result.encoding = encoding && encoding->attributes.contains("style") ? encoding->attributes.at("style")
-                                                                              : "application/octet-stream";
-        if (result.offset > fileSize_ - heapStart_ || result.length > fileSize_ - heapStart_ - result.offset) {
+        result.encoding = encoding && encoding->attributes.contains("style")
+                              ? encoding->attributes.at("style")
+                              : "application/octet-stream";
+        if (result.offset > fileSize_ - heapStart_ ||
+            result.length > fileSize_ - heapStart_ - result.offset) {
             throw XipError("member " + std::string(name) + " lies outside the archive");
         }
         return result;

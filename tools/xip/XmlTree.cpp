@@ -38,8 +38,8 @@ private:
     }
 
     void skipSpace() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
-                                       text_[pos_] == '\r')) {
+        while (pos_ < text_.size() &&
+               (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
             ++pos_;
         }
     }
@@ -61,8 +61,8 @@ private:
     }
 
     static bool isNameChar(char c) {
-        return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '/' && c != '>' && c != '=' && c != '<' &&
-               c != '"' && c != '\'';
+        return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '/' && c != '>' && c != '=' &&
+               c != '<' && c != '"' && c != '\'';
     }
 
     std::string name() {
@@ -226,4 +226,6 @@ const XmlElement* XmlElement::child(std::string_view childName) const {
     return nullptr;
 }
 
-XmlElement parseXml(std::string_view document) { return XmlParser(document).document(); }
+XmlElement parseXml(std::string_view document) {
+    return XmlParser(document).document();
+}
