@@ -1,5 +1,7 @@
 // hdiutil stand-in: ISO and UDIF images made with xorriso and our UDIF writer,
 // read back with the Debian tools, and attach by unpacking.
+#include "engine/ChildProcess.h"
+#include "support/FakeTool.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
@@ -9,7 +11,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace loomia::test;
@@ -85,6 +90,46 @@ std::string isoVolumeName(const fs::path& iso) {
     const std::string bytes = readFile(iso);
     std::string name = bytes.substr(16 * 2048 + 40, 32);
     return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+// Starts hdiutil, waits until its helper has begun (the helper touches
+// marker), sends SIGTERM to hdiutil alone and returns how it ended.
+ProgramRun terminateWhenStarted(const fs::path& hdiutilPath, const std::vector<std::string>& arguments,
+                                const std::vector<std::string>& environment, const fs::path& marker) {
+    loomia::SpawnOptions options;
+    options.environment = environment;
+    loomia::ChildProcess child(hdiutilPath, arguments, options);
+    for (int i = 0; i < 1000 && !fs::exists(marker); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(fs::exists(marker)) << "the helper never started";
+    ::kill(child.pid(), SIGTERM);
+    ProgramRun run;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(child.output(), buffer, sizeof buffer)) > 0) {
+        run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    child.closeOutput();
+    child.waitForExit();
+    run.status = child.reap();
+    return run;
+}
+
+// A helper that leaves a partial result where hdiutil told it to write
+// (the value of -o or the folder of -o<folder>), then waits to be terminated.
+std::string slowHelperBody(const fs::path& marker) {
+    return "out=''; previous=''\n"
+           "for a in \"$@\"; do\n"
+           "  if [ \"$previous\" = -o ]; then out=\"$a\"; fi\n"
+           "  case \"$a\" in -o?*) out=\"${a#-o}/0.iso\";; esac\n"
+           "  previous=\"$a\"\n"
+           "done\n"
+           "echo partial > \"$out\"\n"
+           "touch '" +
+           marker.string() +
+           "'\n"
+           "exec sleep 30\n";
 }
 
 class Hdiutil : public testing::Test {
@@ -182,6 +227,14 @@ TEST_F(Hdiutil, MakeHybridWritesAnIsoWithJolietAndRockRidge) {
     const ProgramRun extract = sevenZip({"x", "-y", "-o" + (dir / "x").string(), "--", image.string()});
     ASSERT_EQ(extract.status, 0) << extract.output;
     EXPECT_EQ(readFile(dir / "x" / "noise.bin"), readFile(source / "noise.bin"));
+
+    // ISO 9660 volume names hold 32 bytes: a longer folder name is cut, not refused.
+    const fs::path longFolder = dir / (std::string(30, 'L') + "äöü");
+    writeFile(longFolder / "f", "f");
+    const ProgramRun longName =
+        hdiutil({"makehybrid", "-iso", "-joliet", "-o", (dir / "long.iso").string(), longFolder.string()});
+    ASSERT_EQ(longName.status, 0) << longName.output;
+    EXPECT_EQ(isoVolumeName(dir / "long.iso"), std::string(30, 'L') + "ä");
 }
 
 TEST_F(Hdiutil, CreateAndMakeHybridNeverOverwriteAndLeaveNothingOnFailure) {
@@ -305,5 +358,35 @@ TEST_F(Hdiutil, AttachAndDetachRejectBadCommandLines) {
     }
     EXPECT_EQ(readFile(full / "mine.txt"), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(dir / "M"));
+}
+
+TEST_F(Hdiutil, TerminationLeavesNoScratchNoImageAndAnEmptyMountPoint) {
+    const fs::path image = createDmg();
+    // A resource folder of our own: hdiutil finds its 7zz beside itself.
+    const fs::path resources = dir / "res";
+    makeResourceFolders(resources);
+    const fs::path ownHdiutil = resources / "Tools/system/hdiutil";
+    fs::create_symlink(systemToolPath("hdiutil"), ownHdiutil);
+    FakeTool sevenZipFake(resources / "Tools/shared/7zz", slowHelperBody(dir / "7zz-started"));
+    FakeTool xorrisoFake(dir / "bin" / "xorriso", slowHelperBody(dir / "xorriso-started"));
+    fs::create_directory(dir / "tmp");
+    const std::vector<std::string> environment = {"PATH=" + (dir / "bin").string() + ":/usr/bin:/bin",
+                                                  "TMPDIR=" + (dir / "tmp").string()};
+
+    const ProgramRun create = terminateWhenStarted(
+        ownHdiutil, {"create", "-srcfolder", source.string(), "-volname", "V", (dir / "new.dmg").string()},
+        environment, dir / "xorriso-started");
+    EXPECT_EQ(create.status, 1) << create.output;
+    EXPECT_FALSE(fs::exists(dir / "new.dmg"));
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the scratch folder is gone";
+
+    fs::create_directory(dir / "M");
+    const ProgramRun attach =
+        terminateWhenStarted(ownHdiutil, {"attach", "-mountpoint", (dir / "M").string(), image.string()},
+                             environment, dir / "7zz-started");
+    EXPECT_EQ(attach.status, 1) << attach.output;
+    ASSERT_EQ(sevenZipFake.calls().size(), 1u);
+    EXPECT_EQ(sevenZipFake.calls()[0][1], "-tdmg");
     EXPECT_TRUE(fs::is_empty(dir / "M"));
 }

@@ -1,11 +1,14 @@
 #include "Subprocess.h"
 
+#include "Interruption.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 extern char** environ;
@@ -53,12 +56,30 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
-int waitFor(pid_t pid) {
+// A termination signal meant for us alone still has to end the helper;
+// called whenever a blocking call returned with EINTR.
+class Forwarder {
+public:
+    explicit Forwarder(pid_t pid) : pid_(pid) {}
+    void check() {
+        if (interrupted() && !done_) {
+            ::kill(pid_, SIGTERM);
+            done_ = true;
+        }
+    }
+
+private:
+    pid_t pid_;
+    bool done_ = false;
+};
+
+int waitFor(pid_t pid, Forwarder& forwarder) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
             return -1;
         }
+        forwarder.check();
     }
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
@@ -80,6 +101,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     argv.push_back(nullptr);
 
     ProgramResult result;
+    if (interrupted()) {
+        result.output = "interrupted";
+        return result;
+    }
     Pipe pipe;
     SpawnActions actions;
     ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -105,6 +130,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         return result;
     }
     result.launched = true;
+    Forwarder forwarder(pid);
+    forwarder.check(); // a signal that came during the spawn
     if (quiet) {
         pipe.closeWrite();
         char buffer[4096];
@@ -114,9 +141,11 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
                 result.output.append(buffer, static_cast<std::size_t>(got));
             } else if (got == 0 || errno != EINTR) {
                 break;
+            } else {
+                forwarder.check();
             }
         }
     }
-    result.exitStatus = waitFor(pid);
+    result.exitStatus = waitFor(pid, forwarder);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "UdifWriter.h"
 
+#include "Interruption.h"
 #include "PropertyList.h"
 #include "ToolError.h"
 
@@ -176,6 +177,7 @@ void writeUdif(int rawFd, int outFd, const std::string& partitionName) {
     std::uint32_t dataCrc = rawCrc;
 
     for (;;) {
+        stopIfInterrupted();
         std::size_t got = readFull(rawFd, buffer);
         if (got == 0) {
             break;

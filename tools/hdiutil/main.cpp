@@ -4,6 +4,7 @@
 // "detach" has nothing left to undo.
 #include "Arguments.h"
 #include "Commands.h"
+#include "Interruption.h"
 
 #include <cstdio>
 #include <exception>
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hdiutil: %s\n%s", error.what(), usageText);
         return usageExit;
     }
+    installInterruptionHandlers();
     try {
         std::visit(
             [](const auto& chosen) {
