@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace fs = std::filesystem;
 using namespace loomia::test;
@@ -133,4 +134,23 @@ TEST(Ditto, RejectsOptionsAndBadOperands) {
     EXPECT_EQ(readFile(dir / "file"), "keep");
     EXPECT_FALSE(fs::exists(dir / "x"));
     EXPECT_FALSE(fs::exists(dir / "src" / "sub" / "in"));
+}
+
+TEST(Ditto, KeepsExtendedAttributes) {
+    TempDir dir;
+    writeFile(dir / "src" / "d" / "f", "f");
+    const std::string value = "https://example.invalid/f";
+    for (const fs::path& item : {dir / "src" / "d" / "f", dir / "src" / "d"}) {
+        if (::setxattr(item.c_str(), "user.origin", value.data(), value.size(), 0) != 0) {
+            GTEST_SKIP() << "the temporary folder's file system has no user attributes";
+        }
+    }
+    ::chmod((dir / "src" / "d" / "f").c_str(), 0444); // attributes go on before the mode
+    const ProgramRun run = ditto({(dir / "src").string(), (dir / "dst").string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const fs::path& item : {dir / "dst" / "d" / "f", dir / "dst" / "d"}) {
+        char buffer[128] = {};
+        const ssize_t size = ::getxattr(item.c_str(), "user.origin", buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, size > 0 ? static_cast<std::size_t>(size) : 0), value) << item;
+    }
 }

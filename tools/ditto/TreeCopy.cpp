@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/sendfile.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,40 @@ void keepTimes(const fs::path& path, const struct stat& info) {
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
         failErrno("utimensat");
+    }
+}
+
+// Extended attributes are copied where the destination accepts them; like
+// cp -a, a file system without them (or a namespace we may not write) is no
+// reason to fail the copy.  For a regular file, to is its open descriptor.
+void copyExtendedAttributes(const fs::path& from, const fs::path& to, int toFd = -1) {
+    ssize_t listSize = ::llistxattr(from.c_str(), nullptr, 0);
+    if (listSize <= 0) {
+        return;
+    }
+    std::vector<char> names(static_cast<std::size_t>(listSize));
+    listSize = ::llistxattr(from.c_str(), names.data(), names.size());
+    if (listSize <= 0) {
+        return;
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(listSize);) {
+        const char* name = names.data() + at;
+        at += std::strlen(name) + 1;
+        const ssize_t size = ::lgetxattr(from.c_str(), name, nullptr, 0);
+        if (size < 0) {
+            continue;
+        }
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::lgetxattr(from.c_str(), name, value.data(), value.size());
+        if (got < 0) {
+            continue;
+        }
+        if (toFd >= 0) {
+            ::fsetxattr(toFd, name, value.data(), static_cast<std::size_t>(got), 0);
+        } else {
+            ::lsetxattr(to.c_str(), name, value.data(), static_cast<std::size_t>(got), 0);
+        }
     }
 }
 
@@ -195,6 +230,7 @@ void TreeCopy::copyDirectory(const fs::path& source, const fs::path& destination
         copyItem(childSource, destination / name, child);
     }
 
+    copyExtendedAttributes(source, destination);
     keepOwner(destination, info);
     if (::chmod(destination.c_str(), info.st_mode & 07777) != 0) {
         failErrno("chmod");
@@ -214,6 +250,7 @@ void TreeCopy::copyRegular(const fs::path& source, const fs::path& destination, 
         failErrno("create");
     }
     copyBytes(in.get(), out.get(), info.st_size);
+    copyExtendedAttributes(source, destination, out.get());
     if (::fchown(out.get(), info.st_uid, info.st_gid) != 0 && errno != EPERM) {
         failErrno("fchown");
     }
@@ -242,6 +279,7 @@ void TreeCopy::copySymlink(const fs::path& source, const fs::path& destination, 
     if (::symlink(target.data(), destination.c_str()) != 0) {
         failErrno("symlink");
     }
+    copyExtendedAttributes(source, destination);
     keepOwner(destination, info);
     keepTimes(destination, info);
 }

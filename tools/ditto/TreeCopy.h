@@ -10,7 +10,8 @@
 
 // Copies one file system item (a file, a symbolic link, a special file or a
 // whole folder tree) to a new place, keeping modes, owners where allowed,
-// times and hard links between the copied files.  Symbolic links are copied
+// times, extended attributes where the destination takes them, and hard
+// links between the copied files.  Symbolic links are copied
 // as links, never followed.  A folder is merged into an existing folder.
 class TreeCopy {
 public:
