@@ -1,6 +1,7 @@
 #include "support/XipBuilder.h"
 
 #include <lzma.h>
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -33,6 +34,18 @@ std::string xzCompress(const std::string& data) {
     }
     out.resize(position);
     return out;
+}
+
+std::string sha1Hex(const std::string& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha1(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += "0123456789abcdef"[digest[i] >> 4];
+        hex += "0123456789abcdef"[digest[i] & 15];
+    }
+    return hex;
 }
 
 } // namespace
@@ -112,6 +125,9 @@ std::string makeXar(const std::vector<XarMemberSpec>& members) {
                "</offset>\n" + "    <size>" + std::to_string(member.data.size()) + "</size>\n" +
                "    <encoding style=\"" +
                (member.zlibEncoded ? "application/x-gzip" : "application/octet-stream") + "\"/>\n" +
+               (member.checksummed
+                    ? "    <archived-checksum style=\"sha1\">" + sha1Hex(stored) + "</archived-checksum>\n"
+                    : std::string()) +
                "   </data>\n   <name>" + member.name + "</name>\n   <type>file</type>\n  </file>\n";
         heap += stored;
     }

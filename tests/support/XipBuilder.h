@@ -33,6 +33,7 @@ struct XarMemberSpec {
     std::string name;
     std::string data;
     bool zlibEncoded = false; // "application/x-gzip" instead of stored
+    bool checksummed = true;  // a SHA-1 "archived-checksum" of the stored bytes
 };
 
 std::string makeXar(const std::vector<XarMemberSpec>& members);

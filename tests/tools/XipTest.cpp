@@ -136,13 +136,20 @@ TEST(Xip, ExpandsOdcAndNewcArchivesIntoTheWorkingFolder) {
     }
 }
 
-TEST(Xip, ExpandsAZlibEncodedContentMember) {
-    TempDir dir;
+TEST(Xip, ExpandsZlibEncodedAndUncheckedContentMembers) {
     const std::string cpio = makeCpio({{"./a.txt", fileType | 0644, "alpha", 1500000000}}, CpioFormat::odc);
-    writeFile(dir / "z.xip", makeXar({{"Content", makePbzx(cpio), true}}));
-    const ProgramRun run = expand(dir / "z.xip", dir.path());
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(readFile(dir / "a.txt"), "alpha");
+    const std::vector<std::pair<std::string, XarMemberSpec>> cases = {
+        {"zlib-encoded, checksummed", {"Content", makePbzx(cpio), true, true}},
+        {"stored, no checksum", {"Content", makePbzx(cpio), false, false}},
+    };
+    for (const auto& [name, member] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        writeFile(dir / "z.xip", makeXar({member}));
+        const ProgramRun run = expand(dir / "z.xip", dir.path());
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(readFile(dir / "a.txt"), "alpha");
+    }
 }
 
 TEST(Xip, DamagedArchivesFail) {
@@ -152,6 +159,11 @@ TEST(Xip, DamagedArchivesFail) {
     std::string flippedChunk = good;
     // Inside the xz data of the last chunk (the zeros), past all headers.
     flippedChunk[good.size() - 300] = static_cast<char>(flippedChunk[good.size() - 300] ^ 0x20);
+    // Random data is kept in stored chunks, which only the member checksum covers.
+    std::string flippedStored = good;
+    const std::size_t storedAt = good.find(randomBytes(150000, 3).substr(70000, 32));
+    EXPECT_NE(storedAt, std::string::npos);
+    flippedStored[storedAt] = static_cast<char>(flippedStored[storedAt] ^ 0x01);
     std::string flippedToc = good;
     flippedToc[40] = static_cast<char>(flippedToc[40] ^ 0xFF);
 
@@ -165,6 +177,7 @@ TEST(Xip, DamagedArchivesFail) {
         {"empty", "", "no xar header"},
         {"truncated", good.substr(0, good.size() / 2), "outside the archive"},
         {"damaged xz chunk", flippedChunk, "damaged xz chunk"},
+        {"damaged stored chunk", flippedStored, "checksum mismatch"},
         {"damaged table of contents", flippedToc, "zlib"},
         {"no Content member", makeXar({{"Metadata", "x", false}}), "no Content member"},
         {"Content is not pbzx", makeXar({{"Content", cpio, false}}), "not a pbzx stream"},

@@ -76,6 +76,10 @@ std::size_t InflateSource::read(std::uint8_t* buffer, std::size_t size) {
         const int status = ::inflate(&stream_, Z_NO_FLUSH);
         if (status == Z_STREAM_END) {
             ended_ = true;
+            // Read what follows too, so a checksum of the stored bytes is checked.
+            std::uint8_t rest[4096];
+            while (packed_->read(rest, sizeof rest) > 0) {
+            }
             break;
         }
         if (status != Z_OK) {

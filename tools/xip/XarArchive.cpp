@@ -1,5 +1,6 @@
 #include "XarArchive.h"
 
+#include "ChecksumSource.h"
 #include "XipError.h"
 
 #include <fcntl.h>
@@ -93,6 +94,11 @@ XarMember XarArchive::member(std::string_view name) const {
         result.encoding = encoding && encoding->attributes.contains("style")
                               ? encoding->attributes.at("style")
                               : "application/octet-stream";
+        if (const XmlElement* checksum = data->child("archived-checksum")) {
+            result.checksumStyle =
+                checksum->attributes.contains("style") ? checksum->attributes.at("style") : "";
+            result.checksum = checksum->text;
+        }
         if (result.offset > fileSize_ - heapStart_ ||
             result.length > fileSize_ - heapStart_ - result.offset) {
             throw XipError("member " + std::string(name) + " lies outside the archive");
@@ -103,7 +109,11 @@ XarMember XarArchive::member(std::string_view name) const {
 }
 
 std::unique_ptr<ByteSource> XarArchive::open(const XarMember& member) const {
-    auto stored = std::make_unique<FileRangeSource>(fd_, heapStart_ + member.offset, member.length);
+    std::unique_ptr<ByteSource> stored =
+        std::make_unique<FileRangeSource>(fd_, heapStart_ + member.offset, member.length);
+    if (!member.checksumStyle.empty()) {
+        stored = std::make_unique<ChecksumSource>(std::move(stored), member.checksumStyle, member.checksum);
+    }
     if (member.encoding == "application/octet-stream") {
         return stored;
     }

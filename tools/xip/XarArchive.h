@@ -14,6 +14,9 @@ struct XarMember {
     std::uint64_t offset = 0; // from the start of the heap
     std::uint64_t length = 0; // as stored
     std::string encoding;     // the "style" of its <encoding> element
+    // The digest of the stored bytes, when the table of contents gives one.
+    std::string checksumStyle;
+    std::string checksum;
 };
 
 // A xar container: a big-endian header beginning with "xar!", a
@@ -27,7 +30,8 @@ public:
 
     // The top-level file member of that name; XipError when there is none.
     XarMember member(std::string_view name) const;
-    // The member's data, decoded.
+    // The member's data, decoded.  Its checksum, if any, is verified when
+    // the stored bytes have been read to their end.
     std::unique_ptr<ByteSource> open(const XarMember& member) const;
 
 private:

@@ -3,7 +3,8 @@
 //     xip --expand ARCHIVE
 // A XIP archive is a xar container whose "Content" member is a pbzx stream
 // (xz-compressed chunks) of a cpio archive.  Its signature cannot be checked
-// on Linux and is ignored.
+// on Linux and is ignored; the member checksums of the table of contents are
+// verified.
 #include "Expansion.h"
 #include "PbzxStream.h"
 #include "XarArchive.h"
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
         const XarArchive archive(argv[2]);
         PbzxStream payload(archive.open(archive.member("Content")));
         expandCpio(payload, ".");
+        // The rest of the member (padding after the cpio trailer) is read too,
+        // so its checksum is verified.
+        std::uint8_t rest[65536];
+        while (payload.read(rest, sizeof rest) > 0) {
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "xip: %s: %s\n", argv[2], error.what());
         return 1;
