@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 // A private (0700) folder made with mkdtemp inside parent, removed with
 // everything in it when the object goes.
