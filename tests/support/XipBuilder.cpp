@@ -113,12 +113,12 @@ std::string makePbzx(const std::string& payload, std::size_t chunkSize) {
     return out;
 }
 
-std::string makeXar(const std::vector<XarMemberSpec>& members) {
+std::string makeXar(const std::vector<XarMemberInput>& members) {
     std::string heap;
     std::string toc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xar>\n <toc>\n"
                       "  <creation-time>2024-01-01T00:00:00</creation-time>\n";
     int id = 1;
-    for (const XarMemberSpec& member : members) {
+    for (const XarMemberInput& member : members) {
         const std::string stored = member.zlibEncoded ? zlibCompress(member.data) : member.data;
         toc += "  <file id=\"" + std::to_string(id++) + "\">\n   <data>\n" + "    <length>" +
                std::to_string(stored.size()) + "</length>\n" + "    <offset>" + std::to_string(heap.size()) +

@@ -29,14 +29,14 @@ std::string makeCpio(const std::vector<CpioItem>& items, CpioFormat format);
 // stored as it is, as real writers do.
 std::string makePbzx(const std::string& payload, std::size_t chunkSize = 1 << 16);
 
-struct XarMemberSpec {
+struct XarMemberInput {
     std::string name;
     std::string data;
     bool zlibEncoded = false; // "application/x-gzip" instead of stored
     bool checksummed = true;  // a SHA-1 "archived-checksum" of the stored bytes
 };
 
-std::string makeXar(const std::vector<XarMemberSpec>& members);
+std::string makeXar(const std::vector<XarMemberInput>& members);
 
 // A whole XIP archive of those items.
 std::string makeXip(const std::vector<CpioItem>& items, CpioFormat format = CpioFormat::odc,

@@ -138,7 +138,7 @@ TEST(Xip, ExpandsOdcAndNewcArchivesIntoTheWorkingFolder) {
 
 TEST(Xip, ExpandsZlibEncodedAndUncheckedContentMembers) {
     const std::string cpio = makeCpio({{"./a.txt", fileType | 0644, "alpha", 1500000000}}, CpioFormat::odc);
-    const std::vector<std::pair<std::string, XarMemberSpec>> cases = {
+    const std::vector<std::pair<std::string, XarMemberInput>> cases = {
         {"zlib-encoded, checksummed", {"Content", makePbzx(cpio), true, true}},
         {"stored, no checksum", {"Content", makePbzx(cpio), false, false}},
     };
