@@ -31,7 +31,10 @@ endfunction()
 
 # loomia_resource_tool(<target> <folder> <name>)
 # Links <folder>/<name> to the built executable of <target> after each build.
+# The targets are collected in the global property LOOMIA_RESOURCE_TARGETS so
+# the test programs, which run them from the resource folder, build after them.
 function(loomia_resource_tool target folder name)
+    set_property(GLOBAL APPEND PROPERTY LOOMIA_RESOURCE_TARGETS ${target})
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E create_symlink "$<TARGET_FILE:${target}>" "${folder}/${name}"
         VERBATIM)

@@ -1,0 +1,144 @@
+// The engine's disk-image and XIP paths end to end through enginectl: packing
+// to DMG and ISO goes through ditto and hdiutil, reading a DMG through hdiutil
+// attach and ditto, expanding a XIP through xip.  Skipped while the engine
+// still answers that packing and reading are not available.
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/TreeSnapshot.h"
+#include "support/XipBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace loomia::test;
+
+namespace {
+
+constexpr const char* notYetAvailable = "Diese Funktion ist noch nicht verfügbar.";
+
+class ImageRoundTrip : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(tmp());
+        writeFile(root() / "top.txt", "top level\n");
+        writeFile(root() / "Docs" / "a.txt", "alpha\n");
+        writeFile(root() / "Docs" / "Sub" / "b.bin", std::string(300000, 'b'));
+        writeFile(root() / "Docs" / "run.sh", "#!/bin/sh\n");
+        fs::create_symlink("a.txt", root() / "Docs" / "link");
+        ::chmod((root() / "Docs" / "run.sh").c_str(), 0755);
+        std::int64_t second = 1600000000;
+        for (const auto& item : fs::recursive_directory_iterator(root())) {
+            const struct timespec times[2] = {{second, 0}, {second, 0}};
+            ::utimensat(AT_FDCWD, item.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+            second += 60;
+        }
+    }
+
+    fs::path root() const { return dir / "root"; }
+    // The engine's own temporary folder, so leftovers of one test are seen
+    // without counting those of tests running beside it.
+    fs::path tmp() const { return dir / "tmp"; }
+
+    ProgramRun enginectl(const std::vector<std::string>& arguments) {
+        ProgramRun run = runProgram(LOOMIA_ENGINECTL, arguments, std::nullopt, {"TMPDIR=" + tmp().string()});
+        pending = run.output.find(notYetAvailable) != std::string::npos;
+        return run;
+    }
+
+    static bool succeeded(const ProgramRun& run) {
+        return run.status == 0 && run.output.find("{\"ok\":true}") != std::string::npos;
+    }
+
+    TempDir dir;
+    bool pending = false;
+};
+
+#define SKIP_WHILE_PENDING()                                                                                 \
+    if (pending) {                                                                                           \
+        GTEST_SKIP() << "packing and reading are not in the engine yet";                                     \
+    }
+
+} // namespace
+
+TEST_F(ImageRoundTrip, DmgAndIsoPackUnpackAndTest) {
+    for (const std::string format : {"DMG", "ISO"}) {
+        SCOPED_TRACE(format);
+        const fs::path archive = dir / ("packed." + std::string(format == "DMG" ? "dmg" : "iso"));
+        const ProgramRun pack = enginectl({"pack", "--format", format, "--output", archive.string(), "--",
+                                           (root() / "Docs").string(), (root() / "top.txt").string()});
+        SKIP_WHILE_PENDING();
+        ASSERT_TRUE(succeeded(pack)) << pack.output;
+
+        const fs::path out = dir / ("out-" + format);
+        const ProgramRun unpack = enginectl({"unpack", "--to", out.string(), archive.string()});
+        SKIP_WHILE_PENDING();
+        ASSERT_TRUE(succeeded(unpack)) << unpack.output;
+        if (format == "DMG") {
+            // Mounted (unpacked with Rock Ridge) and copied with ditto: modes, times and links survive.
+            TreeComparison comparison;
+            comparison.folderTimes = false;
+            EXPECT_EQ(treeDifferences(snapshotTree(root()), snapshotTree(out), comparison), "");
+        } else {
+            for (const std::string file : {"top.txt", "Docs/a.txt", "Docs/Sub/b.bin", "Docs/run.sh"}) {
+                EXPECT_EQ(readFile(out / file), readFile(root() / file)) << file;
+            }
+        }
+
+        const ProgramRun test = enginectl({"test", archive.string()});
+        EXPECT_TRUE(succeeded(test)) << test.output;
+        EXPECT_NE(test.output.find("Archiv vollständig gelesen."), std::string::npos) << test.output;
+        EXPECT_TRUE(fs::is_empty(tmp())) << "no work folder is left";
+    }
+}
+
+TEST_F(ImageRoundTrip, DamagedDmgFailsAndLeavesNothingBehind) {
+    const fs::path archive = dir / "packed.dmg";
+    const ProgramRun pack = enginectl(
+        {"pack", "--format", "DMG", "--output", archive.string(), "--", (root() / "Docs").string()});
+    SKIP_WHILE_PENDING();
+    ASSERT_TRUE(succeeded(pack)) << pack.output;
+    std::string bytes = readFile(archive);
+    // Inside the compressed data: half the data fork length from the trailer.
+    std::uint64_t dataLength = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        dataLength = (dataLength << 8) | static_cast<std::uint8_t>(bytes[bytes.size() - 512 + 32 + i]);
+    }
+    bytes[dataLength / 2] = static_cast<char>(bytes[dataLength / 2] ^ 0x55);
+    writeFile(archive, bytes);
+
+    const fs::path out = dir / "out";
+    const ProgramRun unpack = enginectl({"unpack", "--to", out.string(), archive.string()});
+    SKIP_WHILE_PENDING();
+    EXPECT_EQ(unpack.status, 1);
+    EXPECT_NE(unpack.output.find("{\"error\":"), std::string::npos) << unpack.output;
+    EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+    EXPECT_TRUE(fs::is_empty(tmp())) << "no work folder is left";
+}
+
+TEST_F(ImageRoundTrip, XipExpandsAndADamagedOneFails) {
+    const std::vector<CpioItem> items = {
+        {"./App", 0040755, "", 1500000000},
+        {"./App/Info.plist", 0100644, "<plist/>\n", 1500000100},
+        {"./App/tool", 0100755, "code", 1500000200},
+        {"./App/link", 0120777, "tool", 1500000300},
+    };
+    writeFile(dir / "App.xip", makeXip(items));
+    const ProgramRun unpack =
+        enginectl({"unpack", "--to", (dir / "out").string(), (dir / "App.xip").string()});
+    SKIP_WHILE_PENDING();
+    ASSERT_TRUE(succeeded(unpack)) << unpack.output;
+    EXPECT_EQ(readFile(dir / "out" / "App" / "Info.plist"), "<plist/>\n");
+    EXPECT_EQ(fs::status(dir / "out" / "App" / "tool").permissions(), fs::perms(0755));
+    EXPECT_EQ(fs::read_symlink(dir / "out" / "App" / "link"), "tool");
+
+    const std::string good = readFile(dir / "App.xip");
+    writeFile(dir / "Bad.xip", good.substr(0, good.size() - 200));
+    const ProgramRun bad =
+        enginectl({"unpack", "--to", (dir / "bad-out").string(), (dir / "Bad.xip").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("{\"error\":"), std::string::npos) << bad.output;
+    EXPECT_TRUE(fs::is_empty(tmp())) << "no work folder is left";
+}

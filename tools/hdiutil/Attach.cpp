@@ -1,0 +1,187 @@
+// attach and detach.  Without privileges nothing can be mounted, so attach
+// unpacks the image's volume into the (empty) mount point: a UDIF image is
+// first unwrapped to its partition image with 7-Zip, then an ISO 9660 volume
+// is unpacked with bsdtar, which keeps its Rock Ridge modes, long names and
+// symbolic links (7-Zip reads only the Joliet names and drops links); any
+// other file system is left to 7-Zip.
+#include "Commands.h"
+#include "ScratchFolder.h"
+#include "Subprocess.h"
+#include "ToolError.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Set by main() before any command runs: our tools live beside the other
+// resource-folder tools, so "7zz" and "tar" are looked for there first.
+fs::path& ownFolder() {
+    static fs::path folder;
+    return folder;
+}
+
+std::string resourceTool(const fs::path& relative, const std::string& fallback) {
+    if (!ownFolder().empty()) {
+        const fs::path candidate = ownFolder() / relative;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return fallback;
+}
+
+std::string sevenZip() {
+    return resourceTool("../shared/7zz", "7zz");
+}
+std::string bsdtar() {
+    return resourceTool("tar", "bsdtar");
+}
+
+// Up to size bytes of path at offset (from the end when fromEnd).
+std::string readAt(const fs::path& path, off_t offset, std::size_t size, bool fromEnd) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        failWithErrno(path.string());
+    }
+    std::string bytes(size, '\0');
+    off_t position = offset;
+    if (fromEnd) {
+        position = ::lseek(fd, 0, SEEK_END) - offset;
+    }
+    const ssize_t got = position >= 0 ? ::pread(fd, bytes.data(), size, position) : 0;
+    ::close(fd);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+bool isUdif(const fs::path& image) {
+    return readAt(image, 512, 4, true) == "koly";
+}
+
+// The primary volume descriptor's signature at sector 16 (2048-byte sectors).
+bool isIso9660(const fs::path& image) {
+    return readAt(image, 16 * 2048 + 1, 5, false) == "CD001";
+}
+
+void runOrFail(const std::string& program, const std::vector<std::string>& arguments) {
+    const ProgramResult result = runProgram(program, arguments, false);
+    if (!result.launched) {
+        throw ToolError(result.output);
+    }
+    if (result.exitStatus != 0) {
+        throw ToolError(fs::path(program).filename().string() + " ended with status " +
+                        std::to_string(result.exitStatus));
+    }
+}
+
+void unpackVolume(const fs::path& volume, const fs::path& mountPoint) {
+    if (isIso9660(volume)) {
+        runOrFail(bsdtar(), {"-x", "-f", volume.string(), "-C", mountPoint.string()});
+    } else {
+        runOrFail(sevenZip(),
+                  {"x", "-y", "-bso0", "-bsp0", "-o" + mountPoint.string(), "--", volume.string()});
+    }
+}
+
+// The partition that holds the volume: the largest one (the others are
+// partition maps and boot records).
+fs::path largestFile(const fs::path& folder) {
+    std::optional<fs::path> best;
+    std::uintmax_t bestSize = 0;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file() && !item.is_symlink() && (!best || item.file_size() > bestSize)) {
+            best = item.path();
+            bestSize = item.file_size();
+        }
+    }
+    if (!best) {
+        throw ToolError("the image holds no partition");
+    }
+    return *best;
+}
+
+// Empties the mount point again unless the attach completed, so a failed
+// attach leaves nothing behind.
+class MountPointGuard {
+public:
+    explicit MountPointGuard(fs::path mountPoint) : mountPoint_(std::move(mountPoint)) {}
+    MountPointGuard(const MountPointGuard&) = delete;
+    MountPointGuard& operator=(const MountPointGuard&) = delete;
+    ~MountPointGuard() {
+        if (done_) {
+            return;
+        }
+        std::error_code ignored;
+        for (const auto& item : fs::directory_iterator(mountPoint_, ignored)) {
+            makeWritable(item.path());
+            fs::remove_all(item.path(), ignored);
+        }
+    }
+    void release() { done_ = true; }
+
+private:
+    // Read-only folders from the image would stop their removal.
+    static void makeWritable(const fs::path& path) {
+        std::error_code ignored;
+        if (fs::is_directory(fs::symlink_status(path, ignored))) {
+            fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+            for (const auto& item : fs::recursive_directory_iterator(path, ignored)) {
+                if (item.is_directory(ignored) && !item.is_symlink(ignored)) {
+                    fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+                }
+            }
+        }
+    }
+    fs::path mountPoint_;
+    bool done_ = false;
+};
+
+void requireEmptyFolder(const fs::path& mountPoint) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(mountPoint, error))) {
+        throw ToolError(mountPoint.string() + ": the mount point must be an existing folder");
+    }
+    if (!fs::is_empty(mountPoint, error) || error) {
+        throw ToolError(mountPoint.string() + ": the mount point is not empty");
+    }
+}
+
+} // namespace
+
+void setOwnFolder(const fs::path& folder) {
+    ownFolder() = folder;
+}
+
+void attachImage(const AttachCommand& command) {
+    requireEmptyFolder(command.mountPoint);
+    if (::access(command.image.c_str(), R_OK) != 0) {
+        failWithErrno(command.image.string());
+    }
+    MountPointGuard guard(command.mountPoint);
+    if (isUdif(command.image)) {
+        // The partition image goes to a hidden scratch folder inside the mount
+        // point: on the same file system as the volume, and gone with it.
+        const ScratchFolder scratch(command.mountPoint, ".partitions-");
+        runOrFail(sevenZip(), {"x", "-tdmg", "-y", "-bso0", "-bsp0", "-o" + scratch.path().string(), "--",
+                               command.image.string()});
+        unpackVolume(largestFile(scratch.path()), command.mountPoint);
+    } else {
+        unpackVolume(command.image, command.mountPoint);
+    }
+    guard.release();
+}
+
+void detachImage(const DetachCommand& command) {
+    std::error_code error;
+    if (!fs::is_directory(command.mountPoint, error)) {
+        throw ToolError(command.mountPoint.string() + ": no such mount point");
+    }
+}
