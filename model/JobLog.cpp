@@ -173,8 +173,11 @@ void JobLog::append(std::string& log, std::string_view cleaned, std::string_view
         shortened.reserve(heading.size() + (log.size() - cut));
         shortened.append(heading);
         shortened.append(log, cut, std::string::npos);
+        // The kept part starts at a cluster boundary, so only the seam with
+        // the heading needs a look, not the whole text.
+        const bool seamJoins = graphemeJoins(heading, std::string_view(log).substr(cut));
         log = std::move(shortened);
-        reset(log);
+        characters_ = graphemeCount(heading) + kept - (seamJoins ? 1 : 0);
     }
 }
 
