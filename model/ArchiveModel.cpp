@@ -127,6 +127,14 @@ ArchiveModel::ArchiveModel(Token, SettingsStore& defaults, std::optional<Path> r
     }
 }
 
+void ArchiveModel::WorkerLink::post(std::function<void(ArchiveModel&)> change) const {
+    mainQueue_->post([model = model_, change = std::move(change)] {
+        if (auto alive = model.lock()) {
+            change(*alive);
+        }
+    });
+}
+
 void ArchiveModel::writeSetting(std::string_view key, bool value) {
     defaults_.set(key, value);
 }

@@ -66,6 +66,23 @@ public:
     // Views observe here; each announcement names the property about to change.
     ObserverList& observers() { return observers_; }
 
+    // What work on another thread keeps of the model: a weak reference and
+    // the main queue.  A posted change runs on the main thread, and only
+    // while the model still exists; otherwise it is dropped unrun.
+    class WorkerLink {
+    public:
+        // Any thread.
+        void post(std::function<void(ArchiveModel&)> change) const;
+
+    private:
+        friend class ArchiveModel;
+        WorkerLink(std::weak_ptr<ArchiveModel> model, MainQueue& mainQueue)
+            : model_(std::move(model)), mainQueue_(&mainQueue) {}
+        std::weak_ptr<ArchiveModel> model_;
+        MainQueue* mainQueue_;
+    };
+    WorkerLink workerLink() { return WorkerLink(weak_from_this(), services_.mainQueue); }
+
 private:
     // Declared before the properties, which keep a reference to it.
     ObserverList observers_;

@@ -49,25 +49,22 @@ void ArchiveModel::finishPasswordEntry(bool cancel) {
 }
 
 std::function<std::optional<std::string>(bool)> ArchiveModel::passwordQuestion(const Path& archive) {
-    return [model = weak_from_this(), &mainQueue = services_.mainQueue, archive](bool wrong) {
+    return [link = workerLink(), archive](bool wrong) {
         auto response = std::make_shared<PasswordResponse>();
         auto answered = std::make_shared<std::binary_semaphore>(0);
-        // Shared by the block and the model's question; whoever lets go of it
-        // last without answering answers none (a block dropped unrun, too).
-        auto completion = std::make_shared<PasswordCompletion>([response, answered](std::optional<std::string> value) {
-            response->value = std::move(value);
-            answered->release();
+        // Held only by the posted change and then by the open question:
+        // whichever drops it unanswered (the model went, the block was never
+        // run, the question was replaced) answers none.
+        auto completion =
+            std::make_shared<PasswordCompletion>([response, answered](std::optional<std::string> value) {
+                response->value = std::move(value);
+                answered->release();
+            });
+        link.post([archive, wrong, completion = std::move(completion)](ArchiveModel& model) {
+            model.beginPasswordEntry(archive, wrong, [completion](std::optional<std::string> value) {
+                completion->answer(std::move(value));
+            });
         });
-        mainQueue.post([model, archive, wrong, completion] {
-            if (auto alive = model.lock()) {
-                alive->beginPasswordEntry(archive, wrong, [completion](std::optional<std::string> value) {
-                    completion->answer(std::move(value));
-                });
-            } else {
-                completion->answer(std::nullopt);
-            }
-        });
-        completion.reset();
         answered->acquire();
         return response->value;
     };

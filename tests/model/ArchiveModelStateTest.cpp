@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 using namespace loomia;
 using loomia::test::ModelHarness;
@@ -232,4 +233,25 @@ TEST(ArchiveModelState, TranslatesAndPicksTheDestinationOfTheMode) {
     }
     EXPECT_EQ(ArchiveModel::splits.front(), "Nicht teilen");
     EXPECT_EQ(ArchiveModel::splits.size(), 6u);
+}
+
+TEST(ArchiveModelState, WorkersReachTheModelOnlyWhileItExists) {
+    ModelHarness h;
+    auto model = h.make();
+    const ArchiveModel::WorkerLink link = model->workerLink();
+    std::thread([link] {
+        link.post([](ArchiveModel& m) { m.currentIndex.set(2); });
+        link.post([](ArchiveModel& m) { m.currentIndex.set(m.currentIndex.get() + 1); });
+    }).join();
+    EXPECT_EQ(model->currentIndex.get(), 0);
+    h.queue.drain();
+    EXPECT_EQ(model->currentIndex.get(), 3);
+
+    bool ran = false;
+    link.post([&](ArchiveModel&) { ran = true; });
+    const std::weak_ptr<ArchiveModel> watch = model;
+    model.reset();
+    EXPECT_TRUE(watch.expired()); // the pending block does not keep it alive
+    EXPECT_EQ(h.queue.drain(), 1u);
+    EXPECT_FALSE(ran);
 }
