@@ -15,7 +15,9 @@
 namespace {
 
 struct NoDialogs : loomia::FileDialogs {
-    std::optional<std::vector<std::filesystem::path>> open(const loomia::OpenPanelOptions&) override { return {}; }
+    std::optional<std::vector<std::filesystem::path>> open(const loomia::OpenPanelOptions&) override {
+        return {};
+    }
     std::optional<std::filesystem::path> save(const loomia::SavePanelOptions&) override { return {}; }
 };
 struct NoAlerts : loomia::AlertPresenter {
@@ -38,7 +40,8 @@ std::vector<std::string> toolLines() {
     for (int i = 0; i < entries; ++i) {
         char line[128];
         const int n = i % 50 == 49
-                          ? std::snprintf(line, sizeof line, "%3d%% %d - Fotos/2024/Urlaub/IMG_%06d.jpg\r", i / 1000, i, i)
+                          ? std::snprintf(line, sizeof line, "%3d%% %d - Fotos/2024/Urlaub/IMG_%06d.jpg\r",
+                                          i / 1000, i, i)
                           : std::snprintf(line, sizeof line, "- Fotos/2024/Urlaub/IMG_%06d.jpg\n", i);
         lines.emplace_back(line, static_cast<std::size_t>(n));
     }
@@ -79,13 +82,18 @@ void AppendToolLines(benchmark::State& state) {
     }
     std::filesystem::remove_all(logFile.parent_path());
     const double perIteration = static_cast<double>(entries) * rounds;
-    state.counters["time_per_line"] =
-        benchmark::Counter(perIteration * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["time_per_line"] = benchmark::Counter(
+        perIteration * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     state.counters["capped"] = static_cast<double>(cutsSeen);
     state.SetItemsProcessed(static_cast<std::int64_t>(perIteration) * state.iterations());
 }
-BENCHMARK(AppendToolLines)->Arg(0)->Arg(1)->ArgNames({"english"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AppendToolLines)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"english"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -53,7 +53,8 @@ std::string readLastLog(const std::filesystem::path& file) {
 } // namespace
 
 std::shared_ptr<ArchiveModel> ArchiveModel::create(SettingsStore& defaults, std::optional<Path> resources,
-                                                   std::optional<Path> logURL, ArchiveModelServices services) {
+                                                   std::optional<Path> logURL,
+                                                   ArchiveModelServices services) {
     return std::make_shared<ArchiveModel>(Token{}, defaults, std::move(resources), std::move(logURL),
                                           std::move(services));
 }
@@ -73,8 +74,9 @@ ArchiveModel::ArchiveModel(Token, SettingsStore& defaults, std::optional<Path> r
                           [this](const bool&) { writeSetting(trashAfterUnpackingKey, trashAfterUnpacking); }),
       revealAfterPacking(observers_, "revealAfterPacking", readFlag(defaults, revealAfterPackingKey),
                          [this](const bool&) { writeSetting(revealAfterPackingKey, revealAfterPacking); }),
-      revealAfterUnpacking(observers_, "revealAfterUnpacking", readFlag(defaults, revealAfterUnpackingKey),
-                           [this](const bool&) { writeSetting(revealAfterUnpackingKey, revealAfterUnpacking); }),
+      revealAfterUnpacking(
+          observers_, "revealAfterUnpacking", readFlag(defaults, revealAfterUnpackingKey),
+          [this](const bool&) { writeSetting(revealAfterUnpackingKey, revealAfterUnpacking); }),
       openAfterPacking(observers_, "openAfterPacking",
                        readOpenFlag(defaults, openAfterPackingKey, closeAfterPackingKey),
                        [this](const bool&) {
@@ -105,7 +107,8 @@ ArchiveModel::ArchiveModel(Token, SettingsStore& defaults, std::optional<Path> r
                                   openAfterUnpacking.set(false);
                               }
                           }),
-      showMenuBar(observers_, "showMenuBar", defaults.has(showMenuBarKey) ? readFlag(defaults, showMenuBarKey) : true,
+      showMenuBar(observers_, "showMenuBar",
+                  defaults.has(showMenuBarKey) ? readFlag(defaults, showMenuBarKey) : true,
                   [this](const bool&) {
                       writeSetting(showMenuBarKey, showMenuBar);
                       callIfSet(onMenuBarChange);

@@ -35,7 +35,9 @@ struct ArchiveModelServices {
     FileDialogs& dialogs;
     AlertPresenter& alerts;
     DesktopServices& desktop;
-    std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
+    std::function<std::chrono::system_clock::time_point()> clock = [] {
+        return std::chrono::system_clock::now();
+    };
 };
 
 // The application's one observable state: persisted settings, the inputs

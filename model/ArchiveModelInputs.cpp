@@ -85,7 +85,8 @@ void ArchiveModel::chooseDestination() {
         return;
     }
     const Path& folder = chosen->front();
-    const auto purpose = unpacking ? DestinationSettings::Purpose::unpack : DestinationSettings::Purpose::pack;
+    const auto purpose =
+        unpacking ? DestinationSettings::Purpose::unpack : DestinationSettings::Purpose::pack;
     DestinationSettings(defaults_, purpose).save(folder);
     (unpacking ? unpackDestination : packDestination).set(folder);
 }
@@ -98,7 +99,8 @@ std::string ArchiveModel::suggestedName() const {
 }
 
 std::string ArchiveModel::errorMessage() const {
-    return JobLog::neutralToolNames(AppText::text(error.get().value_or(""), language.get()), translator_.text);
+    return JobLog::neutralToolNames(AppText::text(error.get().value_or(""), language.get()),
+                                    translator_.text);
 }
 
 void ArchiveModel::showResultInFinder(bool closeCompact, const std::function<bool(const Path&)>& reveal) {

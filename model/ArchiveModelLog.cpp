@@ -15,7 +15,8 @@ const std::string ArchiveModel::heading = "Loomia      Entwickelt von Vantly\n\n
 ArchiveModel::Path ArchiveModel::defaultLogURL() {
     // Without any home folder the log lives in the temporary folder for the
     // session rather than nowhere.
-    const Path base = xdgFolder("XDG_DATA_HOME", ".local/share").value_or(std::filesystem::temp_directory_path());
+    const Path base =
+        xdgFolder("XDG_DATA_HOME", ".local/share").value_or(std::filesystem::temp_directory_path());
     return base / OrbProduct::identifier / "Last-Protokoll.txt";
 }
 

@@ -65,7 +65,8 @@ ArchiveCompletionActions ArchiveModel::completionActions(bool succeeded) const {
     case Mode::pack:
         return {.reveal = revealAfterPacking, .openWindow = openAfterPacking, .quit = closeAfterPacking};
     case Mode::unpack:
-        return {.reveal = revealAfterUnpacking, .openWindow = openAfterUnpacking, .quit = closeAfterUnpacking};
+        return {
+            .reveal = revealAfterUnpacking, .openWindow = openAfterUnpacking, .quit = closeAfterUnpacking};
     default:
         return {};
     }

@@ -7,7 +7,8 @@
 
 namespace loomia {
 
-void ArchiveModel::beginPasswordEntry(const Path& archive, bool wrong, PasswordCompletion::Function completion) {
+void ArchiveModel::beginPasswordEntry(const Path& archive, bool wrong,
+                                      PasswordCompletion::Function completion) {
     PasswordCompletion question(std::move(completion));
     if (cancelled) {
         // The job is being cancelled: no question is shown.
@@ -78,13 +79,13 @@ void ArchiveModel::requestFileAccess(const Path& url) {
     }
     // The folder that holds the item: there the user can change its permissions.
     const Path folder = url.has_filename() ? url.parent_path() : url.parent_path().parent_path();
-    fileAccessPrompt_.present(services_.alerts, services_.mainQueue, url,
-                              [this](std::string_view german) { return tr(german); },
-                              [model = weak_from_this(), folder] {
-                                  if (auto alive = model.lock()) {
-                                      alive->services_.desktop.openFolder(folder);
-                                  }
-                              });
+    fileAccessPrompt_.present(
+        services_.alerts, services_.mainQueue, url, [this](std::string_view german) { return tr(german); },
+        [model = weak_from_this(), folder] {
+            if (auto alive = model.lock()) {
+                alive->services_.desktop.openFolder(folder);
+            }
+        });
 }
 
 void ArchiveModel::cancel() {

@@ -13,8 +13,8 @@ void FileAccessPermissionPrompt::present(AlertPresenter& presenter, MainQueue& m
     }
     AlertContent content{
         .message = translate("Zugriff auf Dateien und Ordner erlauben"),
-        .informative = translate("Loomia kann auf diesen Speicherort nicht zugreifen:") + "\n\n" + path.string() +
-                       "\n\n" +
+        .informative = translate("Loomia kann auf diesen Speicherort nicht zugreifen:") + "\n\n" +
+                       path.string() + "\n\n" +
                        translate("Prüfe die Freigabe für Loomia unter Dateien und Ordner. Starte den Vorgang "
                                  "danach erneut."),
         .confirmButton = translate("Ordner öffnen"),
@@ -43,7 +43,8 @@ bool FileAccessPermissionPrompt::isPermissionError(const std::exception& error) 
         system && isPermissionError(system->code())) {
         return true;
     }
-    if (const auto* nested = dynamic_cast<const std::nested_exception*>(&error); nested && nested->nested_ptr()) {
+    if (const auto* nested = dynamic_cast<const std::nested_exception*>(&error);
+        nested && nested->nested_ptr()) {
         return isPermissionError(nested->nested_ptr());
     }
     return false;

@@ -163,8 +163,8 @@ struct Segmenter {
     // boundaryBefore for one ASCII byte: ASCII is never an extension, a
     // joiner, an emoji, a flag half or a Hangul jamo, so only CR LF joins.
     bool asciiBoundaryBefore(std::uint8_t byte) {
-        const Kind kind = byte == '\r' ? Kind::cr
-                          : byte == '\n' ? Kind::lf
+        const Kind kind = byte == '\r'                  ? Kind::cr
+                          : byte == '\n'                ? Kind::lf
                           : byte < 0x20 || byte == 0x7F ? Kind::control
                                                         : Kind::other;
         const bool breaks = first || !(previous == Kind::cr && kind == Kind::lf);
@@ -203,8 +203,8 @@ std::size_t graphemeOffset(std::string_view text, std::size_t index) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
         const auto byte = static_cast<std::uint8_t>(text[i]);
-        const bool boundary =
-            byte < 0x80 ? segmenter.asciiBoundaryBefore(byte) : segmenter.boundaryBefore(kindOf(decode(text, i)));
+        const bool boundary = byte < 0x80 ? segmenter.asciiBoundaryBefore(byte)
+                                          : segmenter.boundaryBefore(kindOf(decode(text, i)));
         if (byte < 0x80) {
             ++i;
         }

@@ -19,7 +19,8 @@ public:
     explicit PasswordCompletion(Function function) : function_(std::move(function)) {}
     PasswordCompletion(const PasswordCompletion&) = delete;
     PasswordCompletion& operator=(const PasswordCompletion&) = delete;
-    PasswordCompletion(PasswordCompletion&& other) noexcept : function_(std::exchange(other.function_, nullptr)) {}
+    PasswordCompletion(PasswordCompletion&& other) noexcept
+        : function_(std::exchange(other.function_, nullptr)) {}
     PasswordCompletion& operator=(PasswordCompletion&& other) noexcept {
         if (this != &other) {
             answer(std::nullopt);

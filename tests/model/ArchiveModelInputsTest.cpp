@@ -107,8 +107,9 @@ TEST_F(ArchiveModelInputs, ChooseFilesAsksPerModeAndAcceptsTheChoice) {
     EXPECT_EQ(model->files.get(), (Paths{a, photos}));
 
     model->language.set("en");
-    for (auto [mode, title, multiple] : {std::tuple{Mode::unpack, "Extract", true}, std::tuple{Mode::list, "Contents", false},
-                                         std::tuple{Mode::test, "Verify", false}}) {
+    for (auto [mode, title, multiple] :
+         {std::tuple{Mode::unpack, "Extract", true}, std::tuple{Mode::list, "Contents", false},
+          std::tuple{Mode::test, "Verify", false}}) {
         model->mode.set(mode);
         model->chooseFiles(); // cancelled
         const OpenPanelOptions& asked = h.dialogs.opened.back();

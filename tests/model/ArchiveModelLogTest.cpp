@@ -38,7 +38,8 @@ TEST(ArchiveModelLog, AppendCleansTranslatesAndMasks) {
         {"banner dropped", "de",
          "\n7-Zip (z) 26.02 (x64) : Copyright (c) 1999-2026 Igor Pavlov : 2026-06-25\n\nScanning\n", "",
          "\n\nScanning\n"},
-        {"tool name German", "de", "Extracting from Unrar-Test.rar\n", "", "Extracting from Archivwerkzeug-Test.rar\n"},
+        {"tool name German", "de", "Extracting from Unrar-Test.rar\n", "",
+         "Extracting from Archivwerkzeug-Test.rar\n"},
         {"tool name English", "en", "Extracting from Unrar-Test.rar\n", "",
          "Extracting from Archive engine-Test.rar\n"},
         {"password masked everywhere", "de", "pw geheim in geheim.zip\n", "geheim",
@@ -86,7 +87,8 @@ TEST(ArchiveModelLog, KeepsTheHeadingAndTheLast200000CharactersPastTheLimit) {
         everything += line;
         characters += graphemeCount(line);
     }
-    const std::string expected = ArchiveModel::heading + std::string(lastCharacters(everything, JobLog::kept));
+    const std::string expected =
+        ArchiveModel::heading + std::string(lastCharacters(everything, JobLog::kept));
     EXPECT_EQ(model->log.get(), expected);
     EXPECT_TRUE(isValidUtf8(model->log.get()));
 
@@ -152,7 +154,8 @@ TEST(ArchiveModelLog, RememberClearAndTheDefaultLocation) {
 
     // A log folder that cannot be made is ignored.
     writeFile(h.dir / "blocker", "");
-    auto blocked = ArchiveModel::create(h.store, std::nullopt, h.dir / "blocker" / "sub" / "log.txt", h.services());
+    auto blocked =
+        ArchiveModel::create(h.store, std::nullopt, h.dir / "blocker" / "sub" / "log.txt", h.services());
     blocked->appendLog("x\n", "");
     blocked->rememberLog();
     EXPECT_EQ(blocked->log.get(), "x\n");

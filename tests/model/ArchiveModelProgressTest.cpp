@@ -12,9 +12,9 @@ TEST(ArchiveModelProgress, CompactHeight) {
         double height;
     };
     const Case cases[] = {
-        {true, true, true, true, 338},    {true, false, true, true, 318}, {false, true, true, false, 306},
-        {false, false, true, true, 220},  {false, false, false, true, 220},
-        {false, true, false, false, 174}, {false, false, false, false, 174},
+        {true, true, true, true, 338},     {true, false, true, true, 318},   {false, true, true, false, 306},
+        {false, false, true, true, 220},   {false, false, false, true, 220}, {false, true, false, false, 174},
+        {false, false, false, false, 174},
     };
     ModelHarness h;
     auto model = h.make();
@@ -107,7 +107,8 @@ TEST(ArchiveModelProgress, CompletionActions) {
     for (const Case& c : cases) {
         model->mode.set(c.mode);
         model->cancelled = c.cancelled;
-        EXPECT_EQ(model->completionActions(c.succeeded), c.actions) << rawValue(c.mode) << c.succeeded << c.cancelled;
+        EXPECT_EQ(model->completionActions(c.succeeded), c.actions)
+            << rawValue(c.mode) << c.succeeded << c.cancelled;
     }
     EXPECT_EQ(model->resourceURLForDrag(), h.dir / "resources");
 }

@@ -20,7 +20,9 @@ struct ArchiveModelPassword : ::testing::Test {
     // Last, so it goes first: a question still open answers into `answers`.
     std::shared_ptr<ArchiveModel> model = h.make();
 
-    void SetUp() override { model->onCompactLayoutChange = [this] { events.push_back("layout"); }; }
+    void SetUp() override {
+        model->onCompactLayoutChange = [this] { events.push_back("layout"); };
+    }
     PasswordCompletion::Function completion() {
         return [this](Answer answer) {
             events.push_back("answer");
@@ -142,7 +144,9 @@ TEST_F(ArchiveModelPassword, AWorkerGetsNoneWhenTheModelOrTheQueueIsGone) {
         auto queue = std::make_unique<ManualMainQueue>();
         ArchiveModelServices services = h.services();
         auto other = ArchiveModel::create(h.store, std::nullopt, h.logFile(),
-                                          {.mainQueue = *queue, .dialogs = services.dialogs, .alerts = services.alerts,
+                                          {.mainQueue = *queue,
+                                           .dialogs = services.dialogs,
+                                           .alerts = services.alerts,
                                            .desktop = services.desktop});
         auto ask = other->passwordQuestion("/in/a.rar");
         auto worker = std::async(std::launch::async, [ask] { return ask(false); });
@@ -163,9 +167,10 @@ TEST(ArchiveModelFileAccess, ThePromptExplainsAndOpensTheFolder) {
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     const AlertContent& shown = h.alerts.shown[0];
     EXPECT_EQ(shown.message, "Zugriff auf Dateien und Ordner erlauben");
-    EXPECT_EQ(shown.informative, "Loomia kann auf diesen Speicherort nicht zugreifen:\n\n/srv/data/report.pdf\n\n"
-                                 "Prüfe die Freigabe für Loomia unter Dateien und Ordner. Starte den Vorgang "
-                                 "danach erneut.");
+    EXPECT_EQ(shown.informative,
+              "Loomia kann auf diesen Speicherort nicht zugreifen:\n\n/srv/data/report.pdf\n\n"
+              "Prüfe die Freigabe für Loomia unter Dateien und Ordner. Starte den Vorgang "
+              "danach erneut.");
     EXPECT_EQ(shown.confirmButton, "Ordner öffnen");
     EXPECT_EQ(shown.cancelButton, "Abbrechen");
     ASSERT_TRUE(model->fileAccessPrompt().currentAlert());
@@ -201,8 +206,8 @@ TEST(ArchiveModelFileAccess, WithoutAWindowOnlyTheErrorIsSet) {
     auto model = h.make();
     model->requestFileAccess("/srv/x");
     EXPECT_TRUE(h.alerts.shown.empty());
-    EXPECT_EQ(model->error.get(),
-              "Kein Zugriff auf Dateien oder Ordner. Bitte die Freigabe für Loomia in den Systemeinstellungen prüfen.");
+    EXPECT_EQ(model->error.get(), "Kein Zugriff auf Dateien oder Ordner. Bitte die Freigabe für Loomia in "
+                                  "den Systemeinstellungen prüfen.");
 }
 
 TEST(ArchiveModelFileAccess, RecognisesPermissionErrors) {

@@ -13,9 +13,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Records every announcement with the value the property still holds.
-template <class Read> std::size_t traceAnnouncements(ArchiveModel& model, std::vector<std::string>& trace, Read read) {
-    return model.observers().observe(
-        [&trace, read](std::string_view property) { trace.push_back("announce " + std::string(property) + read(property)); });
+template <class Read>
+std::size_t traceAnnouncements(ArchiveModel& model, std::vector<std::string>& trace, Read read) {
+    return model.observers().observe([&trace, read](std::string_view property) {
+        trace.push_back("announce " + std::string(property) + read(property));
+    });
 }
 
 } // namespace
@@ -94,7 +96,8 @@ TEST(ArchiveModelState, ReadsTheStoredSettings) {
              EXPECT_FALSE(m.trashAfterPacking);
              EXPECT_TRUE(m.revealAfterPacking);
          }},
-        {"destinations", [](auto& s) {
+        {"destinations",
+         [](auto& s) {
              s.set("packDestinationPath", "/srv/out");
              s.set("unpackDestinationPath", "/srv/in");
          },
@@ -145,15 +148,24 @@ TEST(ArchiveModelState, AnnouncesBeforeStoringAndWritesThePartnerAfterTheFirst) 
     model->showMenuBar.set(true);
 
     const std::vector<std::string> expected = {
-        "announce openAfterPacking (was off)",  "write openAfterPacking=true",
-        "announce closeAfterPacking (was on)",  "write closeAfterPacking=false",
-        "announce openAfterPacking (was on)",   "write openAfterPacking=true",
-        "announce closeAfterPacking (was off)", "write closeAfterPacking=false",
-        "announce openAfterPacking (was on)",   "write openAfterPacking=false",
-        "announce language (was de)",           "write interfaceLanguage=de",
-        "onLanguageChange de",                  "announce language (was de)",
-        "write interfaceLanguage=en",           "onLanguageChange en",
-        "announce showMenuBar",                 "write showMenuBar=true",
+        "announce openAfterPacking (was off)",
+        "write openAfterPacking=true",
+        "announce closeAfterPacking (was on)",
+        "write closeAfterPacking=false",
+        "announce openAfterPacking (was on)",
+        "write openAfterPacking=true",
+        "announce closeAfterPacking (was off)",
+        "write closeAfterPacking=false",
+        "announce openAfterPacking (was on)",
+        "write openAfterPacking=false",
+        "announce language (was de)",
+        "write interfaceLanguage=de",
+        "onLanguageChange de",
+        "announce language (was de)",
+        "write interfaceLanguage=en",
+        "onLanguageChange en",
+        "announce showMenuBar",
+        "write showMenuBar=true",
         "onMenuBarChange",
     };
     EXPECT_EQ(trace, expected);
@@ -225,8 +237,10 @@ TEST(ArchiveModelState, TranslatesAndPicksTheDestinationOfTheMode) {
     EXPECT_EQ(model->tr(ArchiveModel::splits.back()), "Custom size");
     EXPECT_EQ(model->tr("1 GB"), "1 GB");
 
-    const std::pair<Mode, fs::path> expected[] = {
-        {Mode::pack, "/out/pack"}, {Mode::unpack, "/out/unpack"}, {Mode::list, "/out/pack"}, {Mode::test, "/out/pack"}};
+    const std::pair<Mode, fs::path> expected[] = {{Mode::pack, "/out/pack"},
+                                                  {Mode::unpack, "/out/unpack"},
+                                                  {Mode::list, "/out/pack"},
+                                                  {Mode::test, "/out/pack"}};
     for (const auto& [mode, folder] : expected) {
         model->mode.set(mode);
         EXPECT_EQ(model->destinationFolder(), folder) << rawValue(mode);

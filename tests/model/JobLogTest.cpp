@@ -115,8 +115,14 @@ TEST(JobLog, RunningCountStaysExactAcrossCutsAndSeams) {
     counter.reset(log);
     // Pieces whose seams join: CR then LF, a letter then a combining mark,
     // emoji with modifiers and flags split over two appends.
-    const std::string pieces[] = {"50%\r", "\n", "Datei e", "\xCC\x81.txt\n", "\xF0\x9F\x91\x8D",
-                                  "\xF0\x9F\x8F\xBD ok\n", "\xF0\x9F\x87\xA9", "\xF0\x9F\x87\xAA\n",
+    const std::string pieces[] = {"50%\r",
+                                  "\n",
+                                  "Datei e",
+                                  "\xCC\x81.txt\n",
+                                  "\xF0\x9F\x91\x8D",
+                                  "\xF0\x9F\x8F\xBD ok\n",
+                                  "\xF0\x9F\x87\xA9",
+                                  "\xF0\x9F\x87\xAA\n",
                                   std::string(40, 'x') + "\n"};
     int cuts = 0;
     for (std::size_t i = 0; cuts < 3; ++i) {

@@ -58,11 +58,9 @@ void TracingSettingsStore::erase(std::string_view key) {
 }
 
 ArchiveModelServices ModelHarness::services() {
-    return {.mainQueue = queue,
-            .dialogs = dialogs,
-            .alerts = alerts,
-            .desktop = desktop,
-            .clock = [this] { return now; }};
+    return {.mainQueue = queue, .dialogs = dialogs, .alerts = alerts, .desktop = desktop, .clock = [this] {
+                return now;
+            }};
 }
 
 std::shared_ptr<ArchiveModel> ModelHarness::make(SettingsStore& settings) {
