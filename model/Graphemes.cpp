@@ -159,6 +159,21 @@ struct Segmenter {
         first = false;
         return breaks;
     }
+
+    // boundaryBefore for one ASCII byte: ASCII is never an extension, a
+    // joiner, an emoji, a flag half or a Hangul jamo, so only CR LF joins.
+    bool asciiBoundaryBefore(std::uint8_t byte) {
+        const Kind kind = byte == '\r'                  ? Kind::cr
+                          : byte == '\n'                ? Kind::lf
+                          : byte < 0x20 || byte == 0x7F ? Kind::control
+                                                        : Kind::other;
+        const bool breaks = first || !(previous == Kind::cr && kind == Kind::lf);
+        pictographicRun = false;
+        regionalCount = 0;
+        previous = kind;
+        first = false;
+        return breaks;
+    }
 };
 
 } // namespace
@@ -168,17 +183,14 @@ std::size_t graphemeCount(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
-        // ASCII other than CR joins nothing and is joined by nothing but a
-        // following combining mark, which the segmenter sees next.
-        const Kind kind = byte < 0x80 ? (byte == '\r'                  ? Kind::cr
-                                         : byte == '\n'                ? Kind::lf
-                                         : byte < 0x20 || byte == 0x7F ? Kind::control
-                                                                       : Kind::other)
-                                      : kindOf(decode(text, i));
         if (byte < 0x80) {
+            // Tool output is mostly ASCII: a cluster per byte except a line
+            // feed after a carriage return, with no rule table to walk.
+            count += segmenter.asciiBoundaryBefore(byte) ? 1 : 0;
             ++i;
+            continue;
         }
-        if (segmenter.boundaryBefore(kind)) {
+        if (segmenter.boundaryBefore(kindOf(decode(text, i)))) {
             ++count;
         }
     }
@@ -190,8 +202,13 @@ std::size_t graphemeOffset(std::string_view text, std::size_t index) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        const Kind kind = kindOf(decode(text, i));
-        if (segmenter.boundaryBefore(kind)) {
+        const auto byte = static_cast<std::uint8_t>(text[i]);
+        const bool boundary = byte < 0x80 ? segmenter.asciiBoundaryBefore(byte)
+                                          : segmenter.boundaryBefore(kindOf(decode(text, i)));
+        if (byte < 0x80) {
+            ++i;
+        }
+        if (boundary) {
             if (count == index) {
                 return start;
             }
@@ -204,6 +221,11 @@ std::size_t graphemeOffset(std::string_view text, std::size_t index) {
 bool graphemeJoins(std::string_view previous, std::string_view next) {
     if (previous.empty() || next.empty()) {
         return false;
+    }
+    // Nothing joins onto an ASCII character but a line feed onto a carriage
+    // return, whatever came before.
+    if (static_cast<std::uint8_t>(next.front()) < 0x80) {
+        return next.front() == '\n' && previous.back() == '\r';
     }
     // Replaying the last few characters of `previous` recreates the state
     // that decides the join (a flag pair or an emoji sequence needs context).

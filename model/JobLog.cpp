@@ -107,6 +107,17 @@ bool JobLog::keepLine(std::string_view line) {
                         [trimmed](std::string_view start) { return trimmed.starts_with(start); });
 }
 
+std::string JobLog::neutralToolNames(std::string text,
+                                     const std::function<std::string(std::string_view)>& translate) {
+    if (containsIgnoringCase(text, "unrar")) {
+        text = replaceIgnoringCase(text, "unrar", translate("Archivwerkzeug"));
+    }
+    if (containsIgnoringCase(text, "rarlab")) {
+        text = replaceIgnoringCase(text, "rarlab", translate("Werkzeuganbieter"));
+    }
+    return text;
+}
+
 std::string JobLog::clean(std::string_view text, std::string_view secret, const Translator& translator) {
     // The password is masked on the raw text first: a password that contains
     // a tool name or a translatable word would otherwise slip through.
@@ -143,14 +154,7 @@ std::string JobLog::clean(std::string_view text, std::string_view secret, const 
         start = search = end + 1;
     }
 
-    std::string named = kept;
-    if (containsIgnoringCase(named, "unrar")) {
-        named = replaceIgnoringCase(named, "unrar", translator.text("Archivwerkzeug"));
-    }
-    if (containsIgnoringCase(named, "rarlab")) {
-        named = replaceIgnoringCase(named, "rarlab", translator.text("Werkzeuganbieter"));
-    }
-    std::string result = translator.lines(named);
+    std::string result = translator.lines(neutralToolNames(std::move(kept), translator.text));
     if (!secret.empty()) {
         replaceAll(result, secret, mask);
     }
@@ -169,8 +173,11 @@ void JobLog::append(std::string& log, std::string_view cleaned, std::string_view
         shortened.reserve(heading.size() + (log.size() - cut));
         shortened.append(heading);
         shortened.append(log, cut, std::string::npos);
+        // The kept part starts at a cluster boundary, so only the seam with
+        // the heading needs a look, not the whole text.
+        const bool seamJoins = graphemeJoins(heading, std::string_view(log).substr(cut));
         log = std::move(shortened);
-        reset(log);
+        characters_ = graphemeCount(heading) + kept - (seamJoins ? 1 : 0);
     }
 }
 

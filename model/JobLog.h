@@ -27,6 +27,10 @@ public:
     static std::string removeEvaluationNotice(std::string_view text);
     // False for the tools' banner and copyright lines.
     static bool keepLine(std::string_view line);
+    // Every "unrar" and "rarlab", in any letter case, replaced by the neutral
+    // words "Archivwerkzeug" and "Werkzeuganbieter" through `translate`.
+    static std::string neutralToolNames(std::string text,
+                                        const std::function<std::string(std::string_view)>& translate);
     // Steps 1 to 6 of an append: notices, banner filter, tool names,
     // translation, masking, carriage returns and backspaces.
     static std::string clean(std::string_view text, std::string_view secret, const Translator& translator);

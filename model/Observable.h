@@ -37,11 +37,14 @@ private:
 };
 
 // A published property: every set announces the change first, also when
-// the value stays the same, then stores it.
+// the value stays the same, then stores it, then runs the property's own
+// side effect (given the value it replaced).
 template <class T> class Published {
 public:
-    Published(ObserverList& observers, std::string_view name, T initial)
-        : observers_(observers), name_(name), value_(std::move(initial)) {}
+    using DidSet = std::function<void(const T& old)>;
+
+    Published(ObserverList& observers, std::string_view name, T initial, DidSet didSet = {})
+        : observers_(observers), name_(name), value_(std::move(initial)), didSet_(std::move(didSet)) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
@@ -51,13 +54,27 @@ public:
 
     void set(T value) {
         observers_.announce(name_);
-        value_ = std::move(value);
+        if (!didSet_) {
+            value_ = std::move(value);
+            return;
+        }
+        const T old = std::exchange(value_, std::move(value));
+        didSet_(old);
+    }
+
+    // Announces, then changes the stored value in place, for values too big
+    // to copy on every change (the job log).  The side effect does not run:
+    // the caller keeps whatever it guards up to date itself.
+    template <class Change> void modify(Change&& change) {
+        observers_.announce(name_);
+        std::forward<Change>(change)(value_);
     }
 
 private:
     ObserverList& observers_;
     std::string_view name_;
     T value_;
+    DidSet didSet_;
 };
 
 } // namespace loomia

@@ -1,14 +1,12 @@
 #include "platform/AutostartEntry.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "platform/AtomicFile.h"
+#include "platform/XdgFolders.h"
+
 #include <fstream>
-#include <pwd.h>
 #include <stdexcept>
 #include <string_view>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace loomia {
@@ -16,19 +14,10 @@ namespace loomia {
 namespace {
 
 std::filesystem::path configHome() {
-    // Only an absolute XDG_CONFIG_HOME is valid; anything else means the default.
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
-        return config;
+    if (auto folder = xdgFolder("XDG_CONFIG_HOME", ".config")) {
+        return *folder;
     }
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* entry = ::getpwuid(::getuid());
-        home = entry ? entry->pw_dir : nullptr;
-    }
-    if (!home || !*home) {
-        throw std::runtime_error("no home folder for the autostart entry");
-    }
-    return std::filesystem::path(home) / ".config";
+    throw std::runtime_error("no home folder for the autostart entry");
 }
 
 // Quoting of one Exec argument: reserved characters need double quotes, and
@@ -88,51 +77,6 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-[[noreturn]] void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
-// A file descriptor that is closed on every exit path.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-// A temporary file that is removed unless it was renamed into place.
-class PendingFile {
-public:
-    explicit PendingFile(std::string path) : path_(std::move(path)) {}
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-    void commit(const std::filesystem::path& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
-            throwErrno("rename");
-        }
-        path_.clear();
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 } // namespace
 
 AutostartEntry::AutostartEntry(std::string appId, std::string name)
@@ -187,31 +131,7 @@ std::string AutostartEntry::contents(const std::filesystem::path& executable) co
 void AutostartEntry::install(const std::filesystem::path& executable) const {
     const std::filesystem::path target = location();
     std::filesystem::create_directories(target.parent_path());
-    std::string pattern = target.string() + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(pattern.data()));
-    if (fd.get() < 0) {
-        throwErrno("mkstemp");
-    }
-    PendingFile pending(pattern);
-    const std::string text = contents(executable);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd.get(), rest.data(), rest.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwErrno("write");
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::fchmod(fd.get(), 0644) != 0 || ::fsync(fd.get()) != 0) {
-        throwErrno("fsync");
-    }
-    if (::close(fd.release()) != 0) {
-        throwErrno("close");
-    }
-    pending.commit(target);
+    writeFileAtomically(target, contents(executable));
 }
 
 void AutostartEntry::remove() const {

@@ -108,6 +108,35 @@ TEST(JobLog, SizeLimitKeepsHeaderAndLastCharacters) {
     EXPECT_NE(static_cast<unsigned char>(log[heading.size()]) & 0xC0, 0x80u);
 }
 
+TEST(JobLog, RunningCountStaysExactAcrossCutsAndSeams) {
+    const std::string heading = "Loomia      header\n\n";
+    std::string log = heading;
+    JobLog counter;
+    counter.reset(log);
+    // Pieces whose seams join: CR then LF, a letter then a combining mark,
+    // emoji with modifiers and flags split over two appends.
+    const std::string pieces[] = {"50%\r",
+                                  "\n",
+                                  "Datei e",
+                                  "\xCC\x81.txt\n",
+                                  "\xF0\x9F\x91\x8D",
+                                  "\xF0\x9F\x8F\xBD ok\n",
+                                  "\xF0\x9F\x87\xA9",
+                                  "\xF0\x9F\x87\xAA\n",
+                                  std::string(40, 'x') + "\n"};
+    int cuts = 0;
+    for (std::size_t i = 0; cuts < 3; ++i) {
+        const std::size_t before = log.size();
+        counter.append(log, pieces[i % std::size(pieces)], heading);
+        if (log.size() < before) {
+            ++cuts;
+            ASSERT_TRUE(log.starts_with(heading));
+            ASSERT_EQ(counter.characters(), graphemeCount(log));
+        }
+    }
+    EXPECT_EQ(counter.characters(), graphemeCount(log));
+}
+
 TEST(Graphemes, UserPerceivedCharacters) {
     struct Case {
         const char* text;
@@ -132,6 +161,9 @@ TEST(Graphemes, UserPerceivedCharacters) {
     EXPECT_TRUE(graphemeJoins("a", "\xCC\x88x"));
     EXPECT_TRUE(graphemeJoins("a\r", "\nb"));
     EXPECT_FALSE(graphemeJoins("a\n", "b"));
+    EXPECT_FALSE(graphemeJoins("\xF0\x9F\x87\xA9", "a"));
+    EXPECT_FALSE(graphemeJoins("a\xE2\x80\x8D", "b"));
+    EXPECT_FALSE(graphemeJoins("\r", "a"));
     EXPECT_EQ(graphemeOffset("a\xCC\x88"
                              "bc",
                              1),
