@@ -13,8 +13,8 @@ namespace loomia::ArchiveInputs {
 namespace {
 
 constexpr std::array<std::string_view, 38> archiveExtensions{
-    "rar", "7z",  "zip", "zipx", "tar",  "gz",  "bz2",    "xz",  "lz",   "dmg",  "iso",  "br",  "zst",
-    "lrz", "lzma", "exe", "cab", "wim",  "msi", "pax",    "jar", "war",  "ipa",  "xip",  "apk", "appx",
+    "rar", "7z",     "zip", "zipx", "tar",  "gz",  "bz2", "xz",  "lz",  "dmg", "iso",  "br",  "zst",
+    "lrz", "lzma",   "exe", "cab",  "wim",  "msi", "pax", "jar", "war", "ipa", "xip",  "apk", "appx",
     "xpi", "wpress", "is3", "cpgz", "cpio", "cpt", "spk", "aar", "001", "tgz", "tbz2", "txz"};
 
 bool itemExists(const std::filesystem::path& path) {

@@ -18,7 +18,8 @@ std::filesystem::path existingOutput(const ArchiveRequest& request) {
     }
     if (request.action == ArchiveAction::pack && request.volume) {
         const bool rar = request.format == ArchiveFormat::rar;
-        const std::string stem = rar ? destination.filename().stem().string() : destination.filename().string();
+        const std::string stem =
+            rar ? destination.filename().stem().string() : destination.filename().string();
         // RAR: "<stem>.part0*1.rar"; the others: "<name>.0*1".
         const auto firstVolume = [rar](std::string_view rest) {
             if (rar) {

@@ -17,8 +17,8 @@ namespace {
 
 // Listed by the engine's own readers, which report rows through catalogEntry.
 constexpr std::array<std::string_view, 23> readerExtensions{
-    "wpress", "cpgz", "gz",   "gzip", "bz2", "bzip2", "bz",  "xz",  "lzma", "lz",  "lzip", "br",
-    "brotli", "zst",  "zstd", "lrz",  "lrzip", "tgz", "tbz", "tbz2", "txz", "tlz", "tzst"};
+    "wpress", "cpgz", "gz",   "gzip", "bz2",   "bzip2", "bz",  "xz",   "lzma", "lz",  "lzip", "br",
+    "brotli", "zst",  "zstd", "lrz",  "lrzip", "tgz",   "tbz", "tbz2", "txz",  "tlz", "tzst"};
 
 RunOptions captured(std::string stdinPayload = {}) {
     RunOptions options;
@@ -47,7 +47,8 @@ private:
 
 } // namespace
 
-std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& archive, const std::string& password) {
+std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& archive,
+                                                 const std::string& password) {
     const std::string ext = lowerExtension(archive);
     if (ext == "cpt") {
         throw ArchiveFailure("Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");
@@ -61,12 +62,14 @@ std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& ar
         const std::vector<std::uint8_t> magic = readPrefix(archive, 2);
         zipBased = magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K';
         if (!zipBased) {
-            const std::string output = run(systemTool(SystemTool::aa),
-                                           {"list", "-list-format", "json", "-i", archive.string()}, captured());
+            const std::string output =
+                run(systemTool(SystemTool::aa), {"list", "-list-format", "json", "-i", archive.string()},
+                    captured());
             return parseAppleArchiveListing(output);
         }
     }
-    if (!zipBased && std::find(readerExtensions.begin(), readerExtensions.end(), ext) != readerExtensions.end()) {
+    if (!zipBased &&
+        std::find(readerExtensions.begin(), readerExtensions.end(), ext) != readerExtensions.end()) {
         std::vector<ArchiveEntry> rows;
         {
             CatalogCollector collector(*this);
@@ -87,8 +90,8 @@ std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& ar
     std::vector<std::string> arguments{"l", "-slt", "-ba", "-sccUTF-8"};
     arguments.insert(arguments.end(), secret.arguments.begin(), secret.arguments.end());
     arguments.insert(arguments.end(), {"--", archive.string()});
-    std::vector<ArchiveEntry> rows = ArchiveCatalog::parseSevenZip(
-        run(tool("7zz"), arguments, captured(secret.stdinPayload)));
+    std::vector<ArchiveEntry> rows =
+        ArchiveCatalog::parseSevenZip(run(tool("7zz"), arguments, captured(secret.stdinPayload)));
     // This line has no English form: it stays German in both languages.
     emit(std::to_string(rows.size()) + " Archiveinträge gelesen.\n");
     return rows;

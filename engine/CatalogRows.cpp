@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -36,20 +35,30 @@ struct KeyedRows {
         return std::string_view(keys).substr(keyStart[i], keyStart[i + 1] - keyStart[i]);
     }
 
-    // The rows in browser order, copied out.
+    // The rows in browser order, copied out.  The sort works on small
+    // records that hold everything a comparison needs, so it never reaches
+    // into the (large, scattered) rows themselves.
     std::vector<ArchiveEntry> sortedCopies() const {
-        std::vector<std::uint32_t> order(rows.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-            if (rows[a]->isDirectory != rows[b]->isDirectory) {
-                return rows[a]->isDirectory;
+        struct Item {
+            std::string_view key;
+            std::uint32_t index;
+            bool isDirectory;
+        };
+        std::vector<Item> items;
+        items.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            items.push_back({key(i), static_cast<std::uint32_t>(i), rows[i]->isDirectory});
+        }
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            if (a.isDirectory != b.isDirectory) {
+                return a.isDirectory;
             }
-            return compareCollationKeys(key(a), key(b)) < 0;
+            return compareCollationKeys(a.key, b.key) < 0;
         });
         std::vector<ArchiveEntry> result;
-        result.reserve(order.size());
-        for (const std::uint32_t i : order) {
-            result.push_back(*rows[i]);
+        result.reserve(items.size());
+        for (const Item& item : items) {
+            result.push_back(*rows[item.index]);
         }
         return result;
     }

@@ -11,13 +11,14 @@ namespace loomia::CompletedInputs {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // "a" inside "a" or "a/…"; "/A2" is not inside "/A".
 bool isWithin(const std::string& path, const std::string& container) {
-    return path == container ||
-           (path.size() > container.size() && path.starts_with(container) &&
-            (container.back() == '/' || path[container.size()] == '/'));
+    return path == container || (path.size() > container.size() && path.starts_with(container) &&
+                                 (container.back() == '/' || path[container.size()] == '/'));
 }
 
 std::string resolved(const std::filesystem::path& path) {
@@ -40,8 +41,8 @@ std::vector<std::filesystem::path> archiveParts(const std::filesystem::path& arc
         const std::string base = name.substr(0, *part);
         matches = [base](std::string_view candidate) {
             return volumes::stemThen(candidate, base, [](std::string_view rest) {
-                       return volumes::partRarSuffix(rest) == std::optional<std::size_t>(0);
-                   });
+                return volumes::partRarSuffix(rest) == std::optional<std::size_t>(0);
+            });
         };
     } else if (volumes::hasNumberedExtension(name)) {
         matches = [stem](std::string_view candidate) {
@@ -54,8 +55,8 @@ std::vector<std::filesystem::path> archiveParts(const std::filesystem::path& arc
         const std::string whole = "." + ext;
         matches = [stem, letter, whole](std::string_view candidate) {
             return volumes::stemThen(candidate, stem, [letter, whole](std::string_view rest) {
-                return rest == whole || (rest.size() == 4 && rest[0] == '.' && rest[1] == letter && isDigit(rest[2]) &&
-                                         isDigit(rest[3]));
+                return rest == whole || (rest.size() == 4 && rest[0] == '.' && rest[1] == letter &&
+                                         isDigit(rest[2]) && isDigit(rest[3]));
             });
         };
     } else {
@@ -77,8 +78,8 @@ std::vector<std::filesystem::path> archiveParts(const std::filesystem::path& arc
 }
 
 std::vector<std::filesystem::path> moveToTrash(const std::vector<std::filesystem::path>& inputs,
-                                               const std::vector<std::filesystem::path>& outputs, bool succeeded,
-                                               bool cancelled, const Recycle& recycle) {
+                                               const std::vector<std::filesystem::path>& outputs,
+                                               bool succeeded, bool cancelled, const Recycle& recycle) {
     if (!succeeded || cancelled) {
         return {};
     }
@@ -88,9 +89,8 @@ std::vector<std::filesystem::path> moveToTrash(const std::vector<std::filesystem
             unique.push_back(input);
         }
     }
-    std::stable_sort(unique.begin(), unique.end(), [](const auto& a, const auto& b) {
-        return a.string().size() < b.string().size();
-    });
+    std::stable_sort(unique.begin(), unique.end(),
+                     [](const auto& a, const auto& b) { return a.string().size() < b.string().size(); });
 
     std::vector<std::string> realOutputs;
     for (const std::filesystem::path& output : outputs) {

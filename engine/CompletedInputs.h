@@ -23,8 +23,8 @@ std::vector<std::filesystem::path> archiveParts(const std::filesystem::path& arc
 // and returns them.  Refuses (ArchiveFailure) before moving anything when
 // an output lies inside an input; the first recycle error ends the move.
 std::vector<std::filesystem::path> moveToTrash(const std::vector<std::filesystem::path>& inputs,
-                                               const std::vector<std::filesystem::path>& outputs, bool succeeded,
-                                               bool cancelled, const Recycle& recycle);
+                                               const std::vector<std::filesystem::path>& outputs,
+                                               bool succeeded, bool cancelled, const Recycle& recycle);
 
 } // namespace CompletedInputs
 

@@ -8,8 +8,12 @@ namespace loomia {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct Row {
     std::string_view path;
@@ -83,7 +87,8 @@ std::vector<ArchiveEntry> parseInstallShieldListing(std::string_view output) {
         }
         if (const auto row = matchLine(output.substr(start, stop - start))) {
             std::uint64_t value = 0;
-            const auto [end, error] = std::from_chars(row->size.data(), row->size.data() + row->size.size(), value);
+            const auto [end, error] =
+                std::from_chars(row->size.data(), row->size.data() + row->size.size(), value);
             const std::optional<std::uint64_t> size =
                 error == std::errc() && end == row->size.data() + row->size.size() ? std::optional(value)
                                                                                    : std::nullopt;

@@ -279,6 +279,8 @@ private:
 
 } // namespace
 
-JsonValue parseJson(std::string_view text) { return Parser(text).document(); }
+JsonValue parseJson(std::string_view text) {
+    return Parser(text).document();
+}
 
 } // namespace loomia

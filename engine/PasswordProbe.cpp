@@ -46,7 +46,8 @@ bool looksEncrypted(std::string_view output) {
            lower.find("encrypted archive") != std::string::npos;
 }
 
-std::vector<std::string> sevenZipArguments(std::initializer_list<std::string> head, const SevenZipPassword& secret,
+std::vector<std::string> sevenZipArguments(std::initializer_list<std::string> head,
+                                           const SevenZipPassword& secret,
                                            const std::filesystem::path& archive) {
     std::vector<std::string> arguments(head);
     arguments.insert(arguments.end(), secret.arguments.begin(), secret.arguments.end());
@@ -64,15 +65,17 @@ RunOptions captured(const SevenZipPassword& secret, bool allowFailure) {
 
 } // namespace
 
-std::string ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const std::string& initial,
-                                              const std::function<std::optional<std::string>(bool)>& request) {
+std::string
+ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const std::string& initial,
+                                  const std::function<std::optional<std::string>(bool)>& request) {
     const std::string ext = lowerExtension(archive);
     if (std::find(probedExtensions.begin(), probedExtensions.end(), ext) == probedExtensions.end()) {
         return initial;
     }
     const SevenZipPassword probeSecret = sevenZipPassword(initial);
-    const std::string listing = run(tool("7zz"), sevenZipArguments({"l", "-slt", "-ba"}, probeSecret, archive),
-                                    captured(probeSecret, true));
+    const std::string listing =
+        run(tool("7zz"), sevenZipArguments({"l", "-slt", "-ba"}, probeSecret, archive),
+            captured(probeSecret, true));
     if (!looksEncrypted(listing)) {
         return initial;
     }
@@ -95,8 +98,7 @@ std::string ArchiveEngine::extractionPassword(const std::filesystem::path& archi
         }
         const SevenZipPassword secret = sevenZipPassword(candidate);
         try {
-            run(tool("7zz"), sevenZipArguments({"t", "-y"}, secret, archive),
-                captured(secret, false));
+            run(tool("7zz"), sevenZipArguments({"t", "-y"}, secret, archive), captured(secret, false));
             return candidate;
         } catch (...) {
             if (isCancelled()) {

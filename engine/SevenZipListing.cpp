@@ -138,8 +138,8 @@ private:
             isDirectory || !record_.size ? std::nullopt : parseSize(*record_.size);
         id_.resize(6);
         id_ += std::to_string(rows.size());
-        rows.emplace_back(std::string(record_.path), isDirectory, size, std::string(record_.modified.value_or("")),
-                          id_);
+        rows.emplace_back(std::string(record_.path), isDirectory, size,
+                          std::string(record_.modified.value_or("")), id_);
         // Dropped rows take no number: the next kept row reuses it.
         if (rows.back().path.empty() || rows.back().path == ".") {
             rows.pop_back();
@@ -152,8 +152,20 @@ private:
 
 } // namespace
 
+// An upper bound of the rows: sized once, the row list never holds two
+// copies of itself while it grows (a million rows are 120 MB).
+std::size_t countPathLines(std::string_view output) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find("Path = "); at != std::string_view::npos;
+         at = output.find("Path = ", at + 7)) {
+        ++count;
+    }
+    return count;
+}
+
 std::vector<ArchiveEntry> parseSevenZip(std::string_view output) {
     Parser parser;
+    parser.rows.reserve(countPathLines(output));
     std::size_t start = 0;
     while (start < output.size()) {
         std::size_t length = 0;

@@ -12,12 +12,13 @@ namespace {
 // punctuation and symbols, digits, letters (upper case shares the weight of
 // lower case).  Every weight is below 0x80, so a folded non-ASCII character,
 // kept as UTF-8, always sorts after the letters and never looks like a digit.
-constexpr std::string_view asciiOrder = "\x01\x02\x03\x04\x05\x06\x07\x08"
-                                        "\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F"
-                                        "\t\n\v\f\r "
-                                        "_-,;:!?.'\"()[]{}@*/\\&#%`^+<=>|~$"
-                                        "0123456789"
-                                        "abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view asciiOrder =
+    "\x01\x02\x03\x04\x05\x06\x07\x08"
+    "\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F"
+    "\t\n\v\f\r "
+    "_-,;:!?.'\"()[]{}@*/\\&#%`^+<=>|~$"
+    "0123456789"
+    "abcdefghijklmnopqrstuvwxyz";
 
 constexpr std::array<std::uint8_t, 128> makeAsciiWeights() {
     std::array<std::uint8_t, 128> weights{};
@@ -36,7 +37,9 @@ constexpr std::uint8_t zeroWeight = asciiWeights['0'];
 constexpr std::uint8_t nineWeight = asciiWeights['9'];
 constexpr std::uint8_t spaceWeight = asciiWeights[' '];
 
-constexpr bool isDigitWeight(std::uint8_t weight) { return weight >= zeroWeight && weight <= nineWeight; }
+constexpr bool isDigitWeight(std::uint8_t weight) {
+    return weight >= zeroWeight && weight <= nineWeight;
+}
 
 // Base letters of U+00C0 ... U+017F; the empty text keeps the character.
 constexpr std::array<std::string_view, 0x180 - 0xC0> makeLatinBases() {
@@ -96,7 +99,9 @@ constexpr std::array<std::string_view, 0x180 - 0xC0> latinBases = makeLatinBases
 char32_t decode(std::string_view text, std::size_t i, std::size_t& length) {
     const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
     const std::uint8_t lead = byte(i);
-    const auto continuation = [&](std::size_t k) { return i + k < text.size() && (byte(i + k) & 0xC0) == 0x80; };
+    const auto continuation = [&](std::size_t k) {
+        return i + k < text.size() && (byte(i + k) & 0xC0) == 0x80;
+    };
     if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) {
         length = 2;
         return (char32_t(lead & 0x1F) << 6) | (byte(i + 1) & 0x3F);
@@ -114,22 +119,28 @@ char32_t decode(std::string_view text, std::size_t i, std::size_t& length) {
     return lead;
 }
 
-void appendUtf8(char32_t c, std::string& out) {
+// Writes c as UTF-8 to out (room for 4 bytes); returns the length.
+std::size_t encodeUtf8(char32_t c, char* out) {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
 
 // Simple lower-case mapping for Latin, Greek and Cyrillic capitals.
@@ -194,11 +205,18 @@ std::size_t mismatch(std::string_view a, std::string_view b) {
 } // namespace
 
 void appendCollationKey(std::string_view text, std::string& out) {
+    // No character folds to more bytes than it has, so the key fits in
+    // text.size() bytes and is written through a pointer.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* const begin = out.data() + start;
+    char* write = begin;
+    const auto put = [&write](std::uint8_t byte) { *write++ = static_cast<char>(byte); };
     std::size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         if (byte < 0x80) {
-            out.push_back(static_cast<char>(asciiWeights[byte]));
+            put(asciiWeights[byte]);
             ++i;
             continue;
         }
@@ -206,19 +224,21 @@ void appendCollationKey(std::string_view text, std::string& out) {
         const char32_t c = decode(text, i, length);
         i += length;
         if (length == 1) {
-            out.push_back(static_cast<char>(byte)); // not UTF-8: kept as it is
+            put(byte); // not UTF-8: kept as it is
         } else if (c >= 0x300 && c <= 0x36F) {
             // A combining mark: "u" + U+0308 is found and sorted like "u".
         } else if (c == 0xA0) {
-            out.push_back(static_cast<char>(spaceWeight));
+            put(spaceWeight);
         } else if (c >= 0xC0 && c < 0x180 && !latinBases[c - 0xC0].empty()) {
             for (const char letter : latinBases[c - 0xC0]) {
-                out.push_back(static_cast<char>(asciiWeights[static_cast<std::uint8_t>(letter)]));
+                put(asciiWeights[static_cast<std::uint8_t>(letter)]);
             }
         } else {
-            appendUtf8(lowerCase(c), out);
+            // Lower case never needs more bytes than the capital.
+            write += encodeUtf8(lowerCase(c), write);
         }
     }
+    out.resize(start + static_cast<std::size_t>(write - begin));
 }
 
 std::string collationKey(std::string_view text) {
@@ -229,46 +249,49 @@ std::string collationKey(std::string_view text) {
 }
 
 int compareCollationKeys(std::string_view a, std::string_view b) {
-    // Skip the common prefix quickly, then step back to the start of a digit
-    // run it may end in, so that run is compared by value as a whole.
-    std::size_t i = mismatch(a, b);
-    while (i > 0 && isDigitWeight(static_cast<std::uint8_t>(a[i - 1]))) {
-        --i;
-    }
-    std::size_t j = i;
-    while (i < a.size() && j < b.size()) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        // Skip identical bytes quickly, then step back to the start of a
+        // digit run they may end in, so that run is compared by value as a
+        // whole.  Each round starts outside a digit run, so the step back
+        // never leaves the identical stretch.
+        std::size_t same = mismatch(a.substr(i), b.substr(j));
+        while (same > 0 && isDigitWeight(static_cast<std::uint8_t>(a[i + same - 1]))) {
+            --same;
+        }
+        i += same;
+        j += same;
+        if (i == a.size() || j == b.size()) {
+            break;
+        }
         const auto x = static_cast<std::uint8_t>(a[i]);
         const auto y = static_cast<std::uint8_t>(b[j]);
-        if (isDigitWeight(x) && isDigitWeight(y)) {
-            while (i < a.size() && static_cast<std::uint8_t>(a[i]) == zeroWeight) {
-                ++i;
-            }
-            while (j < b.size() && static_cast<std::uint8_t>(b[j]) == zeroWeight) {
-                ++j;
-            }
-            std::size_t endA = i;
-            while (endA < a.size() && isDigitWeight(static_cast<std::uint8_t>(a[endA]))) {
-                ++endA;
-            }
-            std::size_t endB = j;
-            while (endB < b.size() && isDigitWeight(static_cast<std::uint8_t>(b[endB]))) {
-                ++endB;
-            }
-            if (endA - i != endB - j) {
-                return endA - i < endB - j ? -1 : 1;
-            }
-            if (const int order = std::memcmp(a.data() + i, b.data() + j, endA - i); order != 0) {
-                return order;
-            }
-            i = endA;
-            j = endB;
-            continue;
+        if (!isDigitWeight(x) || !isDigitWeight(y)) {
+            return x < y ? -1 : 1; // differ here: the step back only stops on digits
         }
-        if (x != y) {
-            return x < y ? -1 : 1;
+        while (i < a.size() && static_cast<std::uint8_t>(a[i]) == zeroWeight) {
+            ++i;
         }
-        ++i;
-        ++j;
+        while (j < b.size() && static_cast<std::uint8_t>(b[j]) == zeroWeight) {
+            ++j;
+        }
+        std::size_t endA = i;
+        while (endA < a.size() && isDigitWeight(static_cast<std::uint8_t>(a[endA]))) {
+            ++endA;
+        }
+        std::size_t endB = j;
+        while (endB < b.size() && isDigitWeight(static_cast<std::uint8_t>(b[endB]))) {
+            ++endB;
+        }
+        if (endA - i != endB - j) {
+            return endA - i < endB - j ? -1 : 1;
+        }
+        if (const int order = std::memcmp(a.data() + i, b.data() + j, endA - i); order != 0) {
+            return order;
+        }
+        i = endA;
+        j = endB;
     }
     const std::size_t restA = a.size() - i;
     const std::size_t restB = b.size() - j;
@@ -293,7 +316,8 @@ std::string foldCase(std::string_view text) {
     while (i < text.size()) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         if (byte < 0x80) {
-            out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 0x20) : static_cast<char>(byte));
+            out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 0x20)
+                                                     : static_cast<char>(byte));
             ++i;
             continue;
         }
@@ -302,7 +326,8 @@ std::string foldCase(std::string_view text) {
         if (length == 1) {
             out.push_back(static_cast<char>(byte));
         } else {
-            appendUtf8(lowerCase(c), out);
+            char encoded[4];
+            out.append(encoded, encodeUtf8(lowerCase(c), encoded));
         }
         i += length;
     }

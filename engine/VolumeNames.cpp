@@ -6,9 +6,13 @@ namespace loomia::volumes {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // name ends with literal (ASCII, lower case) ignoring case.
 bool endsWithIgnoringCase(std::string_view name, std::string_view literal) {
@@ -40,7 +44,9 @@ std::optional<std::size_t> partBefore(std::string_view name, std::size_t end, Di
     return start - 5;
 }
 
-bool anyDigits(std::string_view) { return true; }
+bool anyDigits(std::string_view) {
+    return true;
+}
 
 } // namespace
 
@@ -62,25 +68,32 @@ bool isFirstNumber(std::string_view digits) {
     return !digits.empty() && digits.back() == '1' && digits.find_first_not_of('0') == digits.size() - 1;
 }
 
-std::optional<std::size_t> partSuffix(std::string_view name) { return partBefore(name, name.size(), anyDigits); }
+std::optional<std::size_t> partSuffix(std::string_view name) {
+    return partBefore(name, name.size(), anyDigits);
+}
 
 bool hasNumberedExtension(std::string_view name) {
     const std::size_t n = name.size();
-    return n >= 4 && name[n - 4] == '.' && isDigit(name[n - 3]) && isDigit(name[n - 2]) && isDigit(name[n - 1]);
+    return n >= 4 && name[n - 4] == '.' && isDigit(name[n - 3]) && isDigit(name[n - 2]) &&
+           isDigit(name[n - 1]);
 }
 
 bool isOldRarVolumeExtension(std::string_view extension) {
-    return extension.size() == 3 && lower(extension[0]) == 'r' && isDigit(extension[1]) && isDigit(extension[2]);
+    return extension.size() == 3 && lower(extension[0]) == 'r' && isDigit(extension[1]) &&
+           isDigit(extension[2]);
 }
 
-bool stemThen(std::string_view name, std::string_view stem, const std::function<bool(std::string_view)>& rest) {
+bool stemThen(std::string_view name, std::string_view stem,
+              const std::function<bool(std::string_view)>& rest) {
     const std::string lowerName = foldCase(name);
     const std::string lowerStem = foldCase(stem);
     return std::string_view(lowerName).starts_with(lowerStem) &&
            rest(std::string_view(lowerName).substr(lowerStem.size()));
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) { return foldCase(a) == foldCase(b); }
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return foldCase(a) == foldCase(b);
+}
 
 std::filesystem::path standardised(const std::filesystem::path& path) {
     std::string text = path.lexically_normal().string();

@@ -27,7 +27,8 @@ bool isOldRarVolumeExtension(std::string_view extension);
 
 // name is stem (ignoring case) followed by a suffix that rest accepts
 // (given lower-cased): "^" + literal stem + suffix pattern + "$".
-bool stemThen(std::string_view name, std::string_view stem, const std::function<bool(std::string_view)>& rest);
+bool stemThen(std::string_view name, std::string_view stem,
+              const std::function<bool(std::string_view)>& rest);
 
 // Equality ignoring case.
 bool equalIgnoringCase(std::string_view a, std::string_view b);

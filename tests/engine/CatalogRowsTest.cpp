@@ -13,7 +13,9 @@ using namespace loomia;
 
 namespace {
 
-ArchiveEntry file(const std::string& path, const std::string& id) { return ArchiveEntry(path, false, 1, "", id); }
+ArchiveEntry file(const std::string& path, const std::string& id) {
+    return ArchiveEntry(path, false, 1, "", id);
+}
 ArchiveEntry folder(const std::string& path, const std::string& id) {
     return ArchiveEntry(path, true, std::nullopt, "", id);
 }
@@ -56,7 +58,8 @@ TEST(CatalogRows, RealFolderRowWinsWhereverItStands) {
 }
 
 TEST(CatalogRows, SearchLooksThroughTheWholeArchive) {
-    const std::vector<ArchiveEntry> entries{file("a/b/c.txt", "f1"), file("d.txt", "f2"), folder("a/b", "dir")};
+    const std::vector<ArchiveEntry> entries{file("a/b/c.txt", "f1"), file("d.txt", "f2"),
+                                            folder("a/b", "dir")};
     for (const char* where : {"", "a", "d.txt"}) {
         EXPECT_EQ(describe(ArchiveCatalog::rows(entries, where, "c.T")), (Lines{"f1:a/b/c.txt"}));
     }
@@ -67,10 +70,10 @@ TEST(CatalogRows, SearchLooksThroughTheWholeArchive) {
 }
 
 TEST(CatalogRows, SearchIgnoresDiacriticsAndCase) {
-    const std::vector<ArchiveEntry> entries{file("Briefe/Müller.txt", "composed"),
-                                            file("Briefe/Mu\xCC\x88ller Kopie.txt", "decomposed"),
-                                            file("STRASSE.doc", "upper"), file("Straße.doc", "sharp-s"),
-                                            file("Œuvre/Ça.txt", "ligature"), file("Zoë.txt", "z")};
+    const std::vector<ArchiveEntry> entries{
+        file("Briefe/Müller.txt", "composed"), file("Briefe/Mu\xCC\x88ller Kopie.txt", "decomposed"),
+        file("STRASSE.doc", "upper"),          file("Straße.doc", "sharp-s"),
+        file("Œuvre/Ça.txt", "ligature"),      file("Zoë.txt", "z")};
     const auto found = [&](const char* search) {
         Lines ids;
         for (const ArchiveEntry& row : ArchiveCatalog::rows(entries, "", search)) {
@@ -104,7 +107,9 @@ struct Order {
     const char* after;
 };
 
-void PrintTo(const Order& order, std::ostream* out) { *out << order.before << " < " << order.after; }
+void PrintTo(const Order& order, std::ostream* out) {
+    *out << order.before << " < " << order.after;
+}
 
 class CollationOrder : public testing::TestWithParam<Order> {};
 
@@ -113,19 +118,21 @@ TEST_P(CollationOrder, ComparesAsTheFileManager) {
     EXPECT_GT(localizedCompare(GetParam().after, GetParam().before), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, CollationOrder,
-                         testing::Values(Order{"file2", "file10"}, Order{"a", "B"}, Order{"B", "c"},
-                                         Order{"file9.txt", "file10.txt"}, Order{"x2y9", "x2y10"},
-                                         Order{"v1.9", "v1.10"}, Order{"file", "file1"},
-                                         Order{"Äpfel", "Birnen"}, Order{"Ärger2", "Zebra"},
-                                         Order{"a_b", "a-b"}, Order{"a b", "a.b"}, Order{"a.b", "a1"},
-                                         Order{"a1", "aa"}, Order{"18446744073709551615", "99999999999999999999"},
-                                         Order{"z", "Ω"}));
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, CollationOrder,
+    testing::Values(Order{"file2", "file10"}, Order{"a", "B"}, Order{"B", "c"},
+                    Order{"file9.txt", "file10.txt"}, Order{"x2y9", "x2y10"}, Order{"v1.9", "v1.10"},
+                    Order{"file", "file1"}, Order{"Äpfel", "Birnen"}, Order{"Ärger2", "Zebra"},
+                    Order{"a_b", "a-b"}, Order{"a b", "a.b"}, Order{"a.b", "a1"}, Order{"a1", "aa"},
+                    Order{"18446744073709551615", "99999999999999999999"}, Order{"z", "Ω"}));
 
 TEST(Collation, EqualUnderFolding) {
-    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
-             {"Müller", "muller"}, {"file007", "file7"}, {"Straße", "STRASSE"}, {"Ærø", "aero"},
-             {"Mu\xCC\x88ller", "Müller"}, {"ŁÓDŹ", "lodz"}}) {
+    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{{"Müller", "muller"},
+                                                                               {"file007", "file7"},
+                                                                               {"Straße", "STRASSE"},
+                                                                               {"Ærø", "aero"},
+                                                                               {"Mu\xCC\x88ller", "Müller"},
+                                                                               {"ŁÓDŹ", "lodz"}}) {
         EXPECT_EQ(localizedCompare(a, b), 0) << a << " / " << b;
     }
     EXPECT_TRUE(localizedContains("Ordner/Übersicht.PDF", "ubersicht.pdf"));

@@ -81,7 +81,8 @@ TEST(Catalog, InstallShieldByExtensionOrSignature) {
         EXPECT_EQ(rows[2].path, "");
         EXPECT_FALSE(rows[0].isDirectory);
         EXPECT_TRUE(recorder.emitted.empty());
-        EXPECT_EQ(unshield.calls().back(), (std::vector<std::string>{"list", "-v", (fake.dir / name).string()}));
+        EXPECT_EQ(unshield.calls().back(),
+                  (std::vector<std::string>{"list", "-v", (fake.dir / name).string()}));
     }
     EXPECT_TRUE(sevenZip.calls().empty());
 }
@@ -117,8 +118,8 @@ TEST(Catalog, AppleArchiveJsonListing) {
     EXPECT_EQ(rows[3], ArchiveEntry("c", false, 18446744073709551615ULL, "", rows[3].id));
     EXPECT_NE(rows[0].id, rows[1].id);
     EXPECT_TRUE(recorder.emitted.empty());
-    EXPECT_EQ(aa.calls().back(),
-              (std::vector<std::string>{"list", "-list-format", "json", "-i", (fake.dir / "x.aar").string()}));
+    EXPECT_EQ(aa.calls().back(), (std::vector<std::string>{"list", "-list-format", "json", "-i",
+                                                           (fake.dir / "x.aar").string()}));
 }
 
 TEST(Catalog, AppleArchiveOfAnotherShapeOrNoJson) {
@@ -154,7 +155,7 @@ TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {
         EXPECT_EQ(rows[0], ArchiveEntry("a.txt", false, 3, "", "entry-0"));
         EXPECT_EQ(rows[1], ArchiveEntry("d", true, std::nullopt, "", "entry-1"));
         EXPECT_EQ(sevenZip.calls().back(), (std::vector<std::string>{"l", "-slt", "-ba", "-sccUTF-8", "--",
-                                                                      (fake.dir / name).string()}));
+                                                                     (fake.dir / name).string()}));
         EXPECT_EQ(readFile(sevenZip.stdinLog()), "geheim\n");
         EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"2 Archiveinträge gelesen.\n"}));
     }
@@ -173,11 +174,13 @@ TEST(Catalog, SevenZipEmptyListingAndFailure) {
         EXPECT_TRUE(engine.catalog(fake.dir / "x.7z", "").empty());
         EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"0 Archiveinträge gelesen.\n"}));
     }
-    const FakeTool failing = fake.tool("7zz", "echo 'ERROR: x.7z : Can not open the file as archive'; exit 2");
+    const FakeTool failing =
+        fake.tool("7zz", "echo 'ERROR: x.7z : Can not open the file as archive'; exit 2");
     ArchiveEngine engine(fake.resources);
     EngineRecorder recorder(engine);
     EXPECT_EQ(failureOf([&] { engine.catalog(fake.dir / "x.7z", ""); }),
-              "Vorgang fehlgeschlagen (Code 2). Details stehen im Protokoll. Prüfe Passwort, Archivteile und freien "
+              "Vorgang fehlgeschlagen (Code 2). Details stehen im Protokoll. Prüfe Passwort, Archivteile und "
+              "freien "
               "Speicher.");
     EXPECT_NE(recorder.log().find("Can not open the file as archive"), std::string::npos);
 }
@@ -238,9 +241,11 @@ TEST(CatalogLive, SevenZipAndZipArchivesListTheirFiles) {
     Tree tree;
     ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
     EngineRecorder recorder(engine);
-    engine.run(engine.tool("7zz"), {"a", "-t7z", "-mhe=on", "-pgeheim", "--", (tree.dir / "a.7z").string(), "."},
+    engine.run(engine.tool("7zz"),
+               {"a", "-t7z", "-mhe=on", "-pgeheim", "--", (tree.dir / "a.7z").string(), "."},
                inFolder(tree.source));
-    engine.run(engine.tool("7zz"), {"a", "-tzip", "--", (tree.dir / "a.zip").string(), "."}, inFolder(tree.source));
+    engine.run(engine.tool("7zz"), {"a", "-tzip", "--", (tree.dir / "a.zip").string(), "."},
+               inFolder(tree.source));
 
     const std::vector<ArchiveEntry> sevenRows = engine.catalog(tree.dir / "a.7z", "geheim");
     expectRowsMatch(sevenRows, tree, true);

@@ -60,8 +60,8 @@ protected:
         RunOptions options;
         options.cwd = dir / "src";
         options.capture = true;
-        maker.run(maker.tool("7zz"), {"a", "-tzip", "-mem=AES256", "-prichtig", "--", (dir / "a.zip").string(), "."},
-                  options);
+        maker.run(maker.tool("7zz"),
+                  {"a", "-tzip", "-mem=AES256", "-prichtig", "--", (dir / "a.zip").string(), "."}, options);
     }
     TempDir dir;
 };
@@ -84,7 +84,8 @@ TEST_F(Enginectl, ProbeAsksUntilAnAnswerFitsOrInputEnds) {
     const Result found = enginectl(dir, {"probe", (dir / "a.zip").string()}, "falsch\nrichtig\n");
     EXPECT_EQ(found.exitCode, 0);
     EXPECT_EQ(found.lines.front(), R"({"ask":{"wasWrong":false}})");
-    EXPECT_NE(std::find(found.lines.begin(), found.lines.end(), R"({"ask":{"wasWrong":true}})"), found.lines.end());
+    EXPECT_NE(std::find(found.lines.begin(), found.lines.end(), R"({"ask":{"wasWrong":true}})"),
+              found.lines.end());
     EXPECT_EQ(found.lines[found.lines.size() - 2], R"({"password":"richtig"})");
     EXPECT_EQ(found.lines.back(), R"({"ok":true})");
 

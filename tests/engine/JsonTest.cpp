@@ -8,9 +8,10 @@ using namespace loomia;
 namespace {
 
 TEST(Json, ReadsValuesOfEveryKind) {
-    const JsonValue value = parseJson(
-        " [ {\"PAT\": \"a\\\\b\\u00fc\\ud83d\\ude00\\n\", \"n\": -1.5e3, \"t\": true, \"f\": false, \"z\": null,"
-        " \"big\": 18446744073709551615, \"o\": {}, \"a\": [], \"PAT\": \"later\"} ] ");
+    const JsonValue value =
+        parseJson(" [ {\"PAT\": \"a\\\\b\\u00fc\\ud83d\\ude00\\n\", \"n\": -1.5e3, \"t\": true, \"f\": "
+                  "false, \"z\": null,"
+                  " \"big\": 18446744073709551615, \"o\": {}, \"a\": [], \"PAT\": \"later\"} ] ");
     ASSERT_TRUE(value.array());
     ASSERT_EQ(value.array()->size(), 1u);
     const JsonValue::Object& object = *value.array()->front().object();
@@ -25,9 +26,10 @@ TEST(Json, ReadsValuesOfEveryKind) {
 }
 
 TEST(Json, RejectsAnythingNotStrictlyJson) {
-    for (const char* text : {"", "[1,]", "{\"a\":1,}", "[1 2]", "// c\n[]", "[01]", "[1.]", "[.5]", "[+1]",
-                             "[\"\\x\"]", "[\"a\nb\"]", "[\"\\ud800\"]", "[\"\\udc00x\"]", "{a:1}", "[tru]",
-                             "[] []", "[\"open", "{\"a\" 1}", "[1e]", "[NaN]"}) {
+    for (const char* text :
+         {"",      "[1,]",  "{\"a\":1,}", "[1 2]",      "// c\n[]",      "[01]",           "[1.]",
+          "[.5]",  "[+1]",  "[\"\\x\"]",  "[\"a\nb\"]", "[\"\\ud800\"]", "[\"\\udc00x\"]", "{a:1}",
+          "[tru]", "[] []", "[\"open",    "{\"a\" 1}",  "[1e]",          "[NaN]"}) {
         EXPECT_THROW(parseJson(text), JsonError) << text;
     }
     EXPECT_THROW(parseJson(std::string(100000, '[')), JsonError); // no stack exhaustion

@@ -96,16 +96,19 @@ TEST_F(ProbeLive, EncryptedNamesAreRecognised) {
 }
 
 TEST_F(ProbeLive, DecliningCancelsTheEngineForGood) {
-    for (const std::optional<std::string>& answer : {std::optional<std::string>(""), std::optional<std::string>()}) {
+    for (const std::optional<std::string>& answer :
+         {std::optional<std::string>(""), std::optional<std::string>()}) {
         ArchiveEngine fresh(LOOMIA_TEST_RESOURCES);
         EngineRecorder quiet(fresh);
         Prompt prompt({answer});
-        EXPECT_EQ(failureOf([&] { fresh.extractionPassword(dir / "aes.zip", "", prompt.function()); }), cancelled);
+        EXPECT_EQ(failureOf([&] { fresh.extractionPassword(dir / "aes.zip", "", prompt.function()); }),
+                  cancelled);
         EXPECT_EQ(prompt.asked, (std::vector<bool>{false}));
         EXPECT_TRUE(fresh.isCancelled());
         // Later jobs of the same run fail as cancelled.
         EXPECT_EQ(failureOf([&] { fresh.catalog(dir / "plain.zip", ""); }), cancelled);
-        EXPECT_EQ(failureOf([&] { fresh.extractionPassword(dir / "plain.zip", "", prompt.function()); }), cancelled);
+        EXPECT_EQ(failureOf([&] { fresh.extractionPassword(dir / "plain.zip", "", prompt.function()); }),
+                  cancelled);
     }
 }
 
@@ -132,11 +135,15 @@ struct FakeSevenZip {
                      "IFS= read -r pw\n"
                      "printf '%s|' \"$pw\" >> \"$FAKE_STDIN\"\n"
                      "case \"$1\" in\n"
-                     "l) cat '" + (dir / "listing.txt").string() + "'; exit " + std::to_string(listingExit) + ";;\n"
-                     "t) [ \"$pw\" = right ] && exit 0; echo 'ERROR: Wrong password : x'; exit 2;;\n"
-                     "esac\n");
+                     "l) cat '" +
+                         (dir / "listing.txt").string() + "'; exit " + std::to_string(listingExit) +
+                         ";;\n"
+                         "t) [ \"$pw\" = right ] && exit 0; echo 'ERROR: Wrong password : x'; exit 2;;\n"
+                         "esac\n");
     }
-    std::string inputs() const { return std::filesystem::exists(tool->stdinLog()) ? readFile(tool->stdinLog()) : ""; }
+    std::string inputs() const {
+        return std::filesystem::exists(tool->stdinLog()) ? readFile(tool->stdinLog()) : "";
+    }
 };
 
 TEST(ProbeCommands, PasswordsTravelOnStandardInputOnly) {
@@ -164,7 +171,7 @@ TEST(ProbeCommands, PasswordWithLineBreakFallsBackToTheArgument) {
     Prompt prompt({"right"});
     EXPECT_EQ(engine.extractionPassword(fake.dir / "x.7z", "two\nlines", prompt.function()), "right");
     EXPECT_EQ(fake.tool->calls()[0], (std::vector<std::string>{"l", "-slt", "-ba", "-ptwo\nlines", "--",
-                                                                (fake.dir / "x.7z").string()}));
+                                                               (fake.dir / "x.7z").string()}));
 }
 
 TEST(ProbeCommands, ProbedKindsAndOthers) {
@@ -199,7 +206,8 @@ TEST(ProbeCommands, SignsOfEncryption) {
         ArchiveEngine engine(fake.resources);
         EngineRecorder recorder(engine);
         Prompt prompt({"right"});
-        EXPECT_EQ(engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()), encrypted ? "right" : "")
+        EXPECT_EQ(engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()),
+                  encrypted ? "right" : "")
             << output;
         EXPECT_EQ(prompt.asked.size(), encrypted ? 1u : 0u) << output;
     }
@@ -211,7 +219,8 @@ TEST(ProbeCommands, CancelWhileAskingFailsTheNextTestAsCancelled) {
     EngineRecorder recorder(engine);
     Prompt prompt({"right"});
     prompt.whileAsking = [&engine] { engine.cancel(); };
-    EXPECT_EQ(failureOf([&] { engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()); }), cancelled);
+    EXPECT_EQ(failureOf([&] { engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()); }),
+              cancelled);
     EXPECT_EQ(fake.tool->calls().size(), 1u); // the test never started
 }
 
@@ -220,7 +229,8 @@ TEST(ProbeCommands, CancelledBeforeTheProbe) {
     ArchiveEngine engine(fake.resources);
     engine.cancel();
     Prompt prompt;
-    EXPECT_EQ(failureOf([&] { engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()); }), cancelled);
+    EXPECT_EQ(failureOf([&] { engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()); }),
+              cancelled);
     EXPECT_TRUE(prompt.asked.empty());
 }
 

@@ -55,11 +55,13 @@ TEST(UniqueArchives, FirstVolumesStandForTheirSets) {
         touch(dir, {first, "x.part2.rar", "x.part3.rar", "xy.part1.rar"});
         SCOPED_TRACE(first);
         EXPECT_EQ(ArchiveInputs::uniqueArchives({dir / "x.part3.rar"}), Paths{dir / first});
-        EXPECT_EQ(ArchiveInputs::uniqueArchives({dir / "x.part1.rar", dir / "x.part2.rar", dir / "x.part3.rar"}),
-                  Paths{dir / first});
+        EXPECT_EQ(
+            ArchiveInputs::uniqueArchives({dir / "x.part1.rar", dir / "x.part2.rar", dir / "x.part3.rar"}),
+            Paths{dir / first});
     }
     TempDir dir;
-    touch(dir, {"x.part001.rar", "X.PART2.RAR", "a.7z.001", "a.7z.003", "a.rar", "a.r05", "b.r07", "c.part4.rar"});
+    touch(dir,
+          {"x.part001.rar", "X.PART2.RAR", "a.7z.001", "a.7z.003", "a.rar", "a.r05", "b.r07", "c.part4.rar"});
     EXPECT_EQ(ArchiveInputs::uniqueArchives({dir / "X.PART2.RAR"}), Paths{dir / "x.part001.rar"});
     EXPECT_EQ(ArchiveInputs::uniqueArchives({dir / "a.7z.003"}), Paths{dir / "a.7z.001"});
     EXPECT_EQ(ArchiveInputs::uniqueArchives({dir / "a.r05"}), Paths{dir / "a.rar"});
@@ -67,8 +69,8 @@ TEST(UniqueArchives, FirstVolumesStandForTheirSets) {
     EXPECT_EQ(ArchiveInputs::uniqueArchives({dir / "b.r07"}), Paths{dir / "b.r07"});
     EXPECT_EQ(ArchiveInputs::uniqueArchives({dir / "c.part4.rar"}), Paths{dir / "c.part4.rar"});
     // Standardised, duplicates dropped, order kept, non-file locations dropped.
-    EXPECT_EQ(ArchiveInputs::uniqueArchives(
-                  {dir / "a.r05", "https://example.com/a.zip", dir / "sub/../a.7z.003", dir / "a.rar", dir / "a.7z.001"}),
+    EXPECT_EQ(ArchiveInputs::uniqueArchives({dir / "a.r05", "https://example.com/a.zip",
+                                             dir / "sub/../a.7z.003", dir / "a.rar", dir / "a.7z.001"}),
               (Paths{dir / "a.rar", dir / "a.7z.001"}));
     // An unreadable folder leaves the name as it is.
     EXPECT_EQ(ArchiveInputs::uniqueArchives({"/nonexistent/q.part2.rar"}), Paths{"/nonexistent/q.part2.rar"});
@@ -96,10 +98,12 @@ TEST(ArchiveParts, CollectsTheSet) {
                 "name(1).zip", "z.7z.001", "z.7z.002", "z.7z.0003", "z.7z.01", "s.part1.rar", "S.PART2.RAR",
                 "s.part2.rar.bak", "solo.7z"});
     fs::create_directory(dir / "a.r02");
-    EXPECT_EQ(names(CompletedInputs::archiveParts(dir / "a.rar")), (std::set<std::string>{"a.rar", "a.r00", "a.R01"}));
+    EXPECT_EQ(names(CompletedInputs::archiveParts(dir / "a.rar")),
+              (std::set<std::string>{"a.rar", "a.r00", "a.R01"}));
     EXPECT_EQ(names(CompletedInputs::archiveParts(dir / "name+(1).zip")),
               (std::set<std::string>{"name+(1).zip", "name+(1).z01"}));
-    EXPECT_EQ(names(CompletedInputs::archiveParts(dir / "z.7z.002")), (std::set<std::string>{"z.7z.001", "z.7z.002"}));
+    EXPECT_EQ(names(CompletedInputs::archiveParts(dir / "z.7z.002")),
+              (std::set<std::string>{"z.7z.001", "z.7z.002"}));
     EXPECT_EQ(names(CompletedInputs::archiveParts(dir / "s.part1.rar")),
               (std::set<std::string>{"s.part1.rar", "S.PART2.RAR"}));
     EXPECT_EQ(names(CompletedInputs::archiveParts(dir / "SOLO.7z")), (std::set<std::string>{"solo.7z"}));
@@ -133,7 +137,8 @@ TEST(MoveToTrash, SelectsOutermostInputsAndChecksOutputs) {
         EXPECT_THROW(
             {
                 try {
-                    CompletedInputs::moveToTrash({dir / "B/b", A}, {A / "b"}, true, false, recycle.function());
+                    CompletedInputs::moveToTrash({dir / "B/b", A}, {A / "b"}, true, false,
+                                                 recycle.function());
                 } catch (const ArchiveFailure& failure) {
                     EXPECT_EQ(failure.message(), "Ausgabe liegt im Quellordner. Eingaben bleiben erhalten.");
                     throw;
@@ -148,7 +153,8 @@ TEST(MoveToTrash, SelectsOutermostInputsAndChecksOutputs) {
     }
     for (const auto& [succeeded, cancelled] : {std::pair{false, false}, std::pair{true, true}}) {
         Recorder recycle;
-        EXPECT_TRUE(CompletedInputs::moveToTrash({A}, {A / "b"}, succeeded, cancelled, recycle.function()).empty());
+        EXPECT_TRUE(
+            CompletedInputs::moveToTrash({A}, {A / "b"}, succeeded, cancelled, recycle.function()).empty());
         EXPECT_TRUE(recycle.moved.empty());
     }
 }
@@ -162,9 +168,9 @@ TEST(MoveToTrash, ContainmentSeesThroughSymbolicLinks) {
     EXPECT_THROW(CompletedInputs::moveToTrash({dir / "real"}, {dir / "link/sub/out.zip"}, true, false,
                                               recycle.function()),
                  ArchiveFailure);
-    EXPECT_THROW(CompletedInputs::moveToTrash({dir / "link"}, {dir / "real/out.zip"}, true, false,
-                                              recycle.function()),
-                 ArchiveFailure);
+    EXPECT_THROW(
+        CompletedInputs::moveToTrash({dir / "link"}, {dir / "real/out.zip"}, true, false, recycle.function()),
+        ArchiveFailure);
     EXPECT_TRUE(recycle.moved.empty());
 }
 
@@ -174,15 +180,18 @@ TEST(MoveToTrash, FirstFailureStopsAndIsThrown) {
     const auto recycle = [&tried](const fs::path& path) {
         tried.push_back(path);
         if (path.filename() == "bb") {
-            throw fs::filesystem_error("trash", path, std::make_error_code(std::errc::no_such_file_or_directory));
+            throw fs::filesystem_error("trash", path,
+                                       std::make_error_code(std::errc::no_such_file_or_directory));
         }
     };
-    EXPECT_THROW(CompletedInputs::moveToTrash({dir / "a", dir / "bb", dir / "ccc"}, {dir / "out"}, true, false, recycle),
+    EXPECT_THROW(CompletedInputs::moveToTrash({dir / "a", dir / "bb", dir / "ccc"}, {dir / "out"}, true,
+                                              false, recycle),
                  fs::filesystem_error);
     EXPECT_EQ(tried, (Paths{dir / "a", dir / "bb"}));
 }
 
-ArchiveRequest packRequest(ArchiveFormat format, const fs::path& destination, std::optional<std::string> volume) {
+ArchiveRequest packRequest(ArchiveFormat format, const fs::path& destination,
+                           std::optional<std::string> volume) {
     return ArchiveRequest{.action = ArchiveAction::pack,
                           .format = format,
                           .files = {"/in/x"},
@@ -196,12 +205,14 @@ TEST(ExistingOutput, FindsTheFileThePackProduced) {
     for (const char* first : {"Out.part1.rar", "Out.part01.rar", "out.PART001.RAR"}) {
         TempDir dir;
         touch(dir, {first, "Out.part2.rar"});
-        EXPECT_EQ(ArchiveOutput::existingOutput(packRequest(ArchiveFormat::rar, dir / "Out.rar", "10m")), dir / first);
+        EXPECT_EQ(ArchiveOutput::existingOutput(packRequest(ArchiveFormat::rar, dir / "Out.rar", "10m")),
+                  dir / first);
     }
     TempDir dir;
     touch(dir, {"Out.7z.002", "Out.7z.001", "Out.zip", "Out.tar.gz.1"});
     fs::create_directory(dir / "Dir.7z.001");
-    EXPECT_EQ(ArchiveOutput::existingOutput(packRequest(ArchiveFormat::seven, dir / "Out.7z", "")), dir / "Out.7z.001");
+    EXPECT_EQ(ArchiveOutput::existingOutput(packRequest(ArchiveFormat::seven, dir / "Out.7z", "")),
+              dir / "Out.7z.001");
     EXPECT_EQ(ArchiveOutput::existingOutput(packRequest(ArchiveFormat::gzip, dir / "Out.tar.gz", "1m")),
               dir / "Out.tar.gz.1");
     EXPECT_EQ(ArchiveOutput::existingOutput(packRequest(ArchiveFormat::zip, dir / "Out.zip", std::nullopt)),
@@ -216,7 +227,8 @@ TEST(ExistingOutput, FindsTheFileThePackProduced) {
     };
     EXPECT_EQ(failure(packRequest(ArchiveFormat::seven, dir / "Missing.7z", std::nullopt)),
               "Die Ausgabedatei wurde nicht gefunden.");
-    EXPECT_EQ(failure(packRequest(ArchiveFormat::seven, dir / "Dir.7z", "5m")), "Die Ausgabedatei wurde nicht gefunden.");
+    EXPECT_EQ(failure(packRequest(ArchiveFormat::seven, dir / "Dir.7z", "5m")),
+              "Die Ausgabedatei wurde nicht gefunden.");
     ArchiveRequest noDestination = packRequest(ArchiveFormat::zip, dir / "x", std::nullopt);
     noDestination.destination.reset();
     EXPECT_EQ(failure(noDestination), "Speicherort fehlt.");
