@@ -1,8 +1,8 @@
 // The listing path and the browser rows at the sizes real archives reach.
 //
-//   CatalogListing/catalog  vs  CatalogListing/rawTool: a 100,000-entry 7z
-//     listed through ArchiveEngine::catalog and by "7zz l -slt -ba" alone
-//     (its output only drained).  Target: catalog within 1.15x of the tool.
+//   CatalogListing/catalogVsRawTool: a 100,000-entry 7z listed through
+//     ArchiveEngine::catalog and by "7zz l -slt -ba" alone (its output only
+//     read).  Target: ratio (catalog / tool) at most 1.15.
 //   CatalogRows/*: rows() over 1,000,000 synthetic entries.  Target: under
 //     150 ms each on one core.
 //   CatalogMemory: heap bytes per row of 1,000,000 parsed rows, beyond the
@@ -16,6 +16,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -70,51 +72,63 @@ const ListingArchive& listingArchive() {
     return archive;
 }
 
-void catalog(benchmark::State& state) {
-    const ListingArchive& fixture = listingArchive();
-    ArchiveEngine engine(LOOMIA_BENCH_RESOURCES);
-    std::size_t rows = 0;
-    for (auto _ : state) {
-        rows = engine.catalog(fixture.archive, "").size();
-    }
-    state.counters["rows"] = static_cast<double>(rows);
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The same command line and input, the output only read into memory.
-void rawTool(benchmark::State& state) {
-    const ListingArchive& fixture = listingArchive();
-    ArchiveEngine engine(LOOMIA_BENCH_RESOURCES);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// "7zz l -slt -ba" alone: the same command line and input as the listing,
+// the output only read into memory.
+std::size_t rawListing(const ArchiveEngine& engine, const std::filesystem::path& archive) {
     SpawnOptions options;
     options.stdinPayload = "-\n";
     options.environment = {"LRZIP=NOCONFIG", "LC_ALL=C.UTF-8"};
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        ChildProcess process(engine.tool("7zz"),
-                             {"l", "-slt", "-ba", "-sccUTF-8", "--", fixture.archive.string()}, options);
-        std::string output;
-        std::vector<char> chunk(256 * 1024);
-        for (ssize_t n; (n = ::read(process.output(), chunk.data(), chunk.size())) > 0;) {
-            output.append(chunk.data(), static_cast<std::size_t>(n));
-        }
-        process.closeOutput();
-        process.waitForExit();
-        process.reap();
-        bytes = output.size();
-        benchmark::DoNotOptimize(output);
+    ChildProcess process(engine.tool("7zz"), {"l", "-slt", "-ba", "-sccUTF-8", "--", archive.string()},
+                         options);
+    std::string output;
+    std::vector<char> chunk(256 * 1024);
+    for (ssize_t n; (n = ::read(process.output(), chunk.data(), chunk.size())) > 0;) {
+        output.append(chunk.data(), static_cast<std::size_t>(n));
     }
-    state.counters["bytes"] = static_cast<double>(bytes);
+    process.closeOutput();
+    process.waitForExit();
+    process.reap();
+    return output.size();
 }
 
-BENCHMARK(catalog)
-    ->Name("CatalogListing/catalog")
+// The two alternate, so a busy machine slows both alike; the figures are
+// the medians of the rounds.
+void listing(benchmark::State& state) {
+    const ListingArchive& fixture = listingArchive();
+    ArchiveEngine engine(LOOMIA_BENCH_RESOURCES);
+    std::vector<double> catalogTimes;
+    std::vector<double> rawTimes;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(rawListing(engine, fixture.archive));
+        rawTimes.push_back(millisecondsSince(start));
+        start = Clock::now();
+        rows = engine.catalog(fixture.archive, "").size();
+        catalogTimes.push_back(millisecondsSince(start));
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["catalogMs"] = median(catalogTimes);
+    state.counters["rawToolMs"] = median(rawTimes);
+    state.counters["ratio"] = median(catalogTimes) / median(rawTimes);
+}
+
+BENCHMARK(listing)
+    ->Name("CatalogListing/catalogVsRawTool")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK(rawTool)
-    ->Name("CatalogListing/rawTool")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(9);
 
 // 1,000,000 rows as an archive of a photo library might list them: ten
 // top folders, a thousand subfolders, some real folder rows, names with

@@ -146,7 +146,7 @@ TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {
     const FakeTool sevenZip =
         fake.tool("7zz", "cat > \"$FAKE_STDIN\"\n" + printing(fake.dir, "listing.txt", listing));
     writeFile(fake.dir / "android.aar", "PK\x03\x04");
-    for (const char* name : {"x.7z", "android.aar", "noextension"}) {
+    for (const char* name : {"x.7z", "android.aar", "noextension", "x.part1.rar"}) {
         SCOPED_TRACE(name);
         ArchiveEngine engine(fake.resources);
         EngineRecorder recorder(engine);
