@@ -35,10 +35,10 @@ struct KeyedRows {
         return std::string_view(keys).substr(keyStart[i], keyStart[i + 1] - keyStart[i]);
     }
 
-    // The rows in browser order, copied out.  The sort works on small
+    // Positions of the rows in browser order.  The sort works on small
     // records that hold everything a comparison needs, so it never reaches
     // into the (large, scattered) rows themselves.
-    std::vector<ArchiveEntry> sortedCopies() const {
+    std::vector<std::uint32_t> order() const {
         struct Item {
             std::string_view key;
             std::uint32_t index;
@@ -55,10 +55,19 @@ struct KeyedRows {
             }
             return compareCollationKeys(a.key, b.key) < 0;
         });
-        std::vector<ArchiveEntry> result;
-        result.reserve(items.size());
+        std::vector<std::uint32_t> positions;
+        positions.reserve(items.size());
         for (const Item& item : items) {
-            result.push_back(*rows[item.index]);
+            positions.push_back(item.index);
+        }
+        return positions;
+    }
+
+    std::vector<ArchiveEntry> sortedCopies() const {
+        std::vector<ArchiveEntry> result;
+        result.reserve(rows.size());
+        for (const std::uint32_t i : order()) {
+            result.push_back(*rows[i]);
         }
         return result;
     }
@@ -159,7 +168,12 @@ std::vector<ArchiveEntry> sorted(std::vector<ArchiveEntry> rows) {
     for (const ArchiveEntry& row : rows) {
         keyed.add(&row);
     }
-    return keyed.sortedCopies();
+    std::vector<ArchiveEntry> result;
+    result.reserve(rows.size());
+    for (const std::uint32_t i : keyed.order()) {
+        result.push_back(std::move(rows[i]));
+    }
+    return result;
 }
 
 } // namespace loomia::ArchiveCatalog
