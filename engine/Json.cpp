@@ -1,0 +1,286 @@
+#include "engine/Json.h"
+
+#include <cstdint>
+
+namespace loomia {
+
+namespace {
+
+// Deep enough for any listing; a hostile input cannot exhaust the stack.
+constexpr int maximumDepth = 256;
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    JsonValue document() {
+        skipSpace();
+        JsonValue value = parseValue(0);
+        skipSpace();
+        if (pos_ != text_.size()) {
+            fail("unexpected text after the value");
+        }
+        return value;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what) const {
+        throw JsonError("JSON: " + what + " at byte " + std::to_string(pos_));
+    }
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+    char peek() const { return atEnd() ? '\0' : text_[pos_]; }
+
+    void skipSpace() {
+        while (!atEnd() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) {
+            ++pos_;
+        }
+    }
+
+    void expectWord(std::string_view word) {
+        if (text_.substr(pos_, word.size()) != word) {
+            fail("invalid literal");
+        }
+        pos_ += word.size();
+    }
+
+    JsonValue parseValue(int depth) {
+        if (depth > maximumDepth) {
+            fail("nesting too deep");
+        }
+        switch (peek()) {
+        case '{':
+            return JsonValue{parseObject(depth)};
+        case '[':
+            return JsonValue{parseArray(depth)};
+        case '"':
+            return JsonValue{parseString()};
+        case 't':
+            expectWord("true");
+            return JsonValue{true};
+        case 'f':
+            expectWord("false");
+            return JsonValue{false};
+        case 'n':
+            expectWord("null");
+            return JsonValue{nullptr};
+        default:
+            return JsonValue{parseNumber()};
+        }
+    }
+
+    JsonValue::Object parseObject(int depth) {
+        JsonValue::Object object;
+        ++pos_; // {
+        skipSpace();
+        if (peek() == '}') {
+            ++pos_;
+            return object;
+        }
+        for (;;) {
+            skipSpace();
+            if (peek() != '"') {
+                fail("object key expected");
+            }
+            std::string key = parseString();
+            skipSpace();
+            if (peek() != ':') {
+                fail("':' expected");
+            }
+            ++pos_;
+            skipSpace();
+            object.insert_or_assign(std::move(key), parseValue(depth + 1));
+            skipSpace();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == '}') {
+                ++pos_;
+                return object;
+            }
+            fail("',' or '}' expected");
+        }
+    }
+
+    JsonValue::Array parseArray(int depth) {
+        JsonValue::Array array;
+        ++pos_; // [
+        skipSpace();
+        if (peek() == ']') {
+            ++pos_;
+            return array;
+        }
+        for (;;) {
+            skipSpace();
+            array.push_back(parseValue(depth + 1));
+            skipSpace();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == ']') {
+                ++pos_;
+                return array;
+            }
+            fail("',' or ']' expected");
+        }
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    JsonValue::Number parseNumber() {
+        const std::size_t start = pos_;
+        if (peek() == '-') {
+            ++pos_;
+        }
+        if (peek() == '0') {
+            ++pos_;
+        } else if (isDigit(peek())) {
+            while (isDigit(peek())) {
+                ++pos_;
+            }
+        } else {
+            fail("value expected");
+        }
+        if (peek() == '.') {
+            ++pos_;
+            if (!isDigit(peek())) {
+                fail("digit expected after '.'");
+            }
+            while (isDigit(peek())) {
+                ++pos_;
+            }
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++pos_;
+            if (peek() == '+' || peek() == '-') {
+                ++pos_;
+            }
+            if (!isDigit(peek())) {
+                fail("digit expected in exponent");
+            }
+            while (isDigit(peek())) {
+                ++pos_;
+            }
+        }
+        return JsonValue::Number{std::string(text_.substr(start, pos_ - start))};
+    }
+
+    unsigned hexQuad() {
+        if (pos_ + 4 > text_.size()) {
+            fail("short \\u escape");
+        }
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = text_[pos_++];
+            value <<= 4;
+            if (c >= '0' && c <= '9') {
+                value |= static_cast<unsigned>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                value |= static_cast<unsigned>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                value |= static_cast<unsigned>(c - 'A' + 10);
+            } else {
+                fail("bad \\u escape");
+            }
+        }
+        return value;
+    }
+
+    static void appendUtf8(char32_t c, std::string& out) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+
+    std::string parseString() {
+        std::string out;
+        ++pos_; // opening quote
+        for (;;) {
+            if (atEnd()) {
+                fail("unterminated string");
+            }
+            const char c = text_[pos_++];
+            if (c == '"') {
+                return out;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                fail("control character in string");
+            }
+            if (c != '\\') {
+                out.push_back(c);
+                continue;
+            }
+            if (atEnd()) {
+                fail("unterminated escape");
+            }
+            const char escape = text_[pos_++];
+            switch (escape) {
+            case '"':
+            case '\\':
+            case '/':
+                out.push_back(escape);
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'u': {
+                char32_t code = hexQuad();
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    if (text_.substr(pos_, 2) != "\\u") {
+                        fail("unpaired surrogate");
+                    }
+                    pos_ += 2;
+                    const char32_t low = hexQuad();
+                    if (low < 0xDC00 || low > 0xDFFF) {
+                        fail("unpaired surrogate");
+                    }
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                    fail("unpaired surrogate");
+                }
+                appendUtf8(code, out);
+                break;
+            }
+            default:
+                fail("bad escape");
+            }
+        }
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace
+
+JsonValue parseJson(std::string_view text) {
+    return Parser(text).document();
+}
+
+} // namespace loomia
