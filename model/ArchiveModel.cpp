@@ -63,6 +63,7 @@ ArchiveModel::ArchiveModel(Token, SettingsStore& defaults, std::optional<Path> r
                            std::optional<Path> logURL, ArchiveModelServices services)
     : defaults_(defaults), engineResources_(std::move(resources)),
       logURL_(logURL ? std::move(*logURL) : defaultLogURL()), services_(std::move(services)),
+      postGate_(std::make_shared<PostGate>(services_.mainQueue)),
       language(observers_, "language", readLanguage(defaults),
                [this](const std::string&) {
                    defaults_.set(OrbProduct::languageKey, language.get());
@@ -131,7 +132,7 @@ ArchiveModel::ArchiveModel(Token, SettingsStore& defaults, std::optional<Path> r
 }
 
 void ArchiveModel::WorkerLink::post(std::function<void(ArchiveModel&)> change) const {
-    mainQueue_->post([model = model_, change = std::move(change)] {
+    gate_->post([model = model_, change = std::move(change)] {
         if (auto alive = model.lock()) {
             change(*alive);
         }

@@ -2,7 +2,9 @@
 
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveEntry.h"
+#include "engine/ArchiveFailure.h"
 #include "engine/ArchiveFormat.h"
+#include "engine/CompletedInputs.h"
 #include "model/ArchiveCompletionActions.h"
 #include "model/ArchiveQueueItem.h"
 #include "model/FileAccessPermissionPrompt.h"
@@ -10,6 +12,8 @@
 #include "model/Mode.h"
 #include "model/Observable.h"
 #include "model/PasswordCompletion.h"
+#include "model/PostGate.h"
+#include "model/QueueWorker.h"
 #include "platform/AlertPresenter.h"
 #include "platform/DesktopServices.h"
 #include "platform/FileDialogs.h"
@@ -38,7 +42,15 @@ struct ArchiveModelServices {
     std::function<std::chrono::system_clock::time_point()> clock = [] {
         return std::chrono::system_clock::now();
     };
+    // Moves one finished input to the Trash, throwing when it cannot; never
+    // deletes.  The application passes the desktop Trash, tests a recorder.
+    // Without one every move fails, so nothing is lost silently.
+    CompletedInputs::Recycle recycle = [](const std::filesystem::path&) {
+        throw ArchiveFailure("Der Papierkorb ist nicht verfügbar.");
+    };
 };
+
+struct QueueOutcome;
 
 // The application's one observable state: persisted settings, the inputs
 // and options of the next job, the queue and progress of the running one,
@@ -64,6 +76,8 @@ public:
                  ArchiveModelServices services);
     ArchiveModel(const ArchiveModel&) = delete;
     ArchiveModel& operator=(const ArchiveModel&) = delete;
+    // Stops a running queue first (see shutdown()).
+    ~ArchiveModel();
 
     // Views observe here; each announcement names the property about to change.
     ObserverList& observers() { return observers_; }
@@ -78,12 +92,12 @@ public:
 
     private:
         friend class ArchiveModel;
-        WorkerLink(std::weak_ptr<ArchiveModel> model, MainQueue& mainQueue)
-            : model_(std::move(model)), mainQueue_(&mainQueue) {}
+        WorkerLink(std::weak_ptr<ArchiveModel> model, std::shared_ptr<PostGate> gate)
+            : model_(std::move(model)), gate_(std::move(gate)) {}
         std::weak_ptr<ArchiveModel> model_;
-        MainQueue* mainQueue_;
+        std::shared_ptr<PostGate> gate_;
     };
-    WorkerLink workerLink() { return WorkerLink(weak_from_this(), services_.mainQueue); }
+    WorkerLink workerLink() { return WorkerLink(weak_from_this(), postGate_); }
 
 private:
     // Declared before the properties, which keep a reference to it.
@@ -92,6 +106,7 @@ private:
     const std::optional<Path> engineResources_;
     const Path logURL_;
     ArchiveModelServices services_;
+    std::shared_ptr<PostGate> postGate_;
     FileAccessPermissionPrompt fileAccessPrompt_;
 
 public:
@@ -236,9 +251,19 @@ public:
     std::function<std::optional<std::string>(bool wrong)> passwordQuestion(const Path& archive);
     // Explains a permission error for `url` and offers to open its folder.
     void requestFileAccess(const Path& url);
-    // Stops the running job.  Only what the password question needs so far:
-    // the queue run completes it.
+    // --- Queue run ---------------------------------------------------------------
+    // Checks the inputs and the destination, turns the settings into
+    // requests and runs them one after another on a worker thread.  Does
+    // nothing while busy or without files; a failed check sets `error`.
+    void start();
+    // Stops the running queue: the running tool ends, the rest never starts,
+    // an open password question is cancelled.
     void cancel();
+    // For the application's quit and the model's end: cancels a running
+    // queue and waits up to `limit` for its tool to end and its work folders
+    // to go.  A worker still running then is left to finish on its own; it
+    // holds nothing of the model and its updates are dropped.
+    void shutdown(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     // --- Progress presentation -----------------------------------------------
     // Content height of the compact window in points.
@@ -255,6 +280,13 @@ private:
     void writeSetting(std::string_view key, bool value);
     void filesChanged(const std::vector<Path>& old);
     void callIfSet(const std::function<void()>& callback) const;
+
+    // The main-thread side of the queue run.
+    friend class QueueRunner;
+    void queueItemStarted(std::size_t index, std::string archiveName, std::optional<std::int64_t> inputBytes);
+    void updateQueueItem(std::size_t index, const std::function<void(ArchiveQueueItem&)>& change);
+    void queueEnded(const QueueOutcome& outcome);
+    QueueWorker worker_;
 
     JobLog jobLog_;
     JobLog::Translator translator_;

@@ -88,15 +88,4 @@ void ArchiveModel::requestFileAccess(const Path& url) {
         });
 }
 
-void ArchiveModel::cancel() {
-    // The queue run adds stopping the queue itself.
-    cancelled = true;
-    if (engine) {
-        engine->cancel();
-    }
-    if (passwordRequired) {
-        finishPasswordEntry(true);
-    }
-}
-
 } // namespace loomia
