@@ -1,0 +1,74 @@
+#include "tools/xad/LsarList.h"
+
+#include "tools/xad/XadProcess.h"
+
+#include <iostream>
+#include <stdexcept>
+
+namespace loomia::xad {
+
+namespace {
+
+bool mentionsPassword(const std::string& text) {
+    return text.find("requires a password") != std::string::npos ||
+           text.find("wrong password") != std::string::npos;
+}
+
+// The JSON object within lsar's output (a warning may precede it).
+std::optional<XadListing> parse(const std::string& text) {
+    const auto start = text.find('{');
+    if (start == std::string::npos) {
+        return std::nullopt;
+    }
+    try {
+        return parseLsarJson(std::string_view(text).substr(start));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+LsarListResult listArchive(const std::filesystem::path& archive,
+                           const std::function<std::optional<std::string>()>& password) {
+    LsarListResult result;
+    XadOutput out = captureXad(LOOMIA_LSAR, {"-j", pathArgument(archive)});
+    if (out.status != 0 && mentionsPassword(out.text)) {
+        const std::optional<std::string> secret = password();
+        if (!secret) {
+            result.needsPassword = true;
+            result.status = out.status;
+            result.output = std::move(out.text);
+            return result;
+        }
+        out = captureXad(LOOMIA_LSAR, {"-j", "-p", *secret, pathArgument(archive)});
+        result.wrongPassword = out.status != 0;
+    }
+    std::optional<XadListing> listing = parse(out.text);
+    if (out.status == 0 && listing && !listing->error) {
+        result.listing = std::move(listing);
+        return result;
+    }
+    result.status = out.status == 0 ? 1 : out.status;
+    if (listing && listing->error) {
+        // Damaged or unreadable: lsar lists what it could read and names an error.
+        result.output = "lsar: " + archive.string() + ": cannot read the archive (error " +
+                        std::to_string(*listing->error) + ")\n";
+    } else {
+        result.output = std::move(out.text);
+    }
+    return result;
+}
+
+std::optional<std::string> readPasswordLine() {
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+} // namespace loomia::xad

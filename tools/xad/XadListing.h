@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace loomia::xad {
+
+// One entry of an archive as lsar describes it.
+struct XadEntry {
+    std::string name; // as lsar and unar print it, folders without "/"
+    bool isDirectory = false;
+    std::uint64_t size = 0;
+    std::uint64_t packedSize = 0;
+    std::optional<std::time_t> modified;
+    bool encrypted = false;
+    std::optional<std::uint32_t> crc;
+    std::optional<std::uint32_t> posixMode;
+    std::string method;
+};
+
+struct XadListing {
+    std::string formatName; // lsar's name, e.g. "RAR 5"
+    std::vector<XadEntry> entries;
+    // lsar's error number when it could not read the whole archive.
+    std::optional<int> error;
+    bool anyEncrypted() const;
+};
+
+// Parses the output of "lsar -j".  Throws std::runtime_error on text that is
+// not such a listing.
+XadListing parseLsarJson(std::string_view json);
+
+// lsar's dates look like "2023-11-14 22:13:20 +0000".
+std::optional<std::time_t> parseXadDate(std::string_view text);
+
+} // namespace loomia::xad
