@@ -63,13 +63,16 @@ public:
             throw std::system_error(errno, std::generic_category(), "ptsname");
         }
         // Held open until the tool has its own descriptor, so the terminal's
-        // settings stay as set here.  No output processing: lines end in "\n".
+        // settings stay as set here.  No output processing: lines end in
+        // "\n".  No echo from the start, so the answer never comes back into
+        // the output, even from a tool that asks before it turns echo off.
         FileDescriptor terminal(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
         termios settings{};
         if (!terminal || ::tcgetattr(terminal.get(), &settings) != 0) {
             throw std::system_error(errno, std::generic_category(), name);
         }
         settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(terminal.get(), TCSANOW, &settings);
 
         posix_spawn_file_actions_t actions;

@@ -1,0 +1,37 @@
+#include "support/ProgramRun.h"
+
+#include "engine/ChildProcess.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace loomia::test {
+
+ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::string& input) {
+    SpawnOptions options;
+    options.stdinPayload = input;
+    ChildProcess process(program, arguments, options);
+    ProgramResult result;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(process.output(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    process.closeOutput();
+    result.status = process.reap();
+    return result;
+}
+
+std::filesystem::path resourceTool(const std::string& relative) {
+    return std::filesystem::path(LOOMIA_TEST_RESOURCES) / "Tools" / relative;
+}
+
+} // namespace loomia::test

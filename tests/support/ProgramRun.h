@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace loomia::test {
+
+struct ProgramResult {
+    int status = -1;
+    std::string output; // standard output and standard error, interleaved
+};
+
+// Runs a program to its end (stdin: `input`, or /dev/null when empty).
+ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::string& input = {});
+
+// The build's resource-folder tools.
+std::filesystem::path resourceTool(const std::string& relative);
+
+} // namespace loomia::test

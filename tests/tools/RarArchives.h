@@ -1,0 +1,46 @@
+#pragma once
+
+#include "support/Rar5Writer.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace loomia::test {
+
+// The small RAR archives the RAR tool tests read, written once per test
+// into its own folder: the same four entries stored plainly, with encrypted
+// file data, with encrypted headers, and with one damaged byte.
+struct RarArchives {
+    static inline const std::string password = "geheim 7";
+    static inline const std::string bigData = std::string(5000, 'x') + "end";
+
+    TempDir dir;
+    std::filesystem::path plain = dir / "plain.rar";
+    std::filesystem::path encrypted = dir / "encrypted.rar";
+    std::filesystem::path hiddenNames = dir / "hidden-names.rar";
+    std::filesystem::path damaged = dir / "damaged.rar";
+
+    static std::vector<Rar5Entry> entries() {
+        return {
+            {"hello.txt", "Hello RAR\n"}, {"dir", "", true}, {"dir/inner.txt", bigData}, {"empty.txt", ""}};
+    }
+
+    RarArchives() {
+        writeFile(plain, makeRar5(entries()));
+        Rar5Options options;
+        options.password = password;
+        writeFile(encrypted, makeRar5(entries(), options));
+        options.encryptHeaders = true;
+        writeFile(hiddenNames, makeRar5(entries(), options));
+        std::string bytes = makeRar5(entries());
+        bytes[bytes.find("Hello RAR")] = 'J'; // stored data: the CRC no longer matches
+        writeFile(damaged, bytes);
+    }
+
+    // Checks a folder holds exactly the four entries with their contents.
+    static void expectExtracted(const std::filesystem::path& folder);
+};
+
+} // namespace loomia::test
