@@ -1,9 +1,19 @@
 // archive-reader: unrar's command lines answered with unar and lsar.
 #include "RarArchives.h"
+#include "engine/ChildProcess.h"
 #include "support/ProgramRun.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace loomia::test {
 namespace {
@@ -127,6 +137,61 @@ TEST(ArchiveReader, KeepsEntriesInsideTheTarget) {
         outside += item.path().filename() != "target";
     }
     EXPECT_EQ(outside, 0u);
+}
+
+// The first child process of `parent`, or 0.
+pid_t childOf(pid_t parent) {
+    for (const auto& item : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(item.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold blanks, so read after the last ")".
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) {
+            return std::stoi(item.path().filename().string());
+        }
+    }
+    return 0;
+}
+
+bool gone(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        if (::kill(pid, 0) != 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Cancelling a job terminates archive-reader's process group; the tool it
+// runs lives in a group (or session) of its own and must end as well.
+TEST(ArchiveReader, TerminationReachesTheRunningTool) {
+    TempDir dir;
+    const std::filesystem::path fifo = dir / "stuck.rar"; // lsar waits in open() for a writer
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ChildProcess process(resourceTool("x86_64/archive-reader"),
+                         {"t", "-cfg-", "-@", "-y", "-p-", "--", fifo.string()}, SpawnOptions{});
+    pid_t tool = 0;
+    for (int i = 0; i < 200 && tool == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tool = childOf(process.pid());
+    }
+    ASSERT_NE(tool, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let it reach the open()
+    ::kill(-process.pid(), SIGTERM);
+    process.closeOutput();
+    EXPECT_NE(process.reap(), 0);
+    const bool ended = gone(tool);
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        ::kill(tool, SIGKILL); // left behind by the fault under test
+    }
 }
 
 TEST(ArchiveReader, RefusesOtherCommandLines) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 extern char** environ;
@@ -48,6 +49,26 @@ int exitStatus(int status) {
     }
     return 1;
 }
+
+// Holds back the termination signals while a tool starts, so one that
+// arrives meanwhile is passed on to the new tool instead of being lost.
+class TerminationHeld {
+public:
+    TerminationHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            sigaddset(&set, signal);
+        }
+        ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    TerminationHeld(const TerminationHeld&) = delete;
+    TerminationHeld& operator=(const TerminationHeld&) = delete;
+    ~TerminationHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
 
 // A tool started in its own session; killed and reaped if still running
 // when the object goes, so no path leaves a zombie or a stray tool.
@@ -149,8 +170,16 @@ void writeAll(int fd, std::string_view text) {
 
 int runWithoutTerminal(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                        const LineHandler& onLine) {
-    ChildProcess process(tool, arguments, SpawnOptions{});
-    runningGroup = process.pid();
+    std::optional<ChildProcess> started;
+    {
+        TerminationHeld held;
+        if (terminationRequested()) {
+            return 128 + receivedSignal;
+        }
+        started.emplace(tool, arguments, SpawnOptions{});
+        runningGroup = started->pid();
+    }
+    ChildProcess& process = *started;
     PromptFilter filter(onLine);
     char buffer[65536];
     for (;;) {
@@ -210,13 +239,18 @@ void PromptFilter::finish() {
 
 int runXad(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
            const std::optional<std::string>& password, const LineHandler& onLine) {
-    if (terminationRequested()) {
-        return 128 + receivedSignal;
-    }
     if (!password) {
         return runWithoutTerminal(tool, arguments, onLine);
     }
-    TerminalSession session(tool, arguments);
+    std::optional<TerminalSession> started;
+    {
+        TerminationHeld held;
+        if (terminationRequested()) {
+            return 128 + receivedSignal;
+        }
+        started.emplace(tool, arguments);
+    }
+    TerminalSession& session = *started;
     PromptFilter filter(onLine);
     int answers = 0;
     char buffer[65536];
