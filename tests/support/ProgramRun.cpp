@@ -9,9 +9,10 @@
 namespace loomia::test {
 
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::string& input) {
+                         const std::string& input, const std::vector<std::string>& environment) {
     SpawnOptions options;
     options.stdinPayload = input;
+    options.environment = environment;
     ChildProcess process(program, arguments, options);
     ProgramResult result;
     char buffer[65536];

@@ -11,9 +11,10 @@ struct ProgramResult {
     std::string output; // standard output and standard error, interleaved
 };
 
-// Runs a program to its end (stdin: `input`, or /dev/null when empty).
+// Runs a program to its end (stdin: `input`, or /dev/null when empty;
+// `environment`: "NAME=value" entries added to this process's environment).
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::string& input = {});
+                         const std::string& input = {}, const std::vector<std::string>& environment = {});
 
 // The build's resource-folder tools.
 std::filesystem::path resourceTool(const std::string& relative);

@@ -178,6 +178,32 @@ TEST(SevenZipBridge, ExtractsWithoutOverwriting) {
     EXPECT_THAT(wrong.output, HasSubstr("ERROR: Wrong password : hello.txt"));
 }
 
+// A RAR archive cut into pieces by a file splitter, as 7-Zip reads x.001.
+TEST(SevenZipBridge, ReadsRarArchivesCutIntoNumberedPieces) {
+    RarArchives rar;
+    const std::string bytes = readFile(rar.encrypted);
+    const std::size_t cut = bytes.size() / 3;
+    writeFile(rar.dir / "set.rar.001", bytes.substr(0, cut));
+    writeFile(rar.dir / "set.rar.002", bytes.substr(cut, cut));
+    writeFile(rar.dir / "set.rar.003", bytes.substr(2 * cut));
+    const std::string first = (rar.dir / "set.rar.001").string();
+    TempDir scratch;
+    const std::vector<std::string> environment = {"TMPDIR=" + scratch.path().string()};
+
+    const ProgramResult listed =
+        runProgram(resourceTool("shared/7zz"), {"l", "-slt", "-ba", "-p-", "--", first}, {}, environment);
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_EQ(records(listed.output).size(), 4u);
+
+    const ProgramResult extracted = runProgram(
+        resourceTool("shared/7zz"),
+        {"x", "-y", "-p" + RarArchives::password, "-aos", "-o" + (rar.dir / "out").string(), "--", first}, {},
+        environment);
+    EXPECT_EQ(extracted.status, 0) << extracted.output;
+    RarArchives::expectExtracted(rar.dir / "out");
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path())); // the joined copy is gone
+}
+
 // Other archives reach the real 7zz untouched: same output, same status,
 // standard input included.
 TEST(SevenZipBridge, HandsOtherArchivesToTheReal7zz) {

@@ -4,6 +4,7 @@
 // output and exit codes, from lsar and unar.  Every other archive and every
 // other command line goes to the real 7zz untouched.
 
+#include "tools/7zz-bridge/JoinedPieces.h"
 #include "tools/7zz-bridge/SevenCommand.h"
 #include "tools/7zz-bridge/SevenOutput.h"
 #include "tools/xad/EntryLines.h"
@@ -83,8 +84,10 @@ int list(const SevenCommand& command, const xad::XadListing& listing) {
     return 0;
 }
 
-// t and x: lsar -t or unar over the whole archive, reported the 7-Zip way.
-int readEntries(const SevenCommand& command, const xad::XadListing& listing, Password& password) {
+// t and x: lsar -t or unar over the whole archive (read from `source`),
+// reported the 7-Zip way.
+int readEntries(const SevenCommand& command, const std::filesystem::path& source,
+                const xad::XadListing& listing, Password& password) {
     const bool extract = command.command == 'x';
     std::cout << '\n'
               << (extract ? "Extracting archive: " : "Testing archive: ") << command.archive.string()
@@ -98,9 +101,9 @@ int readEntries(const SevenCommand& command, const xad::XadListing& listing, Pas
     }
     std::vector<std::string> arguments;
     if (extract) {
-        arguments = {"-o", command.output.string(), "-D", "-nr", "-s", xad::pathArgument(command.archive)};
+        arguments = {"-o", command.output.string(), "-D", "-nr", "-s", xad::pathArgument(source)};
     } else {
-        arguments = {"-t", xad::pathArgument(command.archive)};
+        arguments = {"-t", xad::pathArgument(source)};
     }
     xad::EntryLines lines(listing, extract ? xad::EntryLines::Tool::unar : xad::EntryLines::Tool::lsarTest);
     std::size_t done = 0;
@@ -168,20 +171,26 @@ int main(int argc, char** argv) {
     }
     xad::forwardTerminationSignals();
 
-    Password password(command->password);
-    const xad::LsarListResult listed =
-        xad::listArchive(command->archive, [&]() -> std::optional<std::string> { return password.get(); });
-    if (listed.wrongPassword) {
-        archiveError(*command, "Cannot open encrypted archive. Wrong password?");
+    try {
+        const JoinedPieces source(command->archive);
+        Password password(command->password);
+        const xad::LsarListResult listed =
+            xad::listArchive(source.path(), [&]() -> std::optional<std::string> { return password.get(); });
+        if (listed.wrongPassword) {
+            archiveError(*command, "Cannot open encrypted archive. Wrong password?");
+            return fatalError;
+        }
+        if (!listed.listing) {
+            archiveError(*command, "Cannot open the file as archive");
+            std::cerr << listed.output << std::flush;
+            return fatalError;
+        }
+        if (command->command == 'l') {
+            return list(*command, *listed.listing);
+        }
+        return readEntries(*command, source.path(), *listed.listing, password);
+    } catch (const std::exception& error) {
+        archiveError(*command, error.what());
         return fatalError;
     }
-    if (!listed.listing) {
-        archiveError(*command, "Cannot open the file as archive");
-        std::cerr << listed.output << std::flush;
-        return fatalError;
-    }
-    if (command->command == 'l') {
-        return list(*command, *listed.listing);
-    }
-    return readEntries(*command, *listed.listing, password);
 }
