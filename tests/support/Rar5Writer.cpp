@@ -6,6 +6,7 @@
 #include <openssl/sha.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -23,6 +24,11 @@ constexpr std::string_view signature{"Rar!\x1a\x07\x01\x00", 8};
 enum HeaderType : std::uint64_t { mainHeader = 1, fileHeader = 2, encryptionHeader = 4, endHeader = 5 };
 constexpr std::uint64_t hasExtraArea = 0x0001;
 constexpr std::uint64_t hasDataArea = 0x0002;
+constexpr std::uint64_t dataFromPreviousVolume = 0x0008;
+constexpr std::uint64_t dataInNextVolume = 0x0010;
+constexpr std::uint64_t archiveIsVolume = 0x0001;
+constexpr std::uint64_t volumeNumberPresent = 0x0002;
+constexpr std::uint64_t notLastVolume = 0x0001;
 constexpr std::uint64_t fileIsDirectory = 0x0001;
 constexpr std::uint64_t fileHasUnixTime = 0x0002;
 constexpr std::uint64_t fileHasCrc = 0x0004;
@@ -155,56 +161,62 @@ Bytes encrypt(const DerivedKeys& keys, const Block16& iv, Bytes data) {
 
 } // namespace
 
-std::string makeRar5(const std::vector<Rar5Entry>& entries, const Rar5Options& options) {
+std::vector<std::string> makeRar5Volumes(const std::vector<Rar5Entry>& entries, const Rar5Options& options) {
     const bool encrypted = !options.password.empty();
+    const bool hiddenHeaders = encrypted && options.encryptHeaders;
+    if (hiddenHeaders && options.volumeDataSize > 0) {
+        throw std::invalid_argument("encrypted headers in volumes are not written");
+    }
     const Block16 salt = randomBytes<16>();
     std::optional<DerivedKeys> keys;
     if (encrypted) {
         keys = deriveKeys(options.password, salt, options.kdfLog2);
     }
 
-    Bytes archive(signature);
+    std::vector<Bytes> volumes;
+    std::size_t budget = 0; // file data the current volume may still take
     // With encrypted headers every block after the encryption header is
     // written as a fresh IV followed by the block encrypted under it.
     auto put = [&](const Bytes& block) {
-        if (encrypted && options.encryptHeaders) {
+        if (hiddenHeaders) {
             const Block16 iv = randomBytes<16>();
-            putBytes(archive, iv);
-            archive += encrypt(*keys, iv, block);
+            putBytes(volumes.back(), iv);
+            volumes.back() += encrypt(*keys, iv, block);
         } else {
-            archive += block;
+            volumes.back() += block;
         }
     };
-
-    if (encrypted && options.encryptHeaders) {
-        Bytes fields;
-        putVint(fields, 0); // AES-256
-        putVint(fields, passwordCheckPresent);
-        fields.push_back(static_cast<char>(options.kdfLog2));
-        putBytes(fields, salt);
-        fields += checkValue(*keys);
-        archive += headerBlock(encryptionHeader, 0, fields);
-    }
-
-    Bytes mainFields;
-    putVint(mainFields, 0); // archive flags: single volume, not solid
-    put(headerBlock(mainHeader, 0, mainFields));
-
-    for (const Rar5Entry& entry : entries) {
-        Bytes fields;
-        putVint(fields, (entry.directory ? fileIsDirectory : 0) | fileHasUnixTime |
-                            (entry.directory ? 0 : fileHasCrc));
-        putVint(fields, entry.directory ? 0 : entry.data.size());
-        putVint(fields, entry.directory ? 040755 : 0100644); // Unix mode
-        putUint32(fields, entry.modified);
-        if (!entry.directory) {
-            putUint32(fields, crc32Of(entry.data));
+    auto startVolume = [&] {
+        volumes.emplace_back(signature);
+        budget = options.volumeDataSize;
+        if (hiddenHeaders) {
+            Bytes fields;
+            putVint(fields, 0); // AES-256
+            putVint(fields, passwordCheckPresent);
+            fields.push_back(static_cast<char>(options.kdfLog2));
+            putBytes(fields, salt);
+            fields += checkValue(*keys);
+            volumes.back() += headerBlock(encryptionHeader, 0, fields);
         }
-        putVint(fields, 0); // compression: version 0, method 0 = stored
-        putVint(fields, hostUnix);
-        putVint(fields, entry.name.size());
-        fields += entry.name;
+        Bytes fields;
+        if (options.volumeDataSize == 0) {
+            putVint(fields, 0); // a single archive, not solid
+        } else if (volumes.size() == 1) {
+            putVint(fields, archiveIsVolume);
+        } else {
+            putVint(fields, archiveIsVolume | volumeNumberPresent);
+            putVint(fields, volumes.size() - 1);
+        }
+        put(headerBlock(mainHeader, 0, fields));
+    };
+    auto endVolume = [&](bool last) {
+        Bytes fields;
+        putVint(fields, last ? 0 : notLastVolume);
+        put(headerBlock(endHeader, 0, fields));
+    };
 
+    startVolume();
+    for (const Rar5Entry& entry : entries) {
         Bytes extra;
         Bytes data = entry.directory ? Bytes{} : entry.data;
         if (encrypted && !entry.directory) {
@@ -221,15 +233,50 @@ std::string makeRar5(const std::vector<Rar5Entry>& entries, const Rar5Options& o
             extra += record;
             data = encrypt(*keys, iv, data);
         }
-        put(headerBlock(fileHeader, 0, fields, extra,
-                        entry.directory ? std::nullopt : std::optional<std::uint64_t>(data.size())));
-        archive += data;
-    }
+        // The data goes in parts, each behind its own copy of the header;
+        // a part's CRC covers its packed bytes, the last part's the whole file.
+        std::size_t done = 0;
+        do {
+            if (options.volumeDataSize > 0 && budget == 0 && done < data.size()) {
+                endVolume(false);
+                startVolume();
+            }
+            const std::size_t part =
+                options.volumeDataSize == 0 ? data.size() : std::min(budget, data.size() - done);
+            const bool before = done > 0;
+            const bool after = done + part < data.size();
+            const Bytes piece = data.substr(done, part);
 
-    Bytes endFields;
-    putVint(endFields, 0); // not followed by another volume
-    put(headerBlock(endHeader, 0, endFields));
-    return archive;
+            Bytes fields;
+            putVint(fields, (entry.directory ? fileIsDirectory : 0) | fileHasUnixTime |
+                                (entry.directory ? 0 : fileHasCrc));
+            putVint(fields, entry.directory ? 0 : entry.data.size());
+            putVint(fields, entry.directory ? 040755 : 0100644); // Unix mode
+            putUint32(fields, entry.modified);
+            if (!entry.directory) {
+                putUint32(fields, after ? crc32Of(piece) : crc32Of(entry.data));
+            }
+            putVint(fields, 0); // compression: version 0, method 0 = stored
+            putVint(fields, hostUnix);
+            putVint(fields, entry.name.size());
+            fields += entry.name;
+            const std::uint64_t flags =
+                (before ? dataFromPreviousVolume : 0) | (after ? dataInNextVolume : 0);
+            put(headerBlock(fileHeader, flags, fields, extra,
+                            entry.directory ? std::nullopt : std::optional<std::uint64_t>(piece.size())));
+            volumes.back() += piece;
+            done += part;
+            budget -= std::min(budget, part);
+        } while (done < data.size());
+    }
+    endVolume(true);
+    return volumes;
+}
+
+std::string makeRar5(const std::vector<Rar5Entry>& entries, const Rar5Options& options) {
+    Rar5Options single = options;
+    single.volumeDataSize = 0;
+    return makeRar5Volumes(entries, single).front();
 }
 
 } // namespace loomia::test

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -115,6 +116,37 @@ TEST(ArchiveReader, DamagedStoredEntryFails) {
     EXPECT_NE(extracted.status, 0);
 }
 
+// Sets named either way; lsar alone finds only new-style names.
+TEST(ArchiveReader, ReadsVolumeSets) {
+    RarArchives rar;
+    const auto newStyle = rar.writeVolumes(RarArchives::Naming::newStyle, RarArchives::password);
+    ASSERT_EQ(newStyle.size(), 3u);
+    const ProgramResult fromNew = reader(extract(newStyle[0], rar.dir / "new", "-p" + RarArchives::password));
+    EXPECT_EQ(fromNew.status, 0) << fromNew.output;
+    RarArchives::expectExtracted(rar.dir / "new");
+
+    const auto oldStyle = rar.writeVolumes(RarArchives::Naming::oldStyle);
+    const ProgramResult tested = reader(test(oldStyle[0], "-p-"));
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    EXPECT_THAT(tested.output, HasSubstr("Testing     dir/inner.txt"));
+    EXPECT_THAT(tested.output, HasSubstr(oldStyle[0].string() + ": RAR 5 (3 volumes)"));
+    const ProgramResult fromOld = reader(extract(oldStyle[0], rar.dir / "old", "-p-"));
+    EXPECT_EQ(fromOld.status, 0) << fromOld.output;
+    RarArchives::expectExtracted(rar.dir / "old");
+}
+
+// Without its next volume a set must fail, not end early with success.
+TEST(ArchiveReader, MissingVolumeFails) {
+    RarArchives rar;
+    for (const RarArchives::Naming naming : {RarArchives::Naming::newStyle, RarArchives::Naming::oldStyle}) {
+        const auto volumes = rar.writeVolumes(naming);
+        std::filesystem::remove(volumes[1]);
+        std::filesystem::remove(volumes[2]);
+        EXPECT_NE(reader(test(volumes[0], "-p-")).status, 0);
+        EXPECT_NE(reader(extract(volumes[0], rar.dir / "out", "-p-")).status, 0);
+    }
+}
+
 TEST(ArchiveReader, NeverOverwritesAnExistingFile) {
     RarArchives rar;
     writeFile(rar.dir / "out/hello.txt", "mine");
@@ -169,14 +201,20 @@ bool gone(pid_t pid) {
     return false;
 }
 
+ChildProcess startReader(const std::filesystem::path& archive) {
+    return ChildProcess(resourceTool("x86_64/archive-reader"),
+                        {"t", "-cfg-", "-@", "-y", "-p-", "--", archive.string()}, SpawnOptions{});
+}
+
 // Cancelling a job terminates archive-reader's process group; the tool it
 // runs lives in a group (or session) of its own and must end as well.
 TEST(ArchiveReader, TerminationReachesTheRunningTool) {
     TempDir dir;
-    const std::filesystem::path fifo = dir / "stuck.rar"; // lsar waits in open() for a writer
+    // lsar waits in open() for a writer.  (The name keeps archive-reader from
+    // looking into the file itself, which a .rar name would make it do.)
+    const std::filesystem::path fifo = dir / "stuck.r00";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ChildProcess process(resourceTool("x86_64/archive-reader"),
-                         {"t", "-cfg-", "-@", "-y", "-p-", "--", fifo.string()}, SpawnOptions{});
+    ChildProcess process = startReader(fifo);
     pid_t tool = 0;
     for (int i = 0; i < 200 && tool == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -192,6 +230,24 @@ TEST(ArchiveReader, TerminationReachesTheRunningTool) {
     if (!ended) {
         ::kill(tool, SIGKILL); // left behind by the fault under test
     }
+}
+
+// The same while archive-reader itself waits on the file.
+TEST(ArchiveReader, TerminationEndsAWaitOfItsOwn) {
+    TempDir dir;
+    const std::filesystem::path fifo = dir / "stuck.rar";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ChildProcess process = startReader(fifo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(-process.pid(), SIGTERM);
+    bool exited = false;
+    for (int i = 0; i < 100 && !exited; ++i) {
+        siginfo_t info{};
+        exited = ::waitid(P_PID, static_cast<id_t>(process.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                 info.si_pid == process.pid();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(exited);
 }
 
 TEST(ArchiveReader, RefusesOtherCommandLines) {

@@ -39,6 +39,26 @@ struct RarArchives {
         writeFile(damaged, bytes);
     }
 
+    // The entries as a volume set in `dir`: "set.part1.rar", "set.part2.rar", ...
+    // or, the old way, "set.rar", "set.r00", ...  Returns the volumes' paths.
+    enum class Naming { newStyle, oldStyle };
+    std::vector<std::filesystem::path> writeVolumes(Naming naming,
+                                                    const std::string& withPassword = {}) const {
+        Rar5Options options;
+        options.password = withPassword;
+        options.volumeDataSize = 2000;
+        const std::vector<std::string> volumes = makeRar5Volumes(entries(), options);
+        std::vector<std::filesystem::path> paths;
+        for (std::size_t i = 0; i < volumes.size(); ++i) {
+            const std::string name = naming == Naming::newStyle ? "set.part" + std::to_string(i + 1) + ".rar"
+                                     : i == 0                   ? "set.rar"
+                                                                : "set.r0" + std::to_string(i - 1);
+            paths.push_back(dir / name);
+            writeFile(paths.back(), volumes[i]);
+        }
+        return paths;
+    }
+
     // Checks a folder holds exactly the four entries with their contents.
     static void expectExtracted(const std::filesystem::path& folder);
 };

@@ -204,6 +204,20 @@ TEST(SevenZipBridge, ReadsRarArchivesCutIntoNumberedPieces) {
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path())); // the joined copy is gone
 }
 
+TEST(SevenZipBridge, ReadsOldStyleVolumeSetsAndFailsWithoutTheNextVolume) {
+    RarArchives rar;
+    const auto volumes = rar.writeVolumes(RarArchives::Naming::oldStyle);
+    const ProgramResult listed = bridge({"l", "-slt", "-ba", "-sccUTF-8", "-p-", "--", volumes[0].string()});
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_EQ(records(listed.output).size(), 4u);
+    const ProgramResult tested = bridge({"t", "-y", "-p-", "--", volumes[0].string()});
+    EXPECT_EQ(tested.status, 0) << tested.output;
+
+    std::filesystem::remove(volumes[2]);
+    EXPECT_EQ(bridge({"l", "-slt", "-ba", "-p-", "--", volumes[0].string()}).status, 2);
+    EXPECT_EQ(bridge({"t", "-y", "-p-", "--", volumes[0].string()}).status, 2);
+}
+
 // Other archives reach the real 7zz untouched: same output, same status,
 // standard input included.
 TEST(SevenZipBridge, HandsOtherArchivesToTheReal7zz) {

@@ -1,8 +1,10 @@
 // The pieces the RAR stand-ins share: lsar's JSON, the per-entry lines of
 // unar and lsar, and answering their password question on a terminal.
 #include "support/FakeTool.h"
+#include "support/Rar5Writer.h"
 #include "support/TempDir.h"
 #include "tools/xad/EntryLines.h"
+#include "tools/xad/RarVolumes.h"
 #include "tools/xad/XadListing.h"
 #include "tools/xad/XadProcess.h"
 
@@ -125,6 +127,31 @@ TEST(PromptFilter, StripsTheQuestionWhereverTheChunksEnd) {
         EXPECT_THAT(lines, ElementsAre("enc.rar: RAR 5", "  hello.txt  (10 B)... OK.", "  dir/  (dir)... OK.",
                                        "Successfully extracted."));
     }
+}
+
+TEST(RarVolumes, EndHeaderTellsWhetherAnotherVolumeFollows) {
+    TempDir dir;
+    Rar5Options options;
+    options.volumeDataSize = 2000;
+    const std::vector<std::string> volumes =
+        makeRar5Volumes({{"a.txt", std::string(5000, 'a')}, {"b.txt", "b"}}, options);
+    ASSERT_EQ(volumes.size(), 3u);
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+        writeFile(dir / ("v" + std::to_string(i)), volumes[i]);
+    }
+    EXPECT_TRUE(xad::continuesInNextVolume(dir / "v0"));
+    EXPECT_TRUE(xad::continuesInNextVolume(dir / "v1"));
+    EXPECT_FALSE(xad::continuesInNextVolume(dir / "v2"));
+
+    options.password = "pw";
+    options.encryptHeaders = true;
+    writeFile(dir / "single", makeRar5({{"a.txt", "a"}}));
+    writeFile(dir / "hidden", makeRar5({{"a.txt", "a"}}, options));
+    writeFile(dir / "text", "Rar!");
+    EXPECT_FALSE(xad::continuesInNextVolume(dir / "single"));
+    EXPECT_FALSE(xad::continuesInNextVolume(dir / "hidden"));
+    EXPECT_FALSE(xad::continuesInNextVolume(dir / "text"));
+    EXPECT_FALSE(xad::continuesInNextVolume(dir / "missing"));
 }
 
 // A stand-in that asks like unar does: only when standard input and output

@@ -1,8 +1,8 @@
 #include "tools/7zz-bridge/JoinedPieces.h"
 
+#include "tools/xad/RarVolumes.h"
 #include "tools/xad/XadProcess.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -30,16 +30,6 @@ std::vector<std::filesystem::path> pieces(const std::filesystem::path& first) {
     return result;
 }
 
-std::filesystem::path privateFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        (std::filesystem::path(base && *base ? base : "/tmp") / "loomia-7zz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    return pattern;
-}
-
 } // namespace
 
 JoinedPieces::JoinedPieces(const std::filesystem::path& archive) : path_(archive) {
@@ -47,7 +37,7 @@ JoinedPieces::JoinedPieces(const std::filesystem::path& archive) : path_(archive
     if (set.size() < 2) {
         return;
     }
-    folder_ = privateFolder();
+    folder_ = xad::makePrivateFolder("loomia-7zz");
     path_ = folder_ / "joined.rar";
     std::ofstream out(path_, std::ios::binary);
     std::vector<char> buffer(1 << 20);

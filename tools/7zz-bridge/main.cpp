@@ -10,6 +10,7 @@
 #include "tools/xad/EntryLines.h"
 #include "tools/xad/LsarList.h"
 #include "tools/xad/RarSignature.h"
+#include "tools/xad/RarVolumes.h"
 #include "tools/xad/XadProcess.h"
 
 #include <unistd.h>
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
     xad::forwardTerminationSignals();
 
     try {
-        const JoinedPieces source(command->archive);
+        const JoinedPieces joined(command->archive);
+        const xad::VolumeLinks source(joined.path());
         Password password(command->password);
         const xad::LsarListResult listed =
             xad::listArchive(source.path(), [&]() -> std::optional<std::string> { return password.get(); });

@@ -6,6 +6,7 @@
 #include "tools/archive-reader/UnrarCommand.h"
 #include "tools/xad/EntryLines.h"
 #include "tools/xad/LsarList.h"
+#include "tools/xad/RarVolumes.h"
 #include "tools/xad/XadProcess.h"
 
 #include <cstdio>
@@ -15,14 +16,33 @@ namespace {
 
 using namespace loomia;
 
-constexpr int usageError = 7; // unrar's code for a wrong command line
+// unrar's exit codes.
+constexpr int fatalError = 2;
+constexpr int usageError = 7; // a wrong command line
 
 void printLine(std::string_view line) {
     std::cout << line << '\n' << std::flush;
 }
 
-int readEntries(const UnrarCommand& command, const std::optional<std::string>& password) {
-    const xad::LsarListResult listed = xad::listArchive(command.archive, [&] { return password; });
+// The tools name the file they read; where that is a link made for them,
+// the log shows the archive's own name instead.
+std::string shownWithArchiveName(std::string_view line, const std::filesystem::path& source,
+                                 const std::filesystem::path& archive) {
+    std::string text(line);
+    if (source != archive) {
+        for (auto at = text.find(source.string()); at != std::string::npos;
+             at = text.find(source.string(), at)) {
+            text.replace(at, source.string().size(), archive.string());
+            at += archive.string().size();
+        }
+    }
+    return text;
+}
+
+// t and x over the archive read from `source`.
+int readEntries(const UnrarCommand& command, const std::filesystem::path& source,
+                const std::optional<std::string>& password) {
+    const xad::LsarListResult listed = xad::listArchive(source, [&] { return password; });
     if (!listed.listing) {
         if (listed.wrongPassword) {
             printLine("The specified password is incorrect.");
@@ -40,9 +60,9 @@ int readEntries(const UnrarCommand& command, const std::optional<std::string>& p
     if (extract) {
         // -s: an existing file is skipped, never overwritten; -D: no extra
         // containing folder; -nr: archives inside stay as they are.
-        arguments = {"-o", command.target.string(), "-D", "-nr", "-s", xad::pathArgument(command.archive)};
+        arguments = {"-o", command.target.string(), "-D", "-nr", "-s", xad::pathArgument(source)};
     } else {
-        arguments = {"-t", xad::pathArgument(command.archive)};
+        arguments = {"-t", xad::pathArgument(source)};
     }
     xad::EntryLines entries(listing, extract ? xad::EntryLines::Tool::unar : xad::EntryLines::Tool::lsarTest);
     const std::size_t total = listing.entries.size();
@@ -50,7 +70,7 @@ int readEntries(const UnrarCommand& command, const std::optional<std::string>& p
     return xad::runXad(extract ? LOOMIA_UNAR : LOOMIA_LSAR, arguments, answer, [&](std::string_view line) {
         const auto outcome = entries.read(line);
         if (!outcome) {
-            printLine(line);
+            printLine(shownWithArchiveName(line, source, command.archive));
             return;
         }
         const std::string& name = listing.entries[outcome->index].name;
@@ -82,8 +102,14 @@ int main(int argc, char** argv) {
         password = xad::readPasswordLine();
     }
 
-    if (command->command == 'l') {
-        return xad::runXad(LOOMIA_LSAR, {"-l", xad::pathArgument(command->archive)}, password, printLine);
+    try {
+        const xad::VolumeLinks volumes(command->archive);
+        if (command->command == 'l') {
+            return xad::runXad(LOOMIA_LSAR, {"-l", xad::pathArgument(volumes.path())}, password, printLine);
+        }
+        return readEntries(*command, volumes.path(), password);
+    } catch (const std::exception& error) {
+        std::cerr << "archive-reader: " << error.what() << '\n';
+        return fatalError;
     }
-    return readEntries(*command, password);
 }

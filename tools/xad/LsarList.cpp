@@ -1,5 +1,6 @@
 #include "tools/xad/LsarList.h"
 
+#include "tools/xad/RarVolumes.h"
 #include "tools/xad/XadProcess.h"
 
 #include <iostream>
@@ -27,6 +28,12 @@ std::optional<XadListing> parse(const std::string& text) {
     }
 }
 
+// lsar ends a set quietly where it finds no further volume, leaving out the
+// entries that continue there; the last volume it read says whether one follows.
+bool lastVolumeMissing(const XadListing& listing) {
+    return !listing.volumes.empty() && continuesInNextVolume(listing.volumes.back());
+}
+
 } // namespace
 
 LsarListResult listArchive(const std::filesystem::path& archive,
@@ -45,12 +52,14 @@ LsarListResult listArchive(const std::filesystem::path& archive,
         result.wrongPassword = out.status != 0;
     }
     std::optional<XadListing> listing = parse(out.text);
-    if (out.status == 0 && listing && !listing->error) {
+    if (out.status == 0 && listing && !listing->error && !lastVolumeMissing(*listing)) {
         result.listing = std::move(listing);
         return result;
     }
     result.status = out.status == 0 ? 1 : out.status;
-    if (listing && listing->error) {
+    if (out.status == 0 && listing && !listing->error) {
+        result.output = "lsar: " + archive.string() + ": the next volume of the set was not found\n";
+    } else if (listing && listing->error) {
         // Damaged or unreadable: lsar lists what it could read and names an error.
         result.output = "lsar: " + archive.string() + ": cannot read the archive (error " +
                         std::to_string(*listing->error) + ")\n";

@@ -78,6 +78,17 @@ XadListing parseLsarJson(std::string_view json) {
     }
     XadListing listing;
     listing.error = number<int>(root, "lsarError");
+    if (const auto properties = root.find("lsarProperties");
+        properties != root.end() && properties->is_object()) {
+        if (const auto volumes = properties->find("XADVolumes");
+            volumes != properties->end() && volumes->is_array()) {
+            for (const Json& volume : *volumes) {
+                if (volume.is_string()) {
+                    listing.volumes.push_back(volume.get<std::string>());
+                }
+            }
+        }
+    }
     const auto contents = root.find("lsarContents");
     if (contents == root.end() || !contents->is_array()) {
         if (!listing.error) {

@@ -25,6 +25,8 @@ struct XadEntry {
 struct XadListing {
     std::string formatName; // lsar's name, e.g. "RAR 5"
     std::vector<XadEntry> entries;
+    // The volume files lsar read, as it names them.
+    std::vector<std::string> volumes;
     // lsar's error number when it could not read the whole archive.
     std::optional<int> error;
     bool anyEncrypted() const;

@@ -295,7 +295,9 @@ void forwardTerminationSignals() {
     struct sigaction action {};
     action.sa_handler = passOn;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a wait of this program's own (opening or reading a
+    // file) ends with EINTR, so termination is not held up by it.
+    action.sa_flags = 0;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
     }
