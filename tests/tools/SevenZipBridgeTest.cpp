@@ -218,6 +218,19 @@ TEST(SevenZipBridge, ReadsOldStyleVolumeSetsAndFailsWithoutTheNextVolume) {
     EXPECT_EQ(bridge({"t", "-y", "-p-", "--", volumes[0].string()}).status, 2);
 }
 
+// The private links and joined copies go also when no password comes.
+TEST(SevenZipBridge, RemovesItsScratchFilesWhenThePasswordIsMissing) {
+    RarArchives rar;
+    const auto volumes = rar.writeVolumes(RarArchives::Naming::oldStyle, RarArchives::password);
+    TempDir scratch;
+    const ProgramResult result =
+        runProgram(resourceTool("shared/7zz"), {"t", "-y", "--", volumes[0].string()}, {},
+                   {"TMPDIR=" + scratch.path().string()});
+    EXPECT_EQ(result.status, 255) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("Break signaled"));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+}
+
 // Other archives reach the real 7zz untouched: same output, same status,
 // standard input included.
 TEST(SevenZipBridge, HandsOtherArchivesToTheReal7zz) {

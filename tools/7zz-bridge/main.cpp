@@ -34,19 +34,22 @@ constexpr int userBreak = 255;
     std::exit(fatalError);
 }
 
+// Standard input ended where 7zz would have read a password.
+struct NoPasswordGiven {};
+
 // The password as 7zz finds it: the -p value, or else one line of standard
 // input, asked for only once something needs it (7zz asks the same way, and
 // the engine feeds passwords through that pipe to keep them off command lines).
 class Password {
 public:
     explicit Password(std::optional<std::string> given) : value_(std::move(given)) {}
+    // Throws NoPasswordGiven.
     const std::string& get() {
         if (!value_) {
             std::cout << "\nEnter password (will not be echoed):\n" << std::flush;
             value_ = xad::readPasswordLine();
             if (!value_) {
-                std::cout << "\nBreak signaled\n" << std::flush;
-                std::exit(userBreak);
+                throw NoPasswordGiven{};
             }
         }
         return *value_;
@@ -191,6 +194,9 @@ int main(int argc, char** argv) {
             return list(*command, *listed.listing);
         }
         return readEntries(*command, source.path(), *listed.listing, password);
+    } catch (const NoPasswordGiven&) {
+        std::cout << "\nBreak signaled\n" << std::flush;
+        return userBreak;
     } catch (const std::exception& error) {
         archiveError(*command, error.what());
         return fatalError;

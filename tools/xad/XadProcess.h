@@ -12,8 +12,8 @@ namespace loomia::xad {
 using LineHandler = std::function<void(std::string_view line)>;
 
 // Runs lsar or unar to its end and hands over each output line (standard
-// output and standard error, without the line end).  Returns the exit status
-// (128 + signal number when killed).
+// output and standard error, without the line end).  Returns the exit
+// status, which is not 0 when the tool was killed by a signal.
 //
 // unar and lsar take a password only as "-p" on their command line, or by
 // asking for it when both standard input and standard output are a
