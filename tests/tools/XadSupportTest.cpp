@@ -59,6 +59,58 @@ TEST(LsarJson, CarriesLsarErrorsAndRefusesOtherText) {
     EXPECT_THROW(xad::parseLsarJson("[1,2]"), std::runtime_error);
 }
 
+// Recorded from "lsar -L" on a RAR 5 archive with encrypted headers; one
+// name holds ": ", one is not ASCII, one file is 3,000,000 bytes.
+TEST(LsarVerbose, ReadsEntriesOfARecordedListing) {
+    const xad::XadListing listing = xad::parseLsarVerbose(fixture("lsar/1.10.1/verbose-hidden-names.txt"));
+    EXPECT_EQ(listing.formatName, "RAR 5");
+    ASSERT_EQ(listing.entries.size(), 5u);
+    EXPECT_EQ(listing.entries[0].name, "notes (draft).txt");
+    EXPECT_EQ(listing.entries[0].size, 6u);
+    EXPECT_EQ(listing.entries[0].packedSize, 16u);
+    EXPECT_TRUE(listing.entries[0].encrypted);
+    EXPECT_EQ(listing.entries[0].crc, 0xC5F32D58u);
+    EXPECT_EQ(listing.entries[0].modified, std::time_t{1700000000});
+    EXPECT_EQ(listing.entries[0].posixMode, 0100644u);
+    EXPECT_EQ(listing.entries[1].name, "Fotos");
+    EXPECT_TRUE(listing.entries[1].isDirectory);
+    EXPECT_EQ(listing.entries[1].posixMode, 040755u);
+    EXPECT_EQ(listing.entries[2].name, "Fotos/a: b.jpg");
+    EXPECT_EQ(listing.entries[2].size, 3000000u);
+    EXPECT_EQ(listing.entries[3].name, "Grüße.txt");
+    EXPECT_EQ(listing.entries[4].name, "e");
+    EXPECT_EQ(listing.entries[4].size, 0u);
+}
+
+// Both of lsar's forms, live, describe the same entries.
+TEST(LsarVerbose, AgreesWithTheJsonListing) {
+    TempDir dir;
+    Rar5Options options;
+    options.password = "pw";
+    options.encryptHeaders = true;
+    writeFile(dir / "a.rar",
+              makeRar5({{"x (1).txt", "one"}, {"d", "", true}, {"d/y", std::string(70000, 'y')}}, options));
+    const auto json = xad::captureXad(LOOMIA_LSAR, {"-j", "-p", "pw", (dir / "a.rar").string()});
+    const auto verbose = xad::captureXad(LOOMIA_LSAR, {"-L", "-p", "pw", (dir / "a.rar").string()});
+    ASSERT_EQ(json.status, 0);
+    ASSERT_EQ(verbose.status, 0);
+    const xad::XadListing fromJson = xad::parseLsarJson(json.text);
+    const xad::XadListing fromText = xad::parseLsarVerbose(verbose.text);
+    ASSERT_EQ(fromText.entries.size(), fromJson.entries.size());
+    for (std::size_t i = 0; i < fromJson.entries.size(); ++i) {
+        const xad::XadEntry& a = fromJson.entries[i];
+        const xad::XadEntry& b = fromText.entries[i];
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.isDirectory, b.isDirectory);
+        EXPECT_EQ(a.size, b.size);
+        EXPECT_EQ(a.packedSize, b.packedSize);
+        EXPECT_EQ(a.modified, b.modified);
+        EXPECT_EQ(a.encrypted, b.encrypted);
+        EXPECT_EQ(a.crc, b.crc);
+        EXPECT_EQ(a.posixMode, b.posixMode);
+    }
+}
+
 TEST(LsarJson, ReadsDatesWithTheirOffset) {
     EXPECT_EQ(xad::parseXadDate("2023-11-14 22:13:20 +0000"), std::time_t{1700000000});
     EXPECT_EQ(xad::parseXadDate("2023-11-14 23:43:20 +0130"), std::time_t{1700000000});

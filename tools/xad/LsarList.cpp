@@ -34,6 +34,23 @@ bool lastVolumeMissing(const XadListing& listing) {
     return !listing.volumes.empty() && continuesInNextVolume(listing.volumes.back());
 }
 
+// Encrypted headers: lsar asks for the password on a terminal only in its
+// text forms, so the verbose text is read here instead of the JSON.
+LsarListResult listHiddenNames(const std::filesystem::path& archive, const std::string& password) {
+    LsarListResult result;
+    std::string text;
+    const int status = runXad(LOOMIA_LSAR, {"-L", pathArgument(archive)}, password,
+                              [&](std::string_view line) { text.append(line).append("\n"); });
+    if (status == 0) {
+        result.listing = parseLsarVerbose(text);
+        return result;
+    }
+    result.status = status;
+    result.wrongPassword = text.find("wrong password") != std::string::npos;
+    result.output = std::move(text);
+    return result;
+}
+
 } // namespace
 
 LsarListResult listArchive(const std::filesystem::path& archive,
@@ -48,8 +65,7 @@ LsarListResult listArchive(const std::filesystem::path& archive,
             result.output = std::move(out.text);
             return result;
         }
-        out = captureXad(LOOMIA_LSAR, {"-j", "-p", *secret, pathArgument(archive)});
-        result.wrongPassword = out.status != 0;
+        return listHiddenNames(archive, *secret);
     }
     std::optional<XadListing> listing = parse(out.text);
     if (out.status == 0 && listing && !listing->error && !lastVolumeMissing(*listing)) {

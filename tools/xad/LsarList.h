@@ -20,9 +20,9 @@ struct LsarListResult {
 };
 
 // Lists the archive with "lsar -j".  Only archives whose headers are
-// encrypted need a password to be listed; only then is `password` asked.
-// lsar's JSON mode never asks on a terminal, so in that case the password
-// has to go on lsar's command line.
+// encrypted need a password to be listed; only then is `password` asked,
+// and lsar's verbose listing is read, with the password answered on a
+// terminal (its JSON form never asks).
 LsarListResult listArchive(const std::filesystem::path& archive,
                            const std::function<std::optional<std::string>()>& password);
 

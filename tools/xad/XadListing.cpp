@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace loomia::xad {
@@ -69,6 +70,111 @@ std::optional<std::time_t> parseXadDate(std::string_view text) {
     parts.tm_sec = second;
     const int offsetSeconds = (offset / 100) * 3600 + (offset % 100) * 60;
     return ::timegm(&parts) - offsetSeconds;
+}
+
+namespace {
+
+std::string_view trimLeft(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+// "6 bytes", or "3.00 MB (3000000 bytes)".
+std::uint64_t byteCount(std::string_view value) {
+    if (const auto open = value.rfind('('); open != std::string_view::npos) {
+        value.remove_prefix(open + 1);
+    }
+    std::uint64_t count = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        count = count * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return count;
+}
+
+// An entry being read, with the RAR 5 host and attributes that give its mode.
+struct VerboseEntry {
+    XadEntry entry;
+    int hostOs = -1;
+    std::optional<std::uint32_t> attributes;
+};
+
+void applyProperty(VerboseEntry& pending, std::string_view key, std::string_view value) {
+    XadEntry& entry = pending.entry;
+    if (key == "Name") {
+        entry.name = std::string(value);
+    } else if (key == "Size") {
+        entry.size = byteCount(value);
+    } else if (key == "Compressed size") {
+        entry.packedSize = byteCount(value);
+    } else if (key == "Is a directory") {
+        entry.isDirectory = value == "Yes";
+    } else if (key == "Is encrypted") {
+        entry.encrypted = value == "Yes";
+    } else if (key == "Last modified") {
+        entry.modified = parseXadDate(value);
+    } else if (key == "Compression type") {
+        entry.method = std::string(value);
+    } else if (key == "RAR5CRC32" || key == "RARCRC32") {
+        entry.crc = static_cast<std::uint32_t>(std::strtoul(std::string(value).c_str(), nullptr, 0));
+    } else if (key == "RAR5OS") {
+        pending.hostOs = std::atoi(std::string(value).c_str());
+    } else if (key == "RAR5Attributes") {
+        pending.attributes =
+            static_cast<std::uint32_t>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+    }
+}
+
+} // namespace
+
+XadListing parseLsarVerbose(std::string_view text) {
+    XadListing listing;
+    VerboseEntry pending;
+    bool inEntry = false;
+    auto flush = [&] {
+        if (inEntry && !pending.entry.name.empty()) {
+            if (pending.hostOs == 1) {
+                pending.entry.posixMode = pending.attributes;
+            }
+            listing.entries.push_back(std::move(pending.entry));
+        }
+        pending = VerboseEntry{};
+        inEntry = false;
+    };
+    bool first = true;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (first) {
+            // "archive.rar: RAR 5"
+            first = false;
+            if (const auto at = line.rfind(": "); at != std::string_view::npos) {
+                listing.formatName = std::string(line.substr(at + 2));
+            }
+            continue;
+        }
+        if (!line.starts_with(' ')) {
+            flush();
+            inEntry = true;
+            continue;
+        }
+        // Properties sit two blanks in; deeper lines continue a value.
+        if (!inEntry || !line.starts_with("  ") || line.substr(2).starts_with(' ')) {
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        applyProperty(pending, line.substr(2, colon - 2), trimLeft(line.substr(colon + 1)));
+    }
+    flush();
+    return listing;
 }
 
 XadListing parseLsarJson(std::string_view json) {

@@ -36,6 +36,11 @@ struct XadListing {
 // not such a listing.
 XadListing parseLsarJson(std::string_view json);
 
+// Parses the output of "lsar -L": a line per entry at the left margin, then
+// its properties indented by two blanks ("  Name:   a.txt").  Used where the
+// JSON form cannot be had: lsar asks for a password only in this form.
+XadListing parseLsarVerbose(std::string_view text);
+
 // lsar's dates look like "2023-11-14 22:13:20 +0000".
 std::optional<std::time_t> parseXadDate(std::string_view text);
 
