@@ -31,8 +31,4 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
     return result;
 }
 
-std::filesystem::path resourceTool(const std::string& relative) {
-    return std::filesystem::path(LOOMIA_TEST_RESOURCES) / "Tools" / relative;
-}
-
 } // namespace loomia::test

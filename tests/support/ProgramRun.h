@@ -16,7 +16,4 @@ struct ProgramResult {
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::string& input = {}, const std::vector<std::string>& environment = {});
 
-// The build's resource-folder tools.
-std::filesystem::path resourceTool(const std::string& relative);
-
 } // namespace loomia::test

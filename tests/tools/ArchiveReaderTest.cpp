@@ -23,7 +23,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 ProgramResult reader(const std::vector<std::string>& arguments, const std::string& input = {}) {
-    return runProgram(resourceTool("x86_64/archive-reader"), arguments, input);
+    return runProgram(archiveReaderProgram, arguments, input);
 }
 
 std::vector<std::string> extract(const std::filesystem::path& archive, const std::filesystem::path& target,
@@ -202,8 +202,8 @@ bool gone(pid_t pid) {
 }
 
 ChildProcess startReader(const std::filesystem::path& archive) {
-    return ChildProcess(resourceTool("x86_64/archive-reader"),
-                        {"t", "-cfg-", "-@", "-y", "-p-", "--", archive.string()}, SpawnOptions{});
+    return ChildProcess(archiveReaderProgram, {"t", "-cfg-", "-@", "-y", "-p-", "--", archive.string()},
+                        SpawnOptions{});
 }
 
 // Cancelling a job terminates archive-reader's process group; the tool it

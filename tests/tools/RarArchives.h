@@ -9,6 +9,11 @@
 
 namespace loomia::test {
 
+// The programs under test, as built (a real unrar may hold the resource
+// folder's archive-reader place).
+inline const std::filesystem::path archiveReaderProgram = LOOMIA_TEST_ARCHIVE_READER;
+inline const std::filesystem::path sevenZipBridgeProgram = LOOMIA_TEST_7ZZ_BRIDGE;
+
 // The small RAR archives the RAR tool tests read, written once per test
 // into its own folder: the same four entries stored plainly, with encrypted
 // file data, with encrypted headers, and with one damaged byte.

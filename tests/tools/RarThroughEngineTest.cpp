@@ -5,6 +5,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
+#include "support/FakeTool.h"
 #include "support/ProgramRun.h"
 
 #include <gmock/gmock.h>
@@ -17,11 +18,23 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+// A resource folder whose archive-reader and 7zz are the programs under test.
+struct OurResources {
+    TempDir dir;
+    OurResources() {
+        makeResourceFolders(dir.path());
+        std::filesystem::create_symlink(archiveReaderProgram, dir / "Tools/x86_64/archive-reader");
+        std::filesystem::create_symlink(sevenZipBridgeProgram, dir / "Tools/shared/7zz");
+    }
+    std::string path() const { return dir.path().string(); }
+};
 using ::testing::Not;
 
 TEST(RarThroughEngine, ArchiveReaderFeedsEntriesAndProgress) {
     RarArchives rar;
-    ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+    OurResources resources;
+    ArchiveEngine engine(resources.path());
     EngineRecorder recorder(engine);
     const std::filesystem::path target = rar.dir / "out";
     engine.run(engine.tool("archive-reader"), {"x", "-cfg-", "-@", "-y", "-p" + RarArchives::password, "-o-",
@@ -38,7 +51,8 @@ TEST(RarThroughEngine, ArchiveReaderFeedsEntriesAndProgress) {
 
 TEST(RarThroughEngine, ArchiveReaderFailureIsTheRunnersFailure) {
     RarArchives rar;
-    ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+    OurResources resources;
+    ArchiveEngine engine(resources.path());
     EngineRecorder recorder(engine);
     EXPECT_THROW(engine.run(engine.tool("archive-reader"),
                             {"t", "-cfg-", "-@", "-y", "-p-", "--", rar.damaged.string()}),
@@ -57,7 +71,8 @@ RunOptions captured(bool allowFailure, std::string input = {}) {
 // The password probe's two runs, the test's password fed on standard input.
 TEST(RarThroughEngine, SevenZipProbeAndTestOfEncryptedRar) {
     RarArchives rar;
-    ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+    OurResources resources;
+    ArchiveEngine engine(resources.path());
     const std::string probe = engine.run(
         engine.tool("7zz"), {"l", "-slt", "-ba", "-p-", "--", rar.encrypted.string()}, captured(true));
     EXPECT_THAT(probe, HasSubstr("\nEncrypted = +\n"));
@@ -78,9 +93,10 @@ TEST(RarThroughEngine, SevenZipProbeAndTestOfEncryptedRar) {
 // answers "not available yet"; these tests wait for that.
 constexpr std::string_view notYet = "Diese Funktion ist noch nicht verfügbar.";
 
-ProgramResult enginectl(const std::vector<std::string>& arguments, const std::string& input = {}) {
+ProgramResult enginectl(const OurResources& resources, const std::vector<std::string>& arguments,
+                        const std::string& input = {}) {
     std::vector<std::string> all = arguments;
-    all.insert(all.end(), {"--resources", LOOMIA_TEST_RESOURCES});
+    all.insert(all.end(), {"--resources", resources.path()});
     return runProgram(LOOMIA_ENGINECTL, all, input);
 }
 
@@ -91,18 +107,19 @@ ProgramResult enginectl(const std::vector<std::string>& arguments, const std::st
 
 TEST(RarThroughEnginectl, UnpacksTestsAndLists) {
     RarArchives rar;
+    OurResources resources;
     const ProgramResult unpacked =
-        enginectl({"unpack", "--to", (rar.dir / "out").string(), rar.plain.string()});
+        enginectl(resources, {"unpack", "--to", (rar.dir / "out").string(), rar.plain.string()});
     SKIP_UNTIL_AVAILABLE(unpacked);
     EXPECT_THAT(unpacked.output, HasSubstr("{\"ok\":true}"));
     RarArchives::expectExtracted(rar.dir / "out");
 
-    const ProgramResult tested = enginectl({"test", rar.plain.string()});
+    const ProgramResult tested = enginectl(resources, {"test", rar.plain.string()});
     EXPECT_THAT(tested.output, HasSubstr("{\"ok\":true}"));
-    const ProgramResult damaged = enginectl({"test", rar.damaged.string()});
+    const ProgramResult damaged = enginectl(resources, {"test", rar.damaged.string()});
     EXPECT_THAT(damaged.output, HasSubstr("{\"error\":"));
 
-    const ProgramResult listed = enginectl({"list", rar.plain.string()});
+    const ProgramResult listed = enginectl(resources, {"list", rar.plain.string()});
     SKIP_UNTIL_AVAILABLE(listed);
     EXPECT_THAT(listed.output, HasSubstr("\"path\":\"dir/inner.txt\",\"dir\":false,\"size\":5003"));
     EXPECT_THAT(listed.output, HasSubstr("\"path\":\"dir\",\"dir\":true"));
@@ -110,14 +127,16 @@ TEST(RarThroughEnginectl, UnpacksTestsAndLists) {
 
 TEST(RarThroughEnginectl, ProbeAsksAgainAfterAWrongPassword) {
     RarArchives rar;
+    OurResources resources;
     const ProgramResult probed =
-        enginectl({"probe", rar.hiddenNames.string()}, "wrong\n" + RarArchives::password + "\n");
+        enginectl(resources, {"probe", rar.hiddenNames.string()}, "wrong\n" + RarArchives::password + "\n");
     SKIP_UNTIL_AVAILABLE(probed);
     EXPECT_THAT(probed.output, HasSubstr("{\"ask\":{\"wasWrong\":false}}"));
     EXPECT_THAT(probed.output, HasSubstr("{\"ask\":{\"wasWrong\":true}}"));
     EXPECT_THAT(probed.output, HasSubstr("{\"password\":\"" + RarArchives::password + "\"}"));
 
     const ProgramResult unpacked = enginectl(
+        resources,
         {"unpack", "--password-stdin", "--to", (rar.dir / "out").string(), rar.hiddenNames.string()},
         RarArchives::password + "\n");
     SKIP_UNTIL_AVAILABLE(unpacked);

@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 using Record = std::map<std::string, std::string>;
 
 ProgramResult bridge(const std::vector<std::string>& arguments, const std::string& input = {}) {
-    return runProgram(resourceTool("shared/7zz"), arguments, input);
+    return runProgram(sevenZipBridgeProgram, arguments, input);
 }
 
 // Reads "-slt" records the way 7-Zip's technical listing is read: "key = value"
@@ -191,12 +191,12 @@ TEST(SevenZipBridge, ReadsRarArchivesCutIntoNumberedPieces) {
     const std::vector<std::string> environment = {"TMPDIR=" + scratch.path().string()};
 
     const ProgramResult listed =
-        runProgram(resourceTool("shared/7zz"), {"l", "-slt", "-ba", "-p-", "--", first}, {}, environment);
+        runProgram(sevenZipBridgeProgram, {"l", "-slt", "-ba", "-p-", "--", first}, {}, environment);
     EXPECT_EQ(listed.status, 0) << listed.output;
     EXPECT_EQ(records(listed.output).size(), 4u);
 
     const ProgramResult extracted = runProgram(
-        resourceTool("shared/7zz"),
+        sevenZipBridgeProgram,
         {"x", "-y", "-p" + RarArchives::password, "-aos", "-o" + (rar.dir / "out").string(), "--", first}, {},
         environment);
     EXPECT_EQ(extracted.status, 0) << extracted.output;
@@ -223,9 +223,8 @@ TEST(SevenZipBridge, RemovesItsScratchFilesWhenThePasswordIsMissing) {
     RarArchives rar;
     const auto volumes = rar.writeVolumes(RarArchives::Naming::oldStyle, RarArchives::password);
     TempDir scratch;
-    const ProgramResult result =
-        runProgram(resourceTool("shared/7zz"), {"t", "-y", "--", volumes[0].string()}, {},
-                   {"TMPDIR=" + scratch.path().string()});
+    const ProgramResult result = runProgram(sevenZipBridgeProgram, {"t", "-y", "--", volumes[0].string()}, {},
+                                            {"TMPDIR=" + scratch.path().string()});
     EXPECT_EQ(result.status, 255) << result.output;
     EXPECT_THAT(result.output, HasSubstr("Break signaled"));
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
