@@ -46,6 +46,21 @@ TEST(ArchiveReader, ExtractsWithEntryLinesAndPercentages) {
     EXPECT_THAT(result.output, HasSubstr("Extracting  empty.txt\n100%\n"));
 }
 
+TEST(ArchiveReader, ReadsRar4Archives) {
+    RarArchives rar;
+    const ProgramResult extracted = reader(extract(rar.rar4, rar.dir / "out", "-p-"));
+    EXPECT_EQ(extracted.status, 0) << extracted.output;
+    RarArchives::expectExtracted(rar.dir / "out");
+    EXPECT_THAT(extracted.output, HasSubstr("Extracting  dir/inner.txt\n75%\n"));
+
+    std::string bytes = readFile(rar.rar4);
+    bytes[bytes.find("Hello RAR")] = 'J';
+    writeFile(rar.dir / "damaged4.rar", bytes);
+    const ProgramResult tested = reader(test(rar.dir / "damaged4.rar", "-p-"));
+    EXPECT_NE(tested.status, 0);
+    EXPECT_THAT(tested.output, HasSubstr("hello.txt: Checksum failed!"));
+}
+
 TEST(ArchiveReader, TestsAndLists) {
     RarArchives rar;
     const ProgramResult tested = reader(test(rar.plain, "-p-"));

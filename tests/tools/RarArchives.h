@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Rar4Writer.h"
 #include "support/Rar5Writer.h"
 #include "support/TempDir.h"
 
@@ -16,7 +17,7 @@ inline const std::filesystem::path sevenZipBridgeProgram = LOOMIA_TEST_7ZZ_BRIDG
 
 // The small RAR archives the RAR tool tests read, written once per test
 // into its own folder: the same four entries stored plainly, with encrypted
-// file data, with encrypted headers, and with one damaged byte.
+// file data, with encrypted headers, with one damaged byte, and in RAR 4.
 struct RarArchives {
     static inline const std::string password = "geheim 7";
     static inline const std::string bigData = std::string(5000, 'x') + "end";
@@ -26,6 +27,7 @@ struct RarArchives {
     std::filesystem::path encrypted = dir / "encrypted.rar";
     std::filesystem::path hiddenNames = dir / "hidden-names.rar";
     std::filesystem::path damaged = dir / "damaged.rar";
+    std::filesystem::path rar4 = dir / "old-format.rar";
 
     static std::vector<Rar5Entry> entries() {
         return {
@@ -42,6 +44,7 @@ struct RarArchives {
         std::string bytes = makeRar5(entries());
         bytes[bytes.find("Hello RAR")] = 'J'; // stored data: the CRC no longer matches
         writeFile(damaged, bytes);
+        writeFile(rar4, makeRar4(entries()));
     }
 
     // The entries as a volume set in `dir`: "set.part1.rar", "set.part2.rar", ...

@@ -86,6 +86,21 @@ TEST(SevenZipBridge, ListsRarArchivesAsTechnicalRecords) {
     }
 }
 
+TEST(SevenZipBridge, AnswersForRar4ArchivesToo) {
+    RarArchives rar;
+    const ProgramResult listed = bridge({"l", "-slt", "-ba", "-sccUTF-8", "-p-", "--", rar.rar4.string()});
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    const std::vector<Record> rows = records(listed.output);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].at("Path"), "dir");
+    EXPECT_EQ(rows[1].at("Folder"), "+");
+    EXPECT_EQ(rows[2].at("Size"), std::to_string(RarArchives::bigData.size()));
+    EXPECT_EQ(rows[0].at("CRC"), "F3261C31");
+    const ProgramResult tested = bridge({"t", "-y", "-p", "--", rar.rar4.string()});
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    EXPECT_THAT(tested.output, HasSubstr("Type = Rar\n"));
+}
+
 // What the password probe looks for: "Encrypted = +" on a line of its own,
 // or "wrong password" in any letter case.
 TEST(SevenZipBridge, ShowsEncryptionTheWayTheProbeReadsIt) {
