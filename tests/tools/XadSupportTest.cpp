@@ -152,6 +152,28 @@ TEST(EntryLines, SkippedEntriesAndForeignLinesAreNotCounted) {
                 ElementsAre("Fotos/a  (1).jpg Failed! (Wrong checksum)"));
 }
 
+// Big entries take a while: they are named from the line still being written.
+TEST(EntryLines, NameAnEntryAsItsLineBegins) {
+    const xad::XadListing listing = recordedListing();
+    xad::EntryLines unar(listing, xad::EntryLines::Tool::unar);
+    EXPECT_EQ(unar.starting("  Fotos/a  (1).jpg  (3 B)... "), 2u);
+    EXPECT_FALSE(unar.starting("  Fotos/a  (1).jpg  (3 B)"));
+    EXPECT_FALSE(unar.starting("names.rar: "));
+    ASSERT_TRUE(unar.read("  Fotos/a  (1).jpg  (3 B)... OK."));
+    EXPECT_FALSE(unar.starting("  notes (draft).txt  (6 B)... ")); // behind the last one seen
+    EXPECT_EQ(unar.starting("  Grüße.txt  (3 B)... "), 3u);
+
+    xad::EntryLines lsar(listing, xad::EntryLines::Tool::lsarTest);
+    EXPECT_EQ(lsar.starting("notes (draft).txt... "), 0u);
+
+    std::vector<std::string> partials;
+    xad::PromptFilter filter([](std::string_view) {},
+                             [&](std::string_view text) { partials.emplace_back(text); });
+    filter.feed("x.rar: RAR 5\n  a.txt  (1 B)... ");
+    filter.feed("OK.\n");
+    EXPECT_THAT(partials, ElementsAre("  a.txt  (1 B)... "));
+}
+
 // The transcript of unar on a terminal, cut into pieces in different ways.
 TEST(PromptFilter, StripsTheQuestionWhereverTheChunksEnd) {
     const std::string transcript = "enc.rar: RAR 5\n"

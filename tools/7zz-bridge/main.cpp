@@ -113,24 +113,35 @@ int readEntries(const SevenCommand& command, const std::filesystem::path& source
     std::size_t done = 0;
     std::vector<std::string> failures;
     std::string otherOutput;
-    const int status =
-        xad::runXad(extract ? LOOMIA_UNAR : LOOMIA_LSAR, arguments, answer, [&](std::string_view line) {
+    // With -bb1 each entry is named once, as soon as the tool begins on it.
+    std::size_t named = listing.entries.size();
+    auto name = [&](std::size_t index) {
+        if (command.entryLines && named != index) {
+            std::cout << (extract ? "- " : "T ") << listing.entries[index].name << '\n' << std::flush;
+        }
+        named = index;
+    };
+    const int status = xad::runXad(
+        extract ? LOOMIA_UNAR : LOOMIA_LSAR, arguments, answer,
+        [&](std::string_view line) {
             const auto outcome = lines.read(line);
             if (!outcome) {
                 otherOutput.append(line).append("\n");
                 return;
             }
-            const xad::XadEntry& entry = listing.entries[outcome->index];
+            name(outcome->index);
             ++done;
             if (command.percentages) {
-                std::cout << done * 100 / listing.entries.size() << "%\n";
+                std::cout << done * 100 / listing.entries.size() << "%\n" << std::flush;
             }
-            if (command.entryLines) {
-                std::cout << (extract ? "- " : "T ") << entry.name << '\n';
-            }
-            std::cout << std::flush;
             if (!outcome->ok) {
-                failures.push_back("ERROR: " + sevenFailure(outcome->failure) + " : " + entry.name);
+                failures.push_back("ERROR: " + sevenFailure(outcome->failure) + " : " +
+                                   listing.entries[outcome->index].name);
+            }
+        },
+        [&](std::string_view partial) {
+            if (const auto index = lines.starting(partial)) {
+                name(*index);
             }
         });
 

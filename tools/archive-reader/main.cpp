@@ -67,20 +67,34 @@ int readEntries(const UnrarCommand& command, const std::filesystem::path& source
     xad::EntryLines entries(listing, extract ? xad::EntryLines::Tool::unar : xad::EntryLines::Tool::lsarTest);
     const std::size_t total = listing.entries.size();
     std::size_t done = 0;
-    return xad::runXad(extract ? LOOMIA_UNAR : LOOMIA_LSAR, arguments, answer, [&](std::string_view line) {
-        const auto outcome = entries.read(line);
-        if (!outcome) {
-            printLine(shownWithArchiveName(line, source, command.archive));
-            return;
+    // Each entry is named once, as soon as the tool begins on it.
+    std::size_t named = total;
+    auto name = [&](std::size_t index) {
+        if (named != index) {
+            printLine((extract ? "Extracting  " : "Testing     ") + listing.entries[index].name);
+            named = index;
         }
-        const std::string& name = listing.entries[outcome->index].name;
-        printLine((extract ? "Extracting  " : "Testing     ") + name);
-        if (!outcome->ok) {
-            printLine(name + ": " + outcome->failure);
-        }
-        ++done;
-        printLine(std::to_string(done * 100 / total) + "%");
-    });
+    };
+    return xad::runXad(
+        extract ? LOOMIA_UNAR : LOOMIA_LSAR, arguments, answer,
+        [&](std::string_view line) {
+            const auto outcome = entries.read(line);
+            if (!outcome) {
+                printLine(shownWithArchiveName(line, source, command.archive));
+                return;
+            }
+            name(outcome->index);
+            if (!outcome->ok) {
+                printLine(listing.entries[outcome->index].name + ": " + outcome->failure);
+            }
+            ++done;
+            printLine(std::to_string(done * 100 / total) + "%");
+        },
+        [&](std::string_view partial) {
+            if (const auto index = entries.starting(partial)) {
+                name(*index);
+            }
+        });
 }
 
 } // namespace

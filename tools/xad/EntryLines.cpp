@@ -31,6 +31,19 @@ std::optional<std::string_view> EntryLines::resultAfterName(std::string_view lin
     return line;
 }
 
+std::optional<std::size_t> EntryLines::starting(std::string_view partial) const {
+    if (!partial.ends_with("... ")) {
+        return std::nullopt;
+    }
+    for (std::size_t i = next_; i < listing_.entries.size(); ++i) {
+        const auto result = resultAfterName(partial, listing_.entries[i]);
+        if (result && result->empty()) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<EntryOutcome> EntryLines::read(std::string_view line) {
     for (std::size_t i = next_; i < listing_.entries.size(); ++i) {
         const auto result = resultAfterName(line, listing_.entries[i]);

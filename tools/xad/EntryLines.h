@@ -27,6 +27,9 @@ public:
     EntryLines(const XadListing& listing, Tool tool) : listing_(listing), tool_(tool) {}
 
     std::optional<EntryOutcome> read(std::string_view line);
+    // The entry a line still being written has begun ("  name  (10 B)... "
+    // or "name... "), without moving on.
+    std::optional<std::size_t> starting(std::string_view partial) const;
 
 private:
     std::optional<std::string_view> resultAfterName(std::string_view line, const XadEntry& entry) const;

@@ -169,7 +169,7 @@ void writeAll(int fd, std::string_view text) {
 }
 
 int runWithoutTerminal(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
-                       const LineHandler& onLine) {
+                       const LineHandler& onLine, const LineHandler& onPartial) {
     std::optional<ChildProcess> started;
     {
         TerminationHeld held;
@@ -180,7 +180,7 @@ int runWithoutTerminal(const std::filesystem::path& tool, const std::vector<std:
         runningGroup = started->pid();
     }
     ChildProcess& process = *started;
-    PromptFilter filter(onLine);
+    PromptFilter filter(onLine, onPartial);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(process.output(), buffer, sizeof buffer);
@@ -227,6 +227,9 @@ bool PromptFilter::feed(std::string_view chunk) {
         start = end + 1;
     }
     pending_.erase(0, start);
+    if (onPartial_ && !pending_.empty()) {
+        onPartial_(pending_);
+    }
     return asked;
 }
 
@@ -238,9 +241,10 @@ void PromptFilter::finish() {
 }
 
 int runXad(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
-           const std::optional<std::string>& password, const LineHandler& onLine) {
+           const std::optional<std::string>& password, const LineHandler& onLine,
+           const LineHandler& onPartial) {
     if (!password) {
-        return runWithoutTerminal(tool, arguments, onLine);
+        return runWithoutTerminal(tool, arguments, onLine, onPartial);
     }
     std::optional<TerminalSession> started;
     {
@@ -251,7 +255,7 @@ int runXad(const std::filesystem::path& tool, const std::vector<std::string>& ar
         started.emplace(tool, arguments);
     }
     TerminalSession& session = *started;
-    PromptFilter filter(onLine);
+    PromptFilter filter(onLine, onPartial);
     int answers = 0;
     char buffer[65536];
     for (;;) {

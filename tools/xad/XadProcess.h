@@ -20,8 +20,11 @@ using LineHandler = std::function<void(std::string_view line)>;
 // terminal.  With a password the tool therefore runs in a session of its own
 // on a pseudo-terminal, and the password answers that question; the
 // question itself never reaches the handler.
+// `onPartial`, when given, sees the line still being written after each
+// piece of output (the tools write "name... " before working on an entry).
 int runXad(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
-           const std::optional<std::string>& password, const LineHandler& onLine);
+           const std::optional<std::string>& password, const LineHandler& onLine,
+           const LineHandler& onPartial = {});
 
 struct XadOutput {
     int status = 0;
@@ -42,12 +45,14 @@ bool terminationRequested();
 // lines.  feed() returns true when a question is waiting for an answer.
 class PromptFilter {
 public:
-    explicit PromptFilter(LineHandler onLine) : onLine_(std::move(onLine)) {}
+    explicit PromptFilter(LineHandler onLine, LineHandler onPartial = {})
+        : onLine_(std::move(onLine)), onPartial_(std::move(onPartial)) {}
     bool feed(std::string_view chunk);
     void finish();
 
 private:
     LineHandler onLine_;
+    LineHandler onPartial_;
     std::string pending_;
     bool swallowLineEnd_ = false;
 };
