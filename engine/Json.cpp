@@ -1,5 +1,9 @@
 #include "engine/Json.h"
 
+#include "engine/Utf8.h"
+
+#include <cstdio>
+
 #include <cstdint>
 
 namespace loomia {
@@ -281,6 +285,42 @@ private:
 
 JsonValue parseJson(std::string_view text) {
     return Parser(text).document();
+}
+
+std::string quoteJson(std::string_view bytes) {
+    std::string out = "\"";
+    for (const char c : repairUtf8(bytes)) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                              static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
 }
 
 } // namespace loomia

@@ -35,4 +35,8 @@ public:
 // The whole text must be one JSON value (white space around it allowed).
 JsonValue parseJson(std::string_view text);
 
+// A JSON string literal, quotes included.  Bytes that are not UTF-8 (file
+// names are bytes on Linux) become U+FFFD so the output always parses.
+std::string quoteJson(std::string_view bytes);
+
 } // namespace loomia

@@ -1,9 +1,9 @@
 // enginectl: runs one request through the archive engine and prints what the
 // engine reports as JSON lines.  A developer tool for integration tests,
 // benchmarks and reviews; not part of the application.
-#include "devtools/enginectl/JsonWriter.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/Json.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -17,7 +17,6 @@
 #include <vector>
 
 using namespace loomia;
-using devtools::jsonString;
 
 namespace {
 
@@ -50,7 +49,7 @@ void print(const std::string& line) {
 }
 
 [[noreturn]] void fail(const std::string& message) {
-    print("{\"error\":" + jsonString(message) + "}");
+    print("{\"error\":" + quoteJson(message) + "}");
     std::exit(1);
 }
 
@@ -115,14 +114,14 @@ std::optional<std::string> readLine() {
 }
 
 std::string rowJson(const ArchiveEntry& entry) {
-    return "{\"row\":{\"id\":" + jsonString(entry.id) + ",\"path\":" + jsonString(entry.path) +
+    return "{\"row\":{\"id\":" + quoteJson(entry.id) + ",\"path\":" + quoteJson(entry.path) +
            ",\"dir\":" + (entry.isDirectory ? "true" : "false") +
            ",\"size\":" + (entry.size ? std::to_string(*entry.size) : "null") +
-           ",\"modified\":" + jsonString(entry.modified) + "}}";
+           ",\"modified\":" + quoteJson(entry.modified) + "}}";
 }
 
 void wireCallbacks(ArchiveEngine& engine) {
-    engine.emit = [](std::string_view text) { print("{\"emit\":" + jsonString(text) + "}"); };
+    engine.emit = [](std::string_view text) { print("{\"emit\":" + quoteJson(text) + "}"); };
     engine.progress = [](std::optional<double> fraction) {
         char number[32];
         if (fraction) {
@@ -131,7 +130,7 @@ void wireCallbacks(ArchiveEngine& engine) {
         print(std::string("{\"progress\":") + (fraction ? number : "null") + "}");
     };
     engine.entryProgress = [](std::string_view name, int done, int expected) {
-        print("{\"entry\":{\"name\":" + jsonString(name) + ",\"done\":" + std::to_string(done) +
+        print("{\"entry\":{\"name\":" + quoteJson(name) + ",\"done\":" + std::to_string(done) +
               ",\"expected\":" + std::to_string(expected) + "}}");
     };
 }
@@ -184,7 +183,7 @@ int runCommand(ArchiveEngine& engine, const Options& options) {
                 print(std::string("{\"ask\":{\"wasWrong\":") + (wasWrong ? "true" : "false") + "}}");
                 return readLine();
             });
-        print("{\"password\":" + jsonString(chosen) + "}");
+        print("{\"password\":" + quoteJson(chosen) + "}");
     } else {
         usageError("unknown command " + options.command);
     }

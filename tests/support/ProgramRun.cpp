@@ -10,27 +10,28 @@
 
 namespace loomia::test {
 
-ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::optional<std::filesystem::path>& cwd,
-                      const std::vector<std::string>& environment) {
-    SpawnOptions options;
-    options.cwd = cwd;
-    options.environment = environment;
-    ChildProcess child(program, arguments, options);
-    ProgramRun run;
-    char buffer[4096];
+ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const ProgramOptions& options) {
+    SpawnOptions spawn;
+    spawn.cwd = options.cwd;
+    spawn.stdinPayload = options.input;
+    spawn.environment = options.environment;
+    ChildProcess process(program, arguments, spawn);
+    ProgramResult result;
+    char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(child.output(), buffer, sizeof buffer);
-        if (got > 0) {
-            run.output.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
+        const ssize_t n = ::read(process.output(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
             break;
         }
+        result.output.append(buffer, static_cast<std::size_t>(n));
     }
-    child.closeOutput();
-    child.waitForExit();
-    run.status = child.reap();
-    return run;
+    process.closeOutput();
+    result.status = process.reap();
+    return result;
 }
 
 std::filesystem::path findProgram(const std::string& name) {

@@ -7,18 +7,23 @@
 
 namespace loomia::test {
 
-// One finished run of a program: its exit status and its output (stdout and
-// stderr together).
-struct ProgramRun {
+// One finished run of a program.
+struct ProgramResult {
     int status = -1;
-    std::string output;
+    std::string output; // standard output and standard error, interleaved
 };
 
-// Runs program (a path) to its end, optionally in another working folder and
-// with "NAME=value" entries added to its environment.
-ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::optional<std::filesystem::path>& cwd = std::nullopt,
-                      const std::vector<std::string>& environment = {});
+struct ProgramOptions {
+    std::optional<std::filesystem::path> cwd;
+    // Standard input; /dev/null when empty.
+    std::string input;
+    // "NAME=value" entries added to this process's environment.
+    std::vector<std::string> environment;
+};
+
+// Runs a program to its end (arguments as separate elements, no shell).
+ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const ProgramOptions& options = {});
 
 // The program of that name on PATH; empty when there is none.
 std::filesystem::path findProgram(const std::string& name);

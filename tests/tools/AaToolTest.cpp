@@ -1,7 +1,7 @@
 // aa on folders and Apple Archives the tests make: round trips in every
 // container form, the listings the engine reads, refusals of damaged,
 // hostile and LZFSE-compressed archives.
-#include "support/RunProgram.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

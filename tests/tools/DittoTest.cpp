@@ -14,7 +14,7 @@ using namespace loomia::test;
 
 namespace {
 
-ProgramRun ditto(const std::vector<std::string>& arguments) {
+ProgramResult ditto(const std::vector<std::string>& arguments) {
     return runProgram(systemToolPath("ditto"), arguments);
 }
 
@@ -58,7 +58,7 @@ fs::path makeSourceTree(const TempDir& dir) {
 TEST(Ditto, CopiesATreeWithModesTimesAndLinks) {
     TempDir dir;
     const fs::path src = makeSourceTree(dir);
-    const ProgramRun run = ditto({src.string(), (dir / "dst").string()});
+    const ProgramResult run = ditto({src.string(), (dir / "dst").string()});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
 
@@ -98,7 +98,7 @@ TEST(Ditto, MergesIntoAnExistingFolderWithoutWritingThroughLinks) {
     writeFile(dir / "outside.txt", "untouched");
     fs::create_symlink(dir / "outside.txt", dst / "a.txt");
 
-    const ProgramRun run = ditto({src.string(), dst.string()});
+    const ProgramResult run = ditto({src.string(), dst.string()});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readFile(dst / "keep.txt"), "mine");
     EXPECT_EQ(readFile(dir / "outside.txt"), "untouched");
@@ -127,7 +127,7 @@ TEST(Ditto, RejectsOptionsAndBadOperands) {
         {{src, (dir / "src" / "sub" / "in").string()}, 1}, // a folder into itself
     };
     for (const Case& c : cases) {
-        const ProgramRun run = ditto(c.arguments);
+        const ProgramResult run = ditto(c.arguments);
         EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.arguments) << run.output;
         EXPECT_NE(run.output, "") << "every failure says why";
     }
@@ -146,7 +146,7 @@ TEST(Ditto, KeepsExtendedAttributes) {
         }
     }
     ::chmod((dir / "src" / "d" / "f").c_str(), 0444); // attributes go on before the mode
-    const ProgramRun run = ditto({(dir / "src").string(), (dir / "dst").string()});
+    const ProgramResult run = ditto({(dir / "src").string(), (dir / "dst").string()});
     ASSERT_EQ(run.status, 0) << run.output;
     for (const fs::path& item : {dir / "dst" / "d" / "f", dir / "dst" / "d"}) {
         char buffer[128] = {};

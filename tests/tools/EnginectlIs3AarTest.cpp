@@ -3,7 +3,7 @@
 // While the engine's packing, reading or listing is not built yet these
 // tests skip themselves.
 #include "support/Is3Writer.h"
-#include "support/RunProgram.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -21,11 +21,11 @@ using namespace loomia::test;
 
 namespace {
 
-ProgramRun hdiutil(const std::vector<std::string>& arguments) {
+ProgramResult hdiutil(const std::vector<std::string>& arguments) {
     return runProgram(systemToolPath("hdiutil"), arguments);
 }
 
-ProgramRun sevenZip(const std::vector<std::string>& arguments) {
+ProgramResult sevenZip(const std::vector<std::string>& arguments) {
     return runProgram(findProgram("7zz"), arguments);
 }
 
@@ -94,8 +94,8 @@ std::string isoVolumeName(const fs::path& iso) {
 
 // Starts hdiutil, waits until its helper has begun (the helper touches
 // marker), sends SIGTERM to hdiutil alone and returns how it ended.
-ProgramRun terminateWhenStarted(const fs::path& hdiutilPath, const std::vector<std::string>& arguments,
-                                const std::vector<std::string>& environment, const fs::path& marker) {
+ProgramResult terminateWhenStarted(const fs::path& hdiutilPath, const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment, const fs::path& marker) {
     loomia::SpawnOptions options;
     options.environment = environment;
     loomia::ChildProcess child(hdiutilPath, arguments, options);
@@ -104,7 +104,7 @@ ProgramRun terminateWhenStarted(const fs::path& hdiutilPath, const std::vector<s
     }
     EXPECT_TRUE(fs::exists(marker)) << "the helper never started";
     ::kill(child.pid(), SIGTERM);
-    ProgramRun run;
+    ProgramResult run;
     char buffer[4096];
     ssize_t got = 0;
     while ((got = ::read(child.output(), buffer, sizeof buffer)) > 0) {
@@ -142,8 +142,8 @@ protected:
 
     fs::path createDmg() {
         const fs::path image = dir / "out.dmg";
-        const ProgramRun run = hdiutil({"create", "-srcfolder", source.string(), "-format", "UDZO",
-                                        "-volname", "Loomia", image.string()});
+        const ProgramResult run = hdiutil({"create", "-srcfolder", source.string(), "-format", "UDZO",
+                                           "-volname", "Loomia", image.string()});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output, "") << "the engine's log gets no tool chatter";
         return image;
@@ -151,7 +151,7 @@ protected:
 
     fs::path createIso() {
         const fs::path image = dir / "out.iso";
-        const ProgramRun run =
+        const ProgramResult run =
             hdiutil({"makehybrid", "-iso", "-joliet", "-o", image.string(), source.string()});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output, "");
@@ -166,16 +166,16 @@ protected:
 
 TEST_F(Hdiutil, CreateMakesAUdifImageThat7ZipListsTestsAndExtracts) {
     const fs::path image = createDmg();
-    const ProgramRun list = sevenZip({"l", "--", image.string()});
+    const ProgramResult list = sevenZip({"l", "--", image.string()});
     ASSERT_EQ(list.status, 0) << list.output;
     for (const auto& [path, item] : filesOnly(snapshotTree(source))) {
         // Joliet keeps 64 characters of a name.
         EXPECT_NE(list.output.find(path.substr(0, 64)), std::string::npos) << path;
     }
-    const ProgramRun test = sevenZip({"t", "--", image.string()});
+    const ProgramResult test = sevenZip({"t", "--", image.string()});
     EXPECT_EQ(test.status, 0) << test.output;
 
-    const ProgramRun extract = sevenZip({"x", "-y", "-o" + (dir / "x").string(), "--", image.string()});
+    const ProgramResult extract = sevenZip({"x", "-y", "-o" + (dir / "x").string(), "--", image.string()});
     ASSERT_EQ(extract.status, 0) << extract.output;
     TreeSnapshot expected = filesOnly(snapshotTree(source));
     expected.erase("Docs/" + std::string(100, 'n'));
@@ -217,21 +217,21 @@ TEST_F(Hdiutil, MakeHybridWritesAnIsoWithJolietAndRockRidge) {
     EXPECT_EQ(isoVolumeName(image), "Dateien") << "the folder's name is the volume name";
 
     fs::create_directory(dir / "b");
-    const ProgramRun bsdtar =
+    const ProgramResult bsdtar =
         runProgram(findProgram("bsdtar"), {"-x", "-f", image.string(), "-C", (dir / "b").string()});
     ASSERT_EQ(bsdtar.status, 0) << bsdtar.output;
     TreeComparison noFolderTimes;
     noFolderTimes.folderTimes = false;
     EXPECT_EQ(treeDifferences(snapshotTree(source), snapshotTree(dir / "b"), noFolderTimes), "");
 
-    const ProgramRun extract = sevenZip({"x", "-y", "-o" + (dir / "x").string(), "--", image.string()});
+    const ProgramResult extract = sevenZip({"x", "-y", "-o" + (dir / "x").string(), "--", image.string()});
     ASSERT_EQ(extract.status, 0) << extract.output;
     EXPECT_EQ(readFile(dir / "x" / "noise.bin"), readFile(source / "noise.bin"));
 
     // ISO 9660 volume names hold 32 bytes: a longer folder name is cut, not refused.
     const fs::path longFolder = dir / (std::string(30, 'L') + "äöü");
     writeFile(longFolder / "f", "f");
-    const ProgramRun longName =
+    const ProgramResult longName =
         hdiutil({"makehybrid", "-iso", "-joliet", "-o", (dir / "long.iso").string(), longFolder.string()});
     ASSERT_EQ(longName.status, 0) << longName.output;
     EXPECT_EQ(isoVolumeName(dir / "long.iso"), std::string(30, 'L') + "ä");
@@ -264,7 +264,7 @@ TEST_F(Hdiutil, CreateAndMakeHybridNeverOverwriteAndLeaveNothingOnFailure) {
         {{"makehybrid", "-iso", "-joliet", (dir / "d.iso").string(), src}, 2, dir / "d.iso"},
     };
     for (const Case& c : cases) {
-        const ProgramRun run = hdiutil(c.arguments);
+        const ProgramResult run = hdiutil(c.arguments);
         EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.arguments) << run.output;
         EXPECT_NE(run.output, "");
         if (!c.mustNotExist.empty()) {
@@ -280,14 +280,14 @@ TEST_F(Hdiutil, AttachUnpacksTheVolumeAndDetachEndsCleanly) {
         const TempDir work;
         const fs::path mountPoint = work / "Abbild";
         fs::create_directory(mountPoint);
-        const ProgramRun attach = hdiutil({"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint",
-                                           mountPoint.string(), image.string()});
+        const ProgramResult attach = hdiutil({"attach", "-readonly", "-nobrowse", "-noautoopen",
+                                              "-mountpoint", mountPoint.string(), image.string()});
         ASSERT_EQ(attach.status, 0) << attach.output;
         TreeComparison noFolderTimes;
         noFolderTimes.folderTimes = false;
         EXPECT_EQ(treeDifferences(snapshotTree(source), snapshotTree(mountPoint), noFolderTimes), "");
 
-        const ProgramRun detach = hdiutil({"detach", mountPoint.string()});
+        const ProgramResult detach = hdiutil({"detach", mountPoint.string()});
         EXPECT_EQ(detach.status, 0) << detach.output;
         EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1)
             << "nothing beside the mount point";
@@ -317,8 +317,9 @@ TEST_F(Hdiutil, AttachOfADamagedImageFailsAndLeavesTheMountPointEmpty) {
         writeFile(dir / "damaged.dmg", bytes);
         const fs::path mountPoint = work / "Abbild";
         fs::create_directory(mountPoint);
-        const ProgramRun attach = hdiutil({"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint",
-                                           mountPoint.string(), (dir / "damaged.dmg").string()});
+        const ProgramResult attach =
+            hdiutil({"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint", mountPoint.string(),
+                     (dir / "damaged.dmg").string()});
         EXPECT_NE(attach.status, 0);
         EXPECT_NE(attach.output, "");
         EXPECT_TRUE(fs::is_empty(mountPoint));
@@ -352,7 +353,7 @@ TEST_F(Hdiutil, AttachAndDetachRejectBadCommandLines) {
         {{}, 2},
     };
     for (const Case& c : cases) {
-        const ProgramRun run = hdiutil(c.arguments);
+        const ProgramResult run = hdiutil(c.arguments);
         EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.arguments) << run.output;
         EXPECT_NE(run.output, "");
     }
@@ -374,7 +375,7 @@ TEST_F(Hdiutil, TerminationLeavesNoScratchNoImageAndAnEmptyMountPoint) {
     const std::vector<std::string> environment = {"PATH=" + (dir / "bin").string() + ":/usr/bin:/bin",
                                                   "TMPDIR=" + (dir / "tmp").string()};
 
-    const ProgramRun create = terminateWhenStarted(
+    const ProgramResult create = terminateWhenStarted(
         ownHdiutil, {"create", "-srcfolder", source.string(), "-volname", "V", (dir / "new.dmg").string()},
         environment, dir / "xorriso-started");
     EXPECT_EQ(create.status, 1) << create.output;
@@ -382,7 +383,7 @@ TEST_F(Hdiutil, TerminationLeavesNoScratchNoImageAndAnEmptyMountPoint) {
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the scratch folder is gone";
 
     fs::create_directory(dir / "M");
-    const ProgramRun attach =
+    const ProgramResult attach =
         terminateWhenStarted(ownHdiutil, {"attach", "-mountpoint", (dir / "M").string(), image.string()},
                              environment, dir / "7zz-started");
     EXPECT_EQ(attach.status, 1) << attach.output;

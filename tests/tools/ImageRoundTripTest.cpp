@@ -42,13 +42,14 @@ protected:
     // without counting those of tests running beside it.
     fs::path tmp() const { return dir / "tmp"; }
 
-    ProgramRun enginectl(const std::vector<std::string>& arguments) {
-        ProgramRun run = runProgram(LOOMIA_ENGINECTL, arguments, std::nullopt, {"TMPDIR=" + tmp().string()});
+    ProgramResult enginectl(const std::vector<std::string>& arguments) {
+        ProgramResult run =
+            runProgram(LOOMIA_ENGINECTL, arguments, {.environment = {"TMPDIR=" + tmp().string()}});
         pending = run.output.find(notYetAvailable) != std::string::npos;
         return run;
     }
 
-    static bool succeeded(const ProgramRun& run) {
+    static bool succeeded(const ProgramResult& run) {
         return run.status == 0 && run.output.find("{\"ok\":true}") != std::string::npos;
     }
 
@@ -67,13 +68,13 @@ TEST_F(ImageRoundTrip, DmgAndIsoPackUnpackAndTest) {
     for (const std::string format : {"DMG", "ISO"}) {
         SCOPED_TRACE(format);
         const fs::path archive = dir / ("packed." + std::string(format == "DMG" ? "dmg" : "iso"));
-        const ProgramRun pack = enginectl({"pack", "--format", format, "--output", archive.string(), "--",
-                                           (root() / "Docs").string(), (root() / "top.txt").string()});
+        const ProgramResult pack = enginectl({"pack", "--format", format, "--output", archive.string(), "--",
+                                              (root() / "Docs").string(), (root() / "top.txt").string()});
         SKIP_WHILE_PENDING();
         ASSERT_TRUE(succeeded(pack)) << pack.output;
 
         const fs::path out = dir / ("out-" + format);
-        const ProgramRun unpack = enginectl({"unpack", "--to", out.string(), archive.string()});
+        const ProgramResult unpack = enginectl({"unpack", "--to", out.string(), archive.string()});
         SKIP_WHILE_PENDING();
         ASSERT_TRUE(succeeded(unpack)) << unpack.output;
         if (format == "DMG") {
@@ -87,7 +88,7 @@ TEST_F(ImageRoundTrip, DmgAndIsoPackUnpackAndTest) {
             }
         }
 
-        const ProgramRun test = enginectl({"test", archive.string()});
+        const ProgramResult test = enginectl({"test", archive.string()});
         EXPECT_TRUE(succeeded(test)) << test.output;
         EXPECT_NE(test.output.find("Archiv vollständig gelesen."), std::string::npos) << test.output;
         EXPECT_TRUE(fs::is_empty(tmp())) << "no work folder is left";
@@ -96,7 +97,7 @@ TEST_F(ImageRoundTrip, DmgAndIsoPackUnpackAndTest) {
 
 TEST_F(ImageRoundTrip, DamagedDmgFailsAndLeavesNothingBehind) {
     const fs::path archive = dir / "packed.dmg";
-    const ProgramRun pack = enginectl(
+    const ProgramResult pack = enginectl(
         {"pack", "--format", "DMG", "--output", archive.string(), "--", (root() / "Docs").string()});
     SKIP_WHILE_PENDING();
     ASSERT_TRUE(succeeded(pack)) << pack.output;
@@ -110,7 +111,7 @@ TEST_F(ImageRoundTrip, DamagedDmgFailsAndLeavesNothingBehind) {
     writeFile(archive, bytes);
 
     const fs::path out = dir / "out";
-    const ProgramRun unpack = enginectl({"unpack", "--to", out.string(), archive.string()});
+    const ProgramResult unpack = enginectl({"unpack", "--to", out.string(), archive.string()});
     SKIP_WHILE_PENDING();
     EXPECT_EQ(unpack.status, 1);
     EXPECT_NE(unpack.output.find("{\"error\":"), std::string::npos) << unpack.output;
@@ -126,7 +127,7 @@ TEST_F(ImageRoundTrip, XipExpandsAndADamagedOneFails) {
         {"./App/link", 0120777, "tool", 1500000300},
     };
     writeFile(dir / "App.xip", makeXip(items));
-    const ProgramRun unpack =
+    const ProgramResult unpack =
         enginectl({"unpack", "--to", (dir / "out").string(), (dir / "App.xip").string()});
     SKIP_WHILE_PENDING();
     ASSERT_TRUE(succeeded(unpack)) << unpack.output;
@@ -136,7 +137,7 @@ TEST_F(ImageRoundTrip, XipExpandsAndADamagedOneFails) {
 
     const std::string good = readFile(dir / "App.xip");
     writeFile(dir / "Bad.xip", good.substr(0, good.size() - 200));
-    const ProgramRun bad =
+    const ProgramResult bad =
         enginectl({"unpack", "--to", (dir / "bad-out").string(), (dir / "Bad.xip").string()});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.output.find("{\"error\":"), std::string::npos) << bad.output;

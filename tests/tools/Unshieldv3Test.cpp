@@ -1,7 +1,7 @@
 // unshieldv3 on InstallShield 3 archives the tests build: listing, extraction
 // and the refusal of damaged or hostile archives.
 #include "support/Is3Writer.h"
-#include "support/RunProgram.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -17,8 +17,8 @@ using namespace loomia::test;
 
 namespace {
 
-ProgramRun expand(const fs::path& archive, const fs::path& cwd) {
-    return runProgram(systemToolPath("xip"), {"--expand", archive.string()}, cwd);
+ProgramResult expand(const fs::path& archive, const fs::path& cwd) {
+    return runProgram(systemToolPath("xip"), {"--expand", archive.string()}, {.cwd = cwd});
 }
 
 std::string randomBytes(std::size_t size, unsigned seed) {
@@ -106,7 +106,7 @@ TEST(Xip, ExpandsOdcAndNewcArchivesIntoTheWorkingFolder) {
         fs::create_directory(dir / "out");
         ::chmod((dir / "out").c_str(), 0711);
 
-        const ProgramRun run = expand(dir / "App.xip", dir / "out");
+        const ProgramResult run = expand(dir / "App.xip", dir / "out");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output, "");
 
@@ -127,10 +127,11 @@ TEST(Xip, ExpandsOdcAndNewcArchivesIntoTheWorkingFolder) {
         // The builder's cpio is what bsdtar reads too, and the engine lists XIP
         // archives with 7-Zip: the container is a real xar.
         writeFile(dir / "payload.cpio", makeCpio(items, format));
-        const ProgramRun cpio = runProgram(findProgram("bsdtar"), {"-tf", (dir / "payload.cpio").string()});
+        const ProgramResult cpio =
+            runProgram(findProgram("bsdtar"), {"-tf", (dir / "payload.cpio").string()});
         EXPECT_EQ(cpio.status, 0) << cpio.output;
         EXPECT_NE(cpio.output.find("./App/ro/file"), std::string::npos) << cpio.output;
-        const ProgramRun list = runProgram(findProgram("7zz"), {"l", "--", (dir / "App.xip").string()});
+        const ProgramResult list = runProgram(findProgram("7zz"), {"l", "--", (dir / "App.xip").string()});
         EXPECT_EQ(list.status, 0) << list.output;
         EXPECT_NE(list.output.find("Content"), std::string::npos);
     }
@@ -146,7 +147,7 @@ TEST(Xip, ExpandsZlibEncodedAndUncheckedContentMembers) {
         SCOPED_TRACE(name);
         TempDir dir;
         writeFile(dir / "z.xip", makeXar({member}));
-        const ProgramRun run = expand(dir / "z.xip", dir.path());
+        const ProgramResult run = expand(dir / "z.xip", dir.path());
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(readFile(dir / "a.txt"), "alpha");
     }
@@ -193,7 +194,7 @@ TEST(Xip, DamagedArchivesFail) {
         TempDir dir;
         writeFile(dir / "bad.xip", bytes);
         fs::create_directory(dir / "out");
-        const ProgramRun run = expand(dir / "bad.xip", dir / "out");
+        const ProgramResult run = expand(dir / "bad.xip", dir / "out");
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output, "");
         EXPECT_NE(run.output.find(reason), std::string::npos) << run.output;
@@ -237,7 +238,7 @@ TEST(Xip, UnsafeEntryNamesWriteNothingOutsideTheWorkingFolder) {
             TempDir dir;
             writeFile(dir / "evil.xip", makeXip(items, format));
             fs::create_directory(dir / "inner");
-            const ProgramRun run = expand(dir / "evil.xip", dir / "inner");
+            const ProgramResult run = expand(dir / "evil.xip", dir / "inner");
             EXPECT_EQ(run.status, 1) << run.output;
             EXPECT_NE(run.output, "");
             EXPECT_NE(run.output.find(reason), std::string::npos) << run.output;
@@ -251,13 +252,13 @@ TEST(Xip, MergesIntoExistingFoldersButNeverOverwritesFiles) {
     TempDir dir;
     writeFile(dir / "App.xip", makeXip(appItems(CpioFormat::odc)));
     writeFile(dir / "merge" / "App" / "mine.txt", "mine");
-    const ProgramRun merged = expand(dir / "App.xip", dir / "merge");
+    const ProgramResult merged = expand(dir / "App.xip", dir / "merge");
     ASSERT_EQ(merged.status, 0) << merged.output;
     EXPECT_EQ(readFile(dir / "merge" / "App" / "mine.txt"), "mine");
     EXPECT_EQ(readFile(dir / "merge" / "App" / "Contents" / "Info.plist"), "<plist/>\n");
 
     writeFile(dir / "clash" / "App" / "Contents" / "Info.plist", "mine");
-    const ProgramRun clash = expand(dir / "App.xip", dir / "clash");
+    const ProgramResult clash = expand(dir / "App.xip", dir / "clash");
     EXPECT_EQ(clash.status, 1);
     EXPECT_NE(clash.output.find("Info.plist"), std::string::npos) << clash.output;
     EXPECT_EQ(readFile(dir / "clash" / "App" / "Contents" / "Info.plist"), "mine");
@@ -277,7 +278,7 @@ TEST(Xip, RejectsOtherCommandLines) {
         {"--expand", ""},
     };
     for (const auto& arguments : cases) {
-        const ProgramRun run = runProgram(systemToolPath("xip"), arguments, dir.path());
+        const ProgramResult run = runProgram(systemToolPath("xip"), arguments, {.cwd = dir.path()});
         EXPECT_EQ(run.status, 2) << testing::PrintToString(arguments);
         EXPECT_NE(run.output.find("usage"), std::string::npos);
     }

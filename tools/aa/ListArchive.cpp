@@ -1,3 +1,4 @@
+#include "engine/Json.h"
 #include "engine/Utf8.h"
 #include "tools/aa/AaCommands.h"
 #include "tools/aa/AaEntryReader.h"
@@ -9,51 +10,17 @@ namespace loomia::tools {
 
 namespace {
 
-// A JSON string; bytes that are not UTF-8 (file names are bytes on Linux)
-// become U+FFFD so the listing always parses.
-std::string jsonString(std::string_view bytes) {
-    std::string out = "\"";
-    for (const char c : repairUtf8(bytes)) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string jsonValue(const AaField& field) {
     switch (field.type) {
     case AaFieldType::flag:
         return "true";
     case AaFieldType::number:
         if (field.key == "TYP" && field.number >= 0x21 && field.number < 0x7F) {
-            return jsonString(std::string(1, static_cast<char>(field.number)));
+            return quoteJson(std::string(1, static_cast<char>(field.number)));
         }
         return std::to_string(field.number);
     case AaFieldType::text:
-        return jsonString(field.bytes);
+        return quoteJson(field.bytes);
     case AaFieldType::hash: {
         std::string hex;
         for (const char c : field.bytes) {
@@ -61,7 +28,7 @@ std::string jsonValue(const AaField& field) {
             std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
             hex += digits;
         }
-        return jsonString(hex);
+        return quoteJson(hex);
     }
     case AaFieldType::time:
         return std::to_string(static_cast<std::int64_t>(field.number));
@@ -81,7 +48,7 @@ std::string jsonObject(const AaHeader& header) {
         if (out.size() > 1) {
             out += ',';
         }
-        out += jsonString(field.key) + ":" + jsonValue(field);
+        out += quoteJson(field.key) + ":" + jsonValue(field);
     }
     return out + "}";
 }
