@@ -2,6 +2,7 @@
 #include "model/AppActivity.h"
 #include "model/ArchiveLaunchPolicy.h"
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 using loomia::AutostartEntry;
 using loomia::LoginItemStatus;
 using loomia::LoginSettings;
+using loomia::test::ScopedEnv;
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,22 +40,6 @@ struct FakeService {
         }
         status = next;
     }
-};
-
-// Sets an environment variable for the length of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { old_ ? (void)::setenv(name_, old_->c_str(), 1) : (void)::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 } // namespace

@@ -58,13 +58,26 @@ void TracingSettingsStore::erase(std::string_view key) {
 }
 
 ArchiveModelServices ModelHarness::services() {
-    return {.mainQueue = queue, .dialogs = dialogs, .alerts = alerts, .desktop = desktop, .clock = [this] {
-                return now;
+    return {.mainQueue = queue,
+            .dialogs = dialogs,
+            .alerts = alerts,
+            .desktop = desktop,
+            .clock = [this] { return now; },
+            .recycle = [this](const std::filesystem::path& item) {
+                if (recycleFailure) {
+                    throw ArchiveFailure(*recycleFailure);
+                }
+                recycled.push_back(item);
             }};
 }
 
 std::shared_ptr<ArchiveModel> ModelHarness::make(SettingsStore& settings) {
-    return ArchiveModel::create(settings, dir / "resources", logFile(), services());
+    return make(settings, dir / "resources");
+}
+
+std::shared_ptr<ArchiveModel> ModelHarness::make(SettingsStore& settings,
+                                                 std::optional<std::filesystem::path> resources) {
+    return ArchiveModel::create(settings, std::move(resources), logFile(), services());
 }
 
 } // namespace loomia::test

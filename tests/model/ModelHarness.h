@@ -79,10 +79,14 @@ struct ModelHarness {
     FakeAlertPresenter alerts;
     FakeDesktopServices desktop;
     std::chrono::system_clock::time_point now{};
+    // What the model handed to the Trash; with recycleFailure set, recycling throws that text.
+    std::vector<std::filesystem::path> recycled;
+    std::optional<std::string> recycleFailure;
 
     std::filesystem::path logFile() const { return dir / "data" / "Last-Protokoll.txt"; }
     ArchiveModelServices services();
     std::shared_ptr<ArchiveModel> make(SettingsStore& settings);
+    std::shared_ptr<ArchiveModel> make(SettingsStore& settings, std::optional<std::filesystem::path> resources);
     std::shared_ptr<ArchiveModel> make() { return make(store); }
 };
 
