@@ -11,8 +11,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace loomia {
+// Readable item states in failure messages.
+inline void PrintTo(ArchiveQueueItem::State state, std::ostream* out) {
+    *out << rawValue(state);
+}
+} // namespace loomia
 
 namespace loomia::test {
 
@@ -20,9 +28,11 @@ namespace loomia::test {
 // folders go to a private TMPDIR, with what a queue run shows recorded
 // through its observers.
 class QueueRunTest : public ::testing::Test {
-protected:
+public:
     using Path = std::filesystem::path;
     using State = ArchiveQueueItem::State;
+
+protected:
 
     QueueRunTest();
     ~QueueRunTest() override;
