@@ -1,0 +1,102 @@
+// The password question of a queue run: asked from the worker, answered on
+// the main thread, never written to the log, and never left hanging.
+#include "QueueRunSupport.h"
+
+#include "support/TempDir.h"
+
+namespace loomia::test {
+namespace {
+
+using QueueRunPassword = QueueRunTest;
+using Path = QueueRunTest::Path;
+using State = QueueRunTest::State;
+
+constexpr const char* secret = "Sesam123";
+
+TEST_F(QueueRunPassword, WrongAnswerAsksAgainAndTheRightOneExtracts) {
+    ArchiveModel& m = model();
+    const Path archive = make7z(work / "geheim.zip", {{"brief.txt", "vertraulich"}},
+                                {"-tzip", "-mem=AES256", std::string("-p") + secret});
+    const Path target = folder("ziel");
+    m.mode.set(Mode::unpack);
+    m.unpackDestination.set(target);
+    m.files.set({archive});
+    m.start();
+
+    ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+    EXPECT_FALSE(m.passwordWasWrong.get());
+    EXPECT_EQ(m.currentArchive.get(), "geheim.zip");
+    m.extractionPasswordEntry.set("falsch");
+    m.finishPasswordEntry(false);
+
+    ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+    EXPECT_TRUE(m.passwordWasWrong.get());
+    m.extractionPasswordEntry.set(secret);
+    m.finishPasswordEntry(false);
+    runToEnd();
+
+    EXPECT_EQ(questionsAsked, 2);
+    EXPECT_EQ(m.queue.get()[0].state, State::completed);
+    EXPECT_EQ(readFile(target / "geheim" / "brief.txt"), "vertraulich");
+    EXPECT_EQ(m.log.get().find(secret), std::string::npos) << m.log.get();
+    EXPECT_EQ(readFile(harness.logFile()).find(secret), std::string::npos);
+    EXPECT_EQ(finished, std::vector<bool>{true});
+}
+
+TEST_F(QueueRunPassword, PasswordThatOpenedOneArchiveIsTriedFirstOnTheNext) {
+    ArchiveModel& m = model();
+    const Path first = make7z(work / "eins.7z", {{"a.txt", "a"}}, {std::string("-p") + secret});
+    const Path second = make7z(work / "zwei.7z", {{"b.txt", "b"}}, {std::string("-p") + secret});
+    m.mode.set(Mode::unpack);
+    m.unpackDestination.set(folder("ziel"));
+    m.files.set({first, second});
+    m.start();
+    ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+    m.extractionPasswordEntry.set(secret);
+    m.finishPasswordEntry(false);
+    runToEnd();
+
+    EXPECT_EQ(questionsAsked, 1);
+    EXPECT_EQ(m.queue.get()[1].state, State::completed);
+    EXPECT_EQ(m.status.get(), "Erfolgreich abgeschlossen");
+}
+
+TEST_F(QueueRunPassword, DecliningCancelsTheRun) {
+    ArchiveModel& m = model();
+    const Path locked = make7z(work / "geheim.7z", {{"a.txt", "a"}}, {std::string("-p") + secret});
+    const Path open = make7z(work / "offen.7z", {{"b.txt", "b"}});
+    m.mode.set(Mode::unpack);
+    m.unpackDestination.set(folder("ziel"));
+    m.files.set({locked, open});
+    m.start();
+    ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+    m.finishPasswordEntry(true);
+    runToEnd();
+
+    EXPECT_TRUE(m.cancelled);
+    EXPECT_EQ(itemHistories(), (std::vector<std::vector<State>>{{State::waiting, State::running, State::cancelled},
+                                                                 {State::waiting, State::cancelled}}));
+    EXPECT_EQ(m.status.get(), "Abgebrochen · unvollständige Ausgabedateien können vorhanden sein");
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_FALSE(std::filesystem::exists(work / "ziel" / "offen"));
+}
+
+TEST_F(QueueRunPassword, DestroyingTheModelWhileAskingReleasesTheWorker) {
+    ArchiveModel& m = model();
+    m.mode.set(Mode::unpack);
+    m.unpackDestination.set(folder("ziel"));
+    m.files.set({make7z(work / "geheim.7z", {{"a.txt", "a"}}, {std::string("-p") + secret})});
+    m.start();
+    ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+
+    const auto before = std::chrono::steady_clock::now();
+    dropModel();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3))
+        << "the worker ended instead of being waited for";
+    harness.queue.drain();
+    EXPECT_EQ(countWorkFolders(), 0U);
+    EXPECT_TRUE(finished.empty());
+}
+
+} // namespace
+} // namespace loomia::test
