@@ -33,7 +33,7 @@ ArchiveModel::~ArchiveModel() {
     // A worker waiting for a password is released with no answer, which
     // ends its run.  No observer is told: the model is going away.
     PasswordCompletion question = std::move(passwordCompletion_);
-    question.answer(std::nullopt);
+    question.decline();
     worker_.finish(std::chrono::seconds(5));
 }
 

@@ -23,12 +23,12 @@ public:
         : function_(std::exchange(other.function_, nullptr)) {}
     PasswordCompletion& operator=(PasswordCompletion&& other) noexcept {
         if (this != &other) {
-            answer(std::nullopt);
+            decline();
             function_ = std::exchange(other.function_, nullptr);
         }
         return *this;
     }
-    ~PasswordCompletion() { answer(std::nullopt); }
+    ~PasswordCompletion() { decline(); }
 
     explicit operator bool() const { return static_cast<bool>(function_); }
 
@@ -37,6 +37,10 @@ public:
             function(std::move(value));
         }
     }
+
+    // Answers none.  Out of line: inlined into an owner's destructor, the
+    // empty answer trips GCC's maybe-uninitialized analysis under -O1.
+    void decline();
 
 private:
     Function function_;

@@ -10,7 +10,8 @@ namespace loomia {
 void moveToDesktopTrash(const std::filesystem::path& item) {
     const QString path = QString::fromStdString(item.string());
     if (!QFile::moveToTrash(path)) {
-        throw ArchiveFailure("„" + item.filename().string() + "“ konnte nicht in den Papierkorb verschoben werden.");
+        throw ArchiveFailure("„" + item.filename().string() +
+                             "“ konnte nicht in den Papierkorb verschoben werden.");
     }
 }
 

@@ -63,12 +63,13 @@ ArchiveModelServices ModelHarness::services() {
             .alerts = alerts,
             .desktop = desktop,
             .clock = [this] { return now; },
-            .recycle = [this](const std::filesystem::path& item) {
-                if (recycleFailure) {
-                    throw ArchiveFailure(*recycleFailure);
-                }
-                recycled.push_back(item);
-            }};
+            .recycle =
+                [this](const std::filesystem::path& item) {
+                    if (recycleFailure) {
+                        throw ArchiveFailure(*recycleFailure);
+                    }
+                    recycled.push_back(item);
+                }};
 }
 
 std::shared_ptr<ArchiveModel> ModelHarness::make(SettingsStore& settings) {

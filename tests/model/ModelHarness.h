@@ -86,7 +86,8 @@ struct ModelHarness {
     std::filesystem::path logFile() const { return dir / "data" / "Last-Protokoll.txt"; }
     ArchiveModelServices services();
     std::shared_ptr<ArchiveModel> make(SettingsStore& settings);
-    std::shared_ptr<ArchiveModel> make(SettingsStore& settings, std::optional<std::filesystem::path> resources);
+    std::shared_ptr<ArchiveModel> make(SettingsStore& settings,
+                                       std::optional<std::filesystem::path> resources);
     std::shared_ptr<ArchiveModel> make() { return make(store); }
 };
 

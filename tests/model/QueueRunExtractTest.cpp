@@ -38,7 +38,7 @@ TEST_F(QueueRunExtract, QueueOfThreeRunsInOrderWithinEachItemsShareOfTheFraction
     runToEnd();
 
     EXPECT_EQ(itemHistories(), (std::vector<std::vector<State>>{ran(State::completed), ran(State::completed),
-                                                                 ran(State::completed)}));
+                                                                ran(State::completed)}));
     for (const auto& [index, fraction] : fractions) {
         if (fraction) {
             const double item = static_cast<double>(index - 1);
@@ -86,7 +86,7 @@ TEST_F(QueueRunExtract, OneFailureOfThreeBecomesTheErrorAndTheOnlyFile) {
     runToEnd();
 
     EXPECT_EQ(itemHistories(), (std::vector<std::vector<State>>{ran(State::completed), ran(State::failed),
-                                                                 ran(State::completed)}));
+                                                                ran(State::completed)}));
     const std::optional<std::string> message = m.queue.get()[1].message;
     ASSERT_TRUE(message);
     EXPECT_EQ(m.error.get(), message);
@@ -166,9 +166,8 @@ TEST_F(QueueRunExtract, CancellingDuringTheSecondOfThreeStopsTheToolAndTheRest) 
     m.cancel();
     runToEnd();
     EXPECT_EQ(itemHistories(),
-              (std::vector<std::vector<State>>{ran(State::completed),
-                                                ran(State::cancelled),
-                                                {State::waiting, State::cancelled}}));
+              (std::vector<std::vector<State>>{
+                  ran(State::completed), ran(State::cancelled), {State::waiting, State::cancelled}}));
     EXPECT_EQ(m.status.get(), cancelledStatus);
     EXPECT_TRUE(m.operationCancelled());
     EXPECT_EQ(finished, std::vector<bool>{false});

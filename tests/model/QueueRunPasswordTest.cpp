@@ -74,8 +74,9 @@ TEST_F(QueueRunPassword, DecliningCancelsTheRun) {
     runToEnd();
 
     EXPECT_TRUE(m.cancelled);
-    EXPECT_EQ(itemHistories(), (std::vector<std::vector<State>>{{State::waiting, State::running, State::cancelled},
-                                                                 {State::waiting, State::cancelled}}));
+    EXPECT_EQ(itemHistories(),
+              (std::vector<std::vector<State>>{{State::waiting, State::running, State::cancelled},
+                                               {State::waiting, State::cancelled}}));
     EXPECT_EQ(m.status.get(), "Abgebrochen · unvollständige Ausgabedateien können vorhanden sein");
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_FALSE(std::filesystem::exists(work / "ziel" / "offen"));

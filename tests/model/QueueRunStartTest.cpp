@@ -120,8 +120,9 @@ TEST_F(QueueRunStart, UnpackingTakesFirstVolumesAndFailuresBecomeTheNextFiles) {
     EXPECT_EQ(m.status.get(), "Vorgang fehlgeschlagen");
     EXPECT_EQ(m.error.get(), "Einige Archive konnten nicht entpackt werden. Details stehen im Protokoll.");
     EXPECT_EQ(m.files.get(), firsts);
-    EXPECT_EQ(itemHistories(), (std::vector<std::vector<State>>{{State::waiting, State::running, State::failed},
-                                                                 {State::waiting, State::running, State::failed}}));
+    EXPECT_EQ(itemHistories(),
+              (std::vector<std::vector<State>>{{State::waiting, State::running, State::failed},
+                                               {State::waiting, State::running, State::failed}}));
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_NE(m.log.get().find("\nb.zip\n"), std::string::npos) << m.log.get();
 }

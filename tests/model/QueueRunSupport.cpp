@@ -82,7 +82,8 @@ std::vector<std::vector<QueueRunTest::State>> QueueRunTest::itemHistories() cons
     return histories;
 }
 
-QueueRunTest::Path QueueRunTest::make7z(const Path& archive, const std::map<std::string, std::string>& contents,
+QueueRunTest::Path QueueRunTest::make7z(const Path& archive,
+                                        const std::map<std::string, std::string>& contents,
                                         const std::vector<std::string>& options) {
     TempDir source;
     std::vector<std::string> arguments{"a", "-y"};
@@ -94,8 +95,8 @@ QueueRunTest::Path QueueRunTest::make7z(const Path& archive, const std::map<std:
         arguments.push_back(name);
     }
     std::filesystem::create_directories(archive.parent_path());
-    const ProgramResult made = runProgram(Path(LOOMIA_TEST_RESOURCES) / "Tools/shared/7zz", arguments,
-                                          {.cwd = source.path()});
+    const ProgramResult made =
+        runProgram(Path(LOOMIA_TEST_RESOURCES) / "Tools/shared/7zz", arguments, {.cwd = source.path()});
     EXPECT_EQ(made.status, 0) << made.output;
     return archive;
 }

@@ -33,7 +33,6 @@ public:
     using State = ArchiveQueueItem::State;
 
 protected:
-
     QueueRunTest();
     ~QueueRunTest() override;
 

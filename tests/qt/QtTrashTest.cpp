@@ -1,5 +1,5 @@
-#include "engine/ArchiveFailure.h"
 #include "platform/qt/QtTrash.h"
+#include "engine/ArchiveFailure.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,0 +1,9 @@
+#include "model/PasswordCompletion.h"
+
+namespace loomia {
+
+void PasswordCompletion::decline() {
+    answer(std::nullopt);
+}
+
+} // namespace loomia
