@@ -176,5 +176,41 @@ TEST_F(QueueRunExtract, CancellingDuringTheSecondOfThreeStopsTheToolAndTheRest) 
     EXPECT_FALSE(m.engine);
 }
 
+TEST_F(QueueRunExtract, DestroyingTheModelDuringARunStopsTheToolAndWaitsForIt) {
+    const Path pidFile = harness.dir / "langsam.pid";
+    ArchiveModel& m = model(slowResources(harness.dir / "langsam-resources", pidFile));
+    m.mode.set(Mode::unpack);
+    m.unpackDestination.set(folder("ziel"));
+    m.files.set({make7z(work / "langsam.7z", {{"a.txt", "a"}})});
+    m.start();
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(pidFile) && readFile(pidFile).size() > 1; }));
+    const pid_t tool = std::stoi(readFile(pidFile));
+
+    const auto before = std::chrono::steady_clock::now();
+    dropModel();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    EXPECT_TRUE(processGone(tool)) << "the tool ended before the model was gone";
+    harness.queue.drain();
+    EXPECT_EQ(countWorkFolders(), 0U);
+    EXPECT_TRUE(finished.empty());
+}
+
+TEST_F(QueueRunExtract, ShutdownCancelsTheRunAndWaitsForTheWorker) {
+    const Path pidFile = harness.dir / "langsam.pid";
+    ArchiveModel& m = model(slowResources(harness.dir / "langsam-resources", pidFile));
+    m.mode.set(Mode::unpack);
+    m.unpackDestination.set(folder("ziel"));
+    m.files.set({make7z(work / "langsam.7z", {{"a.txt", "a"}})});
+    m.start();
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(pidFile) && readFile(pidFile).size() > 1; }));
+    const pid_t tool = std::stoi(readFile(pidFile));
+
+    m.shutdown();
+    EXPECT_TRUE(processGone(tool));
+    runToEnd();
+    EXPECT_EQ(m.queue.get()[0].state, State::cancelled);
+    EXPECT_EQ(finished, std::vector<bool>{false});
+}
+
 } // namespace
 } // namespace loomia::test
