@@ -83,8 +83,9 @@ public:
     ObserverList& observers() { return observers_; }
 
     // What work on another thread keeps of the model: a weak reference and
-    // the main queue.  A posted change runs on the main thread, and only
-    // while the model still exists; otherwise it is dropped unrun.
+    // the way to the main queue, which the model closes when it goes.  A
+    // posted change runs on the main thread, and only while the model still
+    // exists; otherwise it is dropped unrun.
     class WorkerLink {
     public:
         // Any thread.
@@ -259,10 +260,12 @@ public:
     // Stops the running queue: the running tool ends, the rest never starts,
     // an open password question is cancelled.
     void cancel();
-    // For the application's quit and the model's end: cancels a running
-    // queue and waits up to `limit` for its tool to end and its work folders
-    // to go.  A worker still running then is left to finish on its own; it
-    // holds nothing of the model and its updates are dropped.
+    // For the application's quit: cancels a running queue and waits up to
+    // `limit` for its tool to end and its work folders to go; the end of the
+    // run then waits on the main queue.  A worker still running after the
+    // limit is left to finish on its own (it holds the model only weakly).
+    // The destructor does the same, and from then on drops the worker's
+    // updates.
     void shutdown(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     // --- Progress presentation -----------------------------------------------
