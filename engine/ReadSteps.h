@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/ArchiveEngine.h"
+
+#include <filesystem>
+#include <string>
+
+namespace loomia {
+
+// Ways of reading that the dispatch of ArchiveEngine::read hands archives to.
+
+// Extracts a ZIP-family archive with the system TAR, after checking whether
+// it is encrypted: the system TAR prompts endlessly for a missing password.
+void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
+                      const std::filesystem::path& target, const std::string& password);
+
+// Copies a disk image's volume into target through a mount point "Abbild"
+// inside temp, and detaches it again whether the copy worked or not.
+void copyDiskImage(ArchiveEngine& engine, const std::filesystem::path& archive,
+                   const std::filesystem::path& target, const std::filesystem::path& temp);
+
+} // namespace loomia
