@@ -1,5 +1,5 @@
-// enginectl end to end: pack, test and unpack every format the Debian tools
-// can make, as a separate program reading the password from its input.
+// enginectl end to end: pack, test and unpack every format, as a separate
+// program reading the password from its input.
 #include "engine/ArchiveFormat.h"
 #include "support/SampleTree.h"
 #include "support/TempDir.h"
@@ -33,6 +33,9 @@ std::string quoted(const std::filesystem::path& path) { return "'" + path.string
 struct Case {
     ArchiveFormat format;
     std::string password;
+    // A tool of the resource folder the format needs that Debian lacks: the
+    // case is skipped where it has not been built or installed.
+    std::string needs = {};
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << rawValue(c.format); }
@@ -43,6 +46,9 @@ class EnginectlRoundTrip : public testing::TestWithParam<Case> {};
 
 TEST_P(EnginectlRoundTrip, PackTestUnpack) {
     const Case& c = GetParam();
+    if (!c.needs.empty() && !std::filesystem::exists(std::filesystem::path(LOOMIA_TEST_RESOURCES) / c.needs)) {
+        GTEST_SKIP() << c.needs << " is not in the resource folder";
+    }
     TempDir dir;
     PrivateTmpDir tmp(dir / "tmp");
     const std::filesystem::path tree = makeSampleTree(dir / "in", 5000);
@@ -63,12 +69,15 @@ TEST_P(EnginectlRoundTrip, PackTestUnpack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DebianFormats, EnginectlRoundTrip,
+    AllFormats, EnginectlRoundTrip,
     testing::Values(Case{ArchiveFormat::seven, "geheim"}, Case{ArchiveFormat::zip, "geheim"},
                     Case{ArchiveFormat::seven, ""}, Case{ArchiveFormat::zip, ""}, Case{ArchiveFormat::wim, ""},
                     Case{ArchiveFormat::tar, ""}, Case{ArchiveFormat::gzip, ""}, Case{ArchiveFormat::bzip, ""},
                     Case{ArchiveFormat::xz, ""}, Case{ArchiveFormat::lzip, ""}, Case{ArchiveFormat::brotli, ""},
-                    Case{ArchiveFormat::zstd, ""}, Case{ArchiveFormat::lrzip, ""}),
+                    Case{ArchiveFormat::zstd, ""}, Case{ArchiveFormat::lrzip, ""},
+                    Case{ArchiveFormat::dmg, "", "Tools/system/hdiutil"},
+                    Case{ArchiveFormat::iso, "", "Tools/system/hdiutil"}, Case{ArchiveFormat::aar, "", "Tools/system/aa"},
+                    Case{ArchiveFormat::rar, "geheim", "Tools/x86_64/rar"}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(rawValue(info.param.format)) + (info.param.password.empty() ? "" : "_password");
     });
