@@ -35,8 +35,7 @@ void ArchiveEngine::detach(const std::filesystem::path& mountPoint) {
     // Not through run(): a cancelled engine must still eject what it mounted,
     // so the process is neither refused nor recorded for cancel().
     try {
-        ChildProcess process(systemTool(SystemTool::hdiutil), {"detach", mountPoint.string()},
-                             quietSpawn());
+        ChildProcess process(systemTool(SystemTool::hdiutil), {"detach", mountPoint.string()}, quietSpawn());
         process.reap();
     } catch (const std::system_error&) {
         // A tool that cannot start has nothing to eject.

@@ -26,14 +26,17 @@ std::string prefixOf(const std::filesystem::path& root) {
     return text == "/" ? text : text + "/";
 }
 
-void runCall(ArchiveEngine& engine, const ToolCall& call) { engine.run(call.tool, call.arguments, call.options); }
+void runCall(ArchiveEngine& engine, const ToolCall& call) {
+    engine.run(call.tool, call.arguments, call.options);
+}
 
 void checkRequest(const ArchiveRequest& request) {
     if (!request.destination) {
         throw ArchiveFailure("Speicherort fehlt.");
     }
     std::error_code error;
-    if (std::filesystem::symlink_status(*request.destination, error).type() != std::filesystem::file_type::not_found) {
+    if (std::filesystem::symlink_status(*request.destination, error).type() !=
+        std::filesystem::file_type::not_found) {
         throw ArchiveFailure("Die Zieldatei existiert bereits.");
     }
     if (request.volume && !canSplit(request.format)) {
@@ -46,7 +49,8 @@ void checkRequest(const ArchiveRequest& request) {
 
 // AAR, DMG and ISO are made from one folder, so every input is first copied
 // under its own name into "Dateien".
-void packStaged(ArchiveEngine& engine, const ArchiveRequest& request, const std::filesystem::path& destination) {
+void packStaged(ArchiveEngine& engine, const ArchiveRequest& request,
+                const std::filesystem::path& destination) {
     const WorkFolder temp(engine.temporaryDirectory());
     const std::filesystem::path staging = temp / "Dateien";
     makeFolder(staging);
@@ -69,8 +73,9 @@ void packStaged(ArchiveEngine& engine, const ArchiveRequest& request, const std:
 }
 
 // The stream formats compress a TAR of the inputs.
-void packStream(ArchiveEngine& engine, const ArchiveRequest& request, const std::filesystem::path& destination,
-                const std::filesystem::path& root, const std::vector<std::string>& inputs) {
+void packStream(ArchiveEngine& engine, const ArchiveRequest& request,
+                const std::filesystem::path& destination, const std::filesystem::path& root,
+                const std::vector<std::string>& inputs) {
     const WorkFolder temp(engine.temporaryDirectory());
     const std::filesystem::path tar = temp / "Inhalt.tar";
     engine.emit("Dateien bündeln …\n");

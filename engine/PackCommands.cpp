@@ -46,8 +46,8 @@ void append(std::vector<std::string>& arguments, const std::vector<std::string>&
 
 } // namespace
 
-ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request, const std::filesystem::path& root,
-                     const std::vector<std::string>& inputs) {
+ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
+                     const std::filesystem::path& root, const std::vector<std::string>& inputs) {
     ToolCall call{engine.tool("rar"),
                   {"a", "-cfg-", "-@", "-y", "-m" + std::to_string(request.compression)},
                   inFolder(root)};
@@ -85,8 +85,8 @@ ToolCall sevenPackCall(const ArchiveEngine& engine, const ArchiveRequest& reques
     return call;
 }
 
-ToolCall imagePackCall(const ArchiveEngine& engine, ArchiveFormat format, const std::filesystem::path& staging,
-                       const std::filesystem::path& destination) {
+ToolCall imagePackCall(const ArchiveEngine& engine, ArchiveFormat format,
+                       const std::filesystem::path& staging, const std::filesystem::path& destination) {
     switch (format) {
     case ArchiveFormat::aar:
         return {engine.systemTool(SystemTool::aa), {"archive", "-d", staging, "-o", destination}, {}};

@@ -21,13 +21,13 @@ int packLevel(int compression);
 
 // The command lines of the packers, one per format family.  `inputs` are the
 // "./"-relative paths below `root`.
-ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request, const std::filesystem::path& root,
-                     const std::vector<std::string>& inputs);
+ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
+                     const std::filesystem::path& root, const std::vector<std::string>& inputs);
 ToolCall sevenPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
                        const std::filesystem::path& root, const std::vector<std::string>& inputs);
 // AAR, DMG and ISO: the image tool run on the staging folder.
-ToolCall imagePackCall(const ArchiveEngine& engine, ArchiveFormat format, const std::filesystem::path& staging,
-                       const std::filesystem::path& destination);
+ToolCall imagePackCall(const ArchiveEngine& engine, ArchiveFormat format,
+                       const std::filesystem::path& staging, const std::filesystem::path& destination);
 // The stream formats: the compressor run on the temporary TAR.
 ToolCall streamPackCall(const ArchiveEngine& engine, ArchiveFormat format, int level,
                         const std::filesystem::path& destination, const std::filesystem::path& tar);

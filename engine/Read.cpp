@@ -17,7 +17,8 @@ std::string lowerExtension(const std::filesystem::path& archive) {
     if (!ext.empty()) {
         ext.erase(0, 1);
     }
-    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(ext, ext.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -33,9 +34,9 @@ bool isRarVolume(const std::string& ext) {
 
 constexpr std::array<std::string_view, 7> zipFamily{"zip", "jar", "war", "ipa", "apk", "appx", "xpi"};
 constexpr std::array<std::string_view, 5> tarFamily{"tar", "pax", "cpio", "cpgz", "spk"};
-constexpr std::array<std::string_view, 21> singleStreams{"gz",   "gzip",  "bz2",  "bzip2", "bz",  "xz",   "lzma",
-                                                         "lz",   "lzip",  "br",   "brotli", "zst", "zstd", "lrz",
-                                                         "lrzip", "tgz",  "tbz",  "tbz2",  "txz", "tlz",  "tzst"};
+constexpr std::array<std::string_view, 21> singleStreams{
+    "gz",  "gzip", "bz2", "bzip2", "bz",  "xz",  "lzma", "lz",  "lzip", "br",  "brotli",
+    "zst", "zstd", "lrz", "lrzip", "tgz", "tbz", "tbz2", "txz", "tlz",  "tzst"};
 
 char commandLetter(ArchiveAction action) {
     switch (action) {
@@ -62,7 +63,8 @@ void readRar(ArchiveEngine& engine, ArchiveAction action, const std::filesystem:
 }
 
 void readChosen(ArchiveEngine& engine, const ArchiveRequest& request, const std::filesystem::path& archive,
-                const std::string& ext, const std::filesystem::path& target, const std::filesystem::path& temp) {
+                const std::string& ext, const std::filesystem::path& target,
+                const std::filesystem::path& temp) {
     const ArchiveAction action = request.action;
     const bool listing = action == ArchiveAction::list;
     if (ext == "rar" || isRarVolume(ext)) {
@@ -72,9 +74,9 @@ void readChosen(ArchiveEngine& engine, const ArchiveRequest& request, const std:
     } else if (ext == "wpress") {
         engine.wpress(archive, action, target);
     } else if (ext == "is3" || ArchiveEngine::isInstallShield(archive)) {
-        engine.run(engine.tool("unshieldv3"), listing ? std::vector<std::string>{"list", "-v", archive.string()}
-                                                      : std::vector<std::string>{"extract", archive.string(),
-                                                                                 target.string()});
+        engine.run(engine.tool("unshieldv3"),
+                   listing ? std::vector<std::string>{"list", "-v", archive.string()}
+                           : std::vector<std::string>{"extract", archive.string(), target.string()});
     } else if (ext == "cpt") {
         if (listing) {
             throw ArchiveFailure("Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");

@@ -6,7 +6,9 @@ namespace {
 
 // 7-Zip reads one line; a password that holds a line end itself can only be
 // given as the switch's value.
-bool fitsOneLine(const std::string& password) { return password.find_first_of("\r\n") == std::string::npos; }
+bool fitsOneLine(const std::string& password) {
+    return password.find_first_of("\r\n") == std::string::npos;
+}
 
 } // namespace
 

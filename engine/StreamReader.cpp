@@ -27,7 +27,8 @@ std::string lowerExtension(const std::filesystem::path& file) {
     if (!ext.empty()) {
         ext.erase(0, 1);
     }
-    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(ext, ext.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -38,7 +39,7 @@ void copyExclusive(const std::filesystem::path& from, const std::filesystem::pat
     if (!source) {
         throwFileError("open", from, errno);
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstat(source.get(), &info) != 0) {
         throwFileError("stat", from, errno);
     }
@@ -130,8 +131,8 @@ void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesys
             std::error_code error;
             const std::uintmax_t size = std::filesystem::file_size(file, error);
             if (catalogEntry) {
-                catalogEntry(ArchiveEntry(name, false,
-                                          error ? std::nullopt : std::optional<std::uint64_t>(size)));
+                catalogEntry(
+                    ArchiveEntry(name, false, error ? std::nullopt : std::optional<std::uint64_t>(size)));
             }
             break;
         }

@@ -17,7 +17,7 @@ namespace {
 // Works relative to an open parent folder so a name swapped for a symbolic
 // link mid-way cannot lead the removal outside the tree.
 void removeAt(int parent, const char* name) {
-    struct stat info{};
+    struct stat info {};
     if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return;
     }
@@ -52,7 +52,9 @@ void removeAt(int parent, const char* name) {
 
 } // namespace
 
-WorkFolder::~WorkFolder() { removeTree(path_); }
+WorkFolder::~WorkFolder() {
+    removeTree(path_);
+}
 
 void removeTree(const std::filesystem::path& path) {
     if (path.empty()) {

@@ -45,7 +45,8 @@ TEST(Cancel, ExtractionOfALargeArchiveStopsWithinASecond) {
 
     // A cancelled engine starts nothing more, and still cleans up.
     EXPECT_THROW(engine.execute(readRequest(ArchiveAction::test, dir / "big.bz2")), ArchiveFailure);
-    EXPECT_THROW(engine.execute(packRequest(ArchiveFormat::zstd, {dir / "one"}, dir / "x.tar.zst")), ArchiveFailure);
+    EXPECT_THROW(engine.execute(packRequest(ArchiveFormat::zstd, {dir / "one"}, dir / "x.tar.zst")),
+                 ArchiveFailure);
     EXPECT_EQ(countWorkFolders(), 0u);
 }
 
@@ -57,12 +58,14 @@ TEST(Cleanup, FailedReadsAndPacksLeaveNoWorkFolder) {
     writeFile(dir / "file", "x");
     std::filesystem::create_directories(dir / "unreadable.aar");
     ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
-    EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, dir / "broken.7z", dir / "out")), ArchiveFailure);
+    EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, dir / "broken.7z", dir / "out")),
+                 ArchiveFailure);
     EXPECT_THROW(engine.execute(readRequest(ArchiveAction::list, dir / "broken.tar.xz")), ArchiveFailure);
     EXPECT_THROW(engine.execute(readRequest(ArchiveAction::test, dir / "unreadable.aar")), std::exception);
     // The target cannot be made: a file is in its way.
     EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, dir / "broken.7z", dir / "file" / "sub")),
                  std::exception);
-    EXPECT_THROW(engine.execute(packRequest(ArchiveFormat::xz, {dir / "missing"}, dir / "m.tar.xz")), ArchiveFailure);
+    EXPECT_THROW(engine.execute(packRequest(ArchiveFormat::xz, {dir / "missing"}, dir / "m.tar.xz")),
+                 ArchiveFailure);
     EXPECT_EQ(countWorkFolders(), 0u);
 }

@@ -18,8 +18,8 @@ namespace {
 std::string enginectl(const TempDir& dir, const std::string& arguments, const std::string& input = {}) {
     const std::filesystem::path out = dir / "enginectl.out";
     const std::string feed = input.empty() ? "</dev/null" : "<<'EOF'\n" + input + "\nEOF\n";
-    const std::string command = "'" + std::string(LOOMIA_ENGINECTL) + "' " + arguments + " >'" + out.string() +
-                                "' 2>&1 " + feed;
+    const std::string command =
+        "'" + std::string(LOOMIA_ENGINECTL) + "' " + arguments + " >'" + out.string() + "' 2>&1 " + feed;
     std::system(command.c_str());
     std::string text = readFile(out);
     while (!text.empty() && text.back() == '\n') {
@@ -28,7 +28,9 @@ std::string enginectl(const TempDir& dir, const std::string& arguments, const st
     return text.substr(text.rfind('\n') + 1);
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
 
 struct Case {
     ArchiveFormat format;
@@ -38,7 +40,9 @@ struct Case {
     std::string needs = {};
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << rawValue(c.format); }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << rawValue(c.format);
+}
 
 class EnginectlRoundTrip : public testing::TestWithParam<Case> {};
 
@@ -46,7 +50,8 @@ class EnginectlRoundTrip : public testing::TestWithParam<Case> {};
 
 TEST_P(EnginectlRoundTrip, PackTestUnpack) {
     const Case& c = GetParam();
-    if (!c.needs.empty() && !std::filesystem::exists(std::filesystem::path(LOOMIA_TEST_RESOURCES) / c.needs)) {
+    if (!c.needs.empty() &&
+        !std::filesystem::exists(std::filesystem::path(LOOMIA_TEST_RESOURCES) / c.needs)) {
         GTEST_SKIP() << c.needs << " is not in the resource folder";
     }
     TempDir dir;
@@ -71,12 +76,13 @@ TEST_P(EnginectlRoundTrip, PackTestUnpack) {
 INSTANTIATE_TEST_SUITE_P(
     AllFormats, EnginectlRoundTrip,
     testing::Values(Case{ArchiveFormat::seven, "geheim"}, Case{ArchiveFormat::zip, "geheim"},
-                    Case{ArchiveFormat::seven, ""}, Case{ArchiveFormat::zip, ""}, Case{ArchiveFormat::wim, ""},
-                    Case{ArchiveFormat::tar, ""}, Case{ArchiveFormat::gzip, ""}, Case{ArchiveFormat::bzip, ""},
-                    Case{ArchiveFormat::xz, ""}, Case{ArchiveFormat::lzip, ""}, Case{ArchiveFormat::brotli, ""},
-                    Case{ArchiveFormat::zstd, ""}, Case{ArchiveFormat::lrzip, ""},
-                    Case{ArchiveFormat::dmg, "", "Tools/system/hdiutil"},
-                    Case{ArchiveFormat::iso, "", "Tools/system/hdiutil"}, Case{ArchiveFormat::aar, "", "Tools/system/aa"},
+                    Case{ArchiveFormat::seven, ""}, Case{ArchiveFormat::zip, ""},
+                    Case{ArchiveFormat::wim, ""}, Case{ArchiveFormat::tar, ""}, Case{ArchiveFormat::gzip, ""},
+                    Case{ArchiveFormat::bzip, ""}, Case{ArchiveFormat::xz, ""}, Case{ArchiveFormat::lzip, ""},
+                    Case{ArchiveFormat::brotli, ""}, Case{ArchiveFormat::zstd, ""},
+                    Case{ArchiveFormat::lrzip, ""}, Case{ArchiveFormat::dmg, "", "Tools/system/hdiutil"},
+                    Case{ArchiveFormat::iso, "", "Tools/system/hdiutil"},
+                    Case{ArchiveFormat::aar, "", "Tools/system/aa"},
                     Case{ArchiveFormat::rar, "geheim", "Tools/x86_64/rar"}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(rawValue(info.param.format)) + (info.param.password.empty() ? "" : "_password");

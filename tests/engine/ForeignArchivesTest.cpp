@@ -26,7 +26,9 @@ struct Foreign {
     std::string password;
 };
 
-void PrintTo(const Foreign& c, std::ostream* out) { *out << c.archive; }
+void PrintTo(const Foreign& c, std::ostream* out) {
+    *out << c.archive;
+}
 
 // Runs shell code with the sample tree's parent as working folder.
 void shell(const std::filesystem::path& folder, const std::string& code, const std::filesystem::path& out) {
@@ -92,7 +94,8 @@ TEST(ForeignArchives, TarFamilyListingReportsRows) {
 
     ASSERT_EQ(recorder.emitted.size(), 1u) << "the listing is emitted in one piece";
     const auto row = [&](const std::string& path) {
-        return std::ranges::find_if(recorder.rows, [&](const ArchiveEntry& entry) { return entry.path == path; });
+        return std::ranges::find_if(recorder.rows,
+                                    [&](const ArchiveEntry& entry) { return entry.path == path; });
     };
     ASSERT_NE(row("Sammlung/Ordner/Grüße aus Köln.txt"), recorder.rows.end());
     EXPECT_FALSE(row("Sammlung/Ordner/Grüße aus Köln.txt")->isDirectory);
@@ -110,8 +113,7 @@ TEST(ForeignArchives, TarWithThreeEntriesCountsThem) {
     EngineRecorder recorder(engine);
     engine.execute(readRequest(ArchiveAction::unpack, dir / "three.tar", dir / "out"));
 
-    EXPECT_EQ(recorder.entries,
-              (std::vector<EngineRecorder::Entry>{{"a", 1, 3}, {"b", 2, 3}, {"c", 3, 3}}));
+    EXPECT_EQ(recorder.entries, (std::vector<EngineRecorder::Entry>{{"a", 1, 3}, {"b", 2, 3}, {"c", 3, 3}}));
     const std::vector<std::optional<double>> tail(recorder.progress.end() - 5, recorder.progress.end());
     EXPECT_EQ(tail, (std::vector<std::optional<double>>{0.0, 1.0 / 3, 2.0 / 3, 0.99, 1.0}));
 }
@@ -156,5 +158,26 @@ TEST(ForeignArchives, DecodedDataMustBeThere) {
     // A broken stream is the decoder's failure.
     writeFile(dir / "broken.gz", "not gzip at all");
     EXPECT_THROW(engine.execute(readRequest(ArchiveAction::test, dir / "broken.gz")), ArchiveFailure);
+    EXPECT_EQ(countWorkFolders(), 0u);
+}
+
+// The system TAR prompts for a missing password endlessly; the probe must
+// refuse such archives before it starts.
+TEST(ForeignArchives, EncryptedZipWithoutPasswordNeverReachesTheSystemTar) {
+    TempDir dir;
+    PrivateTmpDir tmp(dir / "tmp");
+    makeSampleTree(dir / "in", 10);
+    shell(dir / "in", "zip -qr -P geheim \"$OUT\" Sammlung", dir / "zipcrypto.zip");
+    shell(dir / "in", "7zz a -tzip -mem=AES256 -pgeheim \"$OUT\" Sammlung", dir / "aes.zip");
+    ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+    for (const char* name : {"zipcrypto.zip", "aes.zip"}) {
+        try {
+            engine.execute(readRequest(ArchiveAction::unpack, dir / name, dir / "out"));
+            ADD_FAILURE() << name;
+        } catch (const ArchiveFailure& failure) {
+            EXPECT_EQ(failure.message(), "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.");
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     EXPECT_EQ(countWorkFolders(), 0u);
 }

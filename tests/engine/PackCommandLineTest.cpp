@@ -25,7 +25,9 @@ struct PackCase {
     std::string stdinOf7zz = "<none>";
 };
 
-void PrintTo(const PackCase& c, std::ostream* out) { *out << rawValue(c.format) << " level " << c.compression; }
+void PrintTo(const PackCase& c, std::ostream* out) {
+    *out << rawValue(c.format) << " level " << c.compression;
+}
 
 const Args inputs{"./Docs/x.txt", "./Pics/y.jpg"};
 
@@ -42,45 +44,116 @@ std::vector<PackCase> packCases() {
     const std::string sevenAt = "7zz <dir>/in";
     const std::string tarAt = "tar <dir>/in";
     return {
-        {ArchiveFormat::rar, "", std::nullopt, 3, {"rar <dir>/in"},
+        {ArchiveFormat::rar,
+         "",
+         std::nullopt,
+         3,
+         {"rar <dir>/in"},
          {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-m3", "--", dest}, inputs)}}}},
-        {ArchiveFormat::rar, "geheim", "100m", 5, {"rar <dir>/in"},
+        {ArchiveFormat::rar,
+         "geheim",
+         "100m",
+         5,
+         {"rar <dir>/in"},
          {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-m5", "-v100m", "-hpgeheim", "--", dest}, inputs)}}}},
-        {ArchiveFormat::rar, "", std::nullopt, 1, {"rar <dir>/in"},
+        {ArchiveFormat::rar,
+         "",
+         std::nullopt,
+         1,
+         {"rar <dir>/in"},
          {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-m1", "--", dest}, inputs)}}}},
-        {ArchiveFormat::seven, "", std::nullopt, 1, {sevenAt},
+        {ArchiveFormat::seven,
+         "",
+         std::nullopt,
+         1,
+         {sevenAt},
          {{"7zz", {concat({"a", "-t7z", "-y", "-bsp1", "-spd", "-mx=1", "--", dest}, inputs)}}}},
-        {ArchiveFormat::seven, "geheim", std::nullopt, 3, {sevenAt},
-         {{"7zz", {concat({"a", "-t7z", "-y", "-bsp1", "-spd", "-mx=5", "-p", "-mhe=on", "--", dest}, inputs)}}},
+        {ArchiveFormat::seven,
+         "geheim",
+         std::nullopt,
+         3,
+         {sevenAt},
+         {{"7zz",
+           {concat({"a", "-t7z", "-y", "-bsp1", "-spd", "-mx=5", "-p", "-mhe=on", "--", dest}, inputs)}}},
          "geheim\n"},
-        {ArchiveFormat::zip, "geheim", "100m", 5, {sevenAt},
+        {ArchiveFormat::zip,
+         "geheim",
+         "100m",
+         5,
+         {sevenAt},
          {{"7zz",
            {concat({"a", "-tzip", "-y", "-bsp1", "-spd", "-mx=9", "-v100m", "-p", "-mem=AES256", "--", dest},
                    inputs)}}},
          "geheim\n"},
-        {ArchiveFormat::wim, "", std::nullopt, 3, {sevenAt},
+        {ArchiveFormat::wim,
+         "",
+         std::nullopt,
+         3,
+         {sevenAt},
          {{"7zz", {concat({"a", "-twim", "-y", "-bsp1", "-spd", "-mx=5", "--", dest}, inputs)}}}},
         {ArchiveFormat::tar, "", std::nullopt, 3, {tarAt}, {{"tar", {concat({"-cf", dest, "--"}, inputs)}}}},
-        {ArchiveFormat::gzip, "", std::nullopt, 1, {tarAt, "7zz /"},
+        {ArchiveFormat::gzip,
+         "",
+         std::nullopt,
+         1,
+         {tarAt, "7zz /"},
          {{"tar", {concat({"-cf", tar, "--"}, inputs)}},
           {"7zz", {{"a", "-tgzip", "-y", "-bsp1", "-mx=1", "--", dest, tar}}}}},
-        {ArchiveFormat::bzip, "", std::nullopt, 3, {tarAt, "7zz /"},
+        {ArchiveFormat::bzip,
+         "",
+         std::nullopt,
+         3,
+         {tarAt, "7zz /"},
          {{"7zz", {{"a", "-tbzip2", "-y", "-bsp1", "-mx=5", "--", dest, tar}}}}},
-        {ArchiveFormat::xz, "", std::nullopt, 5, {tarAt, "7zz /"},
+        {ArchiveFormat::xz,
+         "",
+         std::nullopt,
+         5,
+         {tarAt, "7zz /"},
          {{"7zz", {{"a", "-txz", "-y", "-bsp1", "-mx=9", "--", dest, tar}}}}},
-        {ArchiveFormat::lzip, "", std::nullopt, 3, {tarAt, "lzip /"},
+        {ArchiveFormat::lzip,
+         "",
+         std::nullopt,
+         3,
+         {tarAt, "lzip /"},
          {{"lzip", {{"-5", "-k", "-o", dest, "--", tar}}}}},
-        {ArchiveFormat::brotli, "", std::nullopt, 5, {tarAt, "brotli /"},
+        {ArchiveFormat::brotli,
+         "",
+         std::nullopt,
+         5,
+         {tarAt, "brotli /"},
          {{"brotli", {{"-q", "9", "-o", dest, "--", tar}}}}},
-        {ArchiveFormat::zstd, "", std::nullopt, 1, {tarAt, "zstd /"}, {{"zstd", {{"-1", "-o", dest, "--", tar}}}}},
-        {ArchiveFormat::lrzip, "", std::nullopt, 3, {tarAt, "lrzip /"},
+        {ArchiveFormat::zstd,
+         "",
+         std::nullopt,
+         1,
+         {tarAt, "zstd /"},
+         {{"zstd", {{"-1", "-o", dest, "--", tar}}}}},
+        {ArchiveFormat::lrzip,
+         "",
+         std::nullopt,
+         3,
+         {tarAt, "lrzip /"},
          {{"lrzip", {{"-L", "5", "-p", "2", "-m", "5", "-o", dest, tar}}}}},
-        {ArchiveFormat::aar, "", std::nullopt, 3, {"ditto /", "ditto /", "aa /"},
-         {{"ditto", {{"<dir>/in/Docs/x.txt", staging + "/x.txt"}, {"<dir>/in/Pics/y.jpg", staging + "/y.jpg"}}},
+        {ArchiveFormat::aar,
+         "",
+         std::nullopt,
+         3,
+         {"ditto /", "ditto /", "aa /"},
+         {{"ditto",
+           {{"<dir>/in/Docs/x.txt", staging + "/x.txt"}, {"<dir>/in/Pics/y.jpg", staging + "/y.jpg"}}},
           {"aa", {{"archive", "-d", staging, "-o", dest}}}}},
-        {ArchiveFormat::dmg, "", std::nullopt, 3, {"ditto /", "ditto /", "hdiutil /"},
+        {ArchiveFormat::dmg,
+         "",
+         std::nullopt,
+         3,
+         {"ditto /", "ditto /", "hdiutil /"},
          {{"hdiutil", {{"create", "-srcfolder", staging, "-format", "UDZO", "-volname", "Loomia", dest}}}}},
-        {ArchiveFormat::iso, "", std::nullopt, 5, {"ditto /", "ditto /", "hdiutil /"},
+        {ArchiveFormat::iso,
+         "",
+         std::nullopt,
+         5,
+         {"ditto /", "ditto /", "hdiutil /"},
          {{"hdiutil", {{"makehybrid", "-iso", "-joliet", "-o", dest, staging}}}}},
     };
 }
@@ -163,8 +236,8 @@ TEST(PackChecks, FirstFailingCheckWinsAndNothingRuns) {
 
 TEST(PackChecks, SameNameIgnoringCaseStopsStagingAfterEarlierCopies) {
     FakeToolbox box;
-    for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
-             {"Notes", "notes"}, {"Äpfel.txt", "äPFEL.TXT"}}) {
+    for (const auto& [first, second] :
+         std::vector<std::pair<std::string, std::string>>{{"Notes", "notes"}, {"Äpfel.txt", "äPFEL.TXT"}}) {
         writeFile(box / "a" / first, "1");
         writeFile(box / "b" / second, "2");
         const std::size_t before = box.calls("ditto").size();
@@ -174,7 +247,8 @@ TEST(PackChecks, SameNameIgnoringCaseStopsStagingAfterEarlierCopies) {
                                        box / ("image-" + first + ".dmg")));
             ADD_FAILURE() << first;
         } catch (const ArchiveFailure& failure) {
-            EXPECT_EQ(failure.message(), "Gleichnamige Dateien aus verschiedenen Ordnern bitte getrennt packen.");
+            EXPECT_EQ(failure.message(),
+                      "Gleichnamige Dateien aus verschiedenen Ordnern bitte getrennt packen.");
         }
         EXPECT_EQ(box.calls("ditto").size(), before + 1) << "only the first input was copied";
         EXPECT_EQ(countWorkFolders(), 0u);
@@ -207,7 +281,9 @@ TEST(PackCommandLine, InputsAreRelativeToTheCommonRoot) {
     writeFile(box / "x.txt", "x");
     writeFile(box / "deep/er/y.txt", "y");
     ArchiveEngine engine(box.resources());
-    engine.execute(packRequest(ArchiveFormat::tar, {box / "x.txt", box / "deep/er/y.txt", box / "deep"}, box / "o.tar"));
-    EXPECT_EQ(box.calls("tar"), (std::vector<Args>{{"-cf", "<dir>/o.tar", "--", "./x.txt", "./deep/er/y.txt", "./deep"}}));
+    engine.execute(
+        packRequest(ArchiveFormat::tar, {box / "x.txt", box / "deep/er/y.txt", box / "deep"}, box / "o.tar"));
+    EXPECT_EQ(box.calls("tar"),
+              (std::vector<Args>{{"-cf", "<dir>/o.tar", "--", "./x.txt", "./deep/er/y.txt", "./deep"}}));
     EXPECT_EQ(box.order(), (std::vector<std::string>{"tar <dir>"}));
 }

@@ -32,7 +32,9 @@ struct DispatchCase {
     std::string fedInput = "<none>";
 };
 
-void PrintTo(const DispatchCase& c, std::ostream* out) { *out << c.name << " " << rawValue(c.action); }
+void PrintTo(const DispatchCase& c, std::ostream* out) {
+    *out << c.name << " " << rawValue(c.action);
+}
 
 // "<dir>/a" is the archive, "<dir>/x/y" the destination, "<work>/Test" the
 // target of a test.
@@ -42,34 +44,79 @@ std::vector<DispatchCase> dispatchCases() {
     const auto list = ArchiveAction::list;
     const std::string seven7 = "<dir>/a.7z";
     return {
-        {"a.rar", "", unpack, "", "archive-reader",
+        {"a.rar",
+         "",
+         unpack,
+         "",
+         "archive-reader",
          {{"x", "-cfg-", "-@", "-y", "-p-", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/"}}},
         {"a.rar", "", test, "", "archive-reader", {{"t", "-cfg-", "-@", "-y", "-p-", "--", "<dir>/a.rar"}}},
-        {"a.rar", "", list, "geheim", "archive-reader",
+        {"a.rar",
+         "",
+         list,
+         "geheim",
+         "archive-reader",
          {{"l", "-cfg-", "-@", "-y", "-pgeheim", "--", "<dir>/a.rar"}}},
-        {"a.rar", "", unpack, "geheim", "archive-reader",
+        {"a.rar",
+         "",
+         unpack,
+         "geheim",
+         "archive-reader",
          {{"x", "-cfg-", "-@", "-y", "-pgeheim", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/"}}},
-        {"Backup.part1.rar", "", test, "", "archive-reader",
+        {"Backup.part1.rar",
+         "",
+         test,
+         "",
+         "archive-reader",
          {{"t", "-cfg-", "-@", "-y", "-p-", "--", "<dir>/Backup.part1.rar"}}},
-        {"Backup.R00", "", list, "", "archive-reader", {{"l", "-cfg-", "-@", "-y", "-p-", "--", "<dir>/Backup.R00"}}},
+        {"Backup.R00",
+         "",
+         list,
+         "",
+         "archive-reader",
+         {{"l", "-cfg-", "-@", "-y", "-p-", "--", "<dir>/Backup.R00"}}},
         {"Backup.001", "", test, "", "7zz", {{"t", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/Backup.001"}}},
         {"Backup.zipx", "", list, "", "7zz", {{"l", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/Backup.zipx"}}},
-        {"a.7z", "", unpack, "", "7zz", {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-o<dir>/x/y", "--", seven7}}},
-        {"a.7z", "", unpack, "geheim", "7zz", {{"x", "-y", "-bsp1", "-bb1", "-aos", "-o<dir>/x/y", "--", seven7}},
-         "/", "geheim\n"},
+        {"a.7z",
+         "",
+         unpack,
+         "",
+         "7zz",
+         {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-o<dir>/x/y", "--", seven7}}},
+        {"a.7z",
+         "",
+         unpack,
+         "geheim",
+         "7zz",
+         {{"x", "-y", "-bsp1", "-bb1", "-aos", "-o<dir>/x/y", "--", seven7}},
+         "/",
+         "geheim\n"},
         {"a.7z", "", test, "geheim", "7zz", {{"t", "-y", "-bsp1", "-bb1", "--", seven7}}, "/", "geheim\n"},
         {"a.zip", "", list, "", "7zz", {{"l", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/a.zip"}}},
         {"a.apk", "", test, "", "7zz", {{"t", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/a.apk"}}},
         {"x.cpt", "", unpack, "", "unar", {{"-D", "-s", "-o", "<dir>/x/y", "<dir>/x.cpt"}}},
-        {"x.cpt", "", test, "geheim", "unar", {{"-D", "-s", "-o", "<work>/Test", "-p", "geheim", "<dir>/x.cpt"}}},
+        {"x.cpt",
+         "",
+         test,
+         "geheim",
+         "unar",
+         {{"-D", "-s", "-o", "<work>/Test", "-p", "geheim", "<dir>/x.cpt"}}},
         {"x.xip", "", unpack, "", "xip", {{"--expand", "<dir>/x.xip"}}, "<dir>/x/y"},
         {"x.xip", "", test, "", "xip", {{"--expand", "<dir>/x.xip"}}, "<work>/Test"},
         {"x.xip", "", list, "", "7zz", {{"l", "--", "<dir>/x.xip"}}},
         {"x.dmg", "", list, "", "7zz", {{"l", "--", "<dir>/x.dmg"}}},
         {"data.is3", "no signature", list, "", "unshieldv3", {{"list", "-v", "<dir>/data.is3"}}},
-        {"setup.bin", installShieldSignature + "rest", unpack, "", "unshieldv3",
+        {"setup.bin",
+         installShieldSignature + "rest",
+         unpack,
+         "",
+         "unshieldv3",
          {{"extract", "<dir>/setup.bin", "<dir>/x/y"}}},
-        {"x.aar", "PK\x03\x04", unpack, "", "7zz",
+        {"x.aar",
+         "PK\x03\x04",
+         unpack,
+         "",
+         "7zz",
          {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-o<dir>/x/y", "--", "<dir>/x.aar"}}},
         {"x.aar", "AA01", unpack, "", "aa", {{"extract", "-i", "<dir>/x.aar", "-d", "<dir>/x/y"}}},
         {"x.aar", "", list, "", "aa", {{"list", "-i", "<dir>/x.aar"}}},
@@ -116,7 +163,8 @@ TEST(ReadDispatch, RefusesBeforeRunningAnything) {
     EXPECT_EQ(failure(readRequest(ArchiveAction::list, box / "x.cpt")),
               "Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");
     EXPECT_EQ(failure(readRequest(ArchiveAction::unpack, box / "x.cpt")), "Zielordner fehlt.");
-    EXPECT_EQ(failure(ArchiveRequest{ArchiveAction::unpack, ArchiveFormat::rar, {}, box / "t", "", std::nullopt, 3}),
+    EXPECT_EQ(failure(ArchiveRequest{
+                  ArchiveAction::unpack, ArchiveFormat::rar, {}, box / "t", "", std::nullopt, 3}),
               "Keine Dateien ausgewählt.");
     EXPECT_TRUE(box.order().empty());
     EXPECT_EQ(countWorkFolders(), 0u);
@@ -156,8 +204,9 @@ TEST(ZipExtraction, PlainArchiveGoesToTheSystemTar) {
     engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out"));
 
     EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.zip"}}));
-    EXPECT_EQ(box.calls("tar"), (std::vector<Args>{{"-tf", "<dir>/a.zip"},
-                                                   {"-xvkf", "<dir>/a.zip", "-C", "<dir>/out", "--no-same-owner"}}));
+    EXPECT_EQ(box.calls("tar"),
+              (std::vector<Args>{{"-tf", "<dir>/a.zip"},
+                                 {"-xvkf", "<dir>/a.zip", "-C", "<dir>/out", "--no-same-owner"}}));
     // The probe is captured: its lines never reach the log.
     EXPECT_EQ(recorder.log(), "x a.txt\nx b/\n");
     EXPECT_EQ(recorder.entries, (std::vector<EngineRecorder::Entry>{{"a.txt", 1, 2}, {"b/", 2, 2}}));
@@ -190,13 +239,12 @@ TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.apk"},
                                                    {"t", "-y", "-bsp1", "--", "<dir>/a.apk"}}));
     EXPECT_EQ(box.stdinOf("7zz"), "geheim\n");
-    EXPECT_EQ(box.calls("tar"),
-              (std::vector<Args>{{"-tf", "<dir>/a.apk", "--passphrase", "geheim"},
-                                 {"-xvkf", "<dir>/a.apk", "-C", "<dir>/out", "--no-same-owner", "--passphrase",
-                                  "geheim"}}));
+    EXPECT_EQ(box.calls("tar"), (std::vector<Args>{{"-tf", "<dir>/a.apk", "--passphrase", "geheim"},
+                                                   {"-xvkf", "<dir>/a.apk", "-C", "<dir>/out",
+                                                    "--no-same-owner", "--passphrase", "geheim"}}));
     // Probe (none, unscaled), test 0..0.2, listing (none), extraction 0.2..1.
-    const std::vector<std::optional<double>> expected{std::nullopt, std::nullopt, 0.1, 0.2,          std::nullopt,
-                                                      0.2,          0.6,          0.2 + 0.8 * 0.99, 1.0};
+    const std::vector<std::optional<double>> expected{
+        std::nullopt, std::nullopt, 0.1, 0.2, std::nullopt, 0.2, 0.6, 0.2 + 0.8 * 0.99, 1.0};
     ASSERT_EQ(recorder.progress.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(recorder.progress[i].has_value(), expected[i].has_value()) << i;
@@ -232,10 +280,9 @@ TEST(DiskImage, AttachCopyDetach) {
     engine.execute(readRequest(ArchiveAction::test, box / "x.dmg"));
 
     EXPECT_EQ(box.order(), (std::vector<std::string>{"hdiutil /", "ditto /", "hdiutil /"}));
-    EXPECT_EQ(box.calls("hdiutil"),
-              (std::vector<Args>{{"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint", "<work>/Abbild",
-                                  "<dir>/x.dmg"},
-                                 {"detach", "<work>/Abbild"}}));
+    EXPECT_EQ(box.calls("hdiutil"), (std::vector<Args>{{"attach", "-readonly", "-nobrowse", "-noautoopen",
+                                                        "-mountpoint", "<work>/Abbild", "<dir>/x.dmg"},
+                                                       {"detach", "<work>/Abbild"}}));
     EXPECT_EQ(box.calls("ditto"), (std::vector<Args>{{"<work>/Abbild", "<work>/Test"}}));
     EXPECT_TRUE(recorder.log().ends_with(closingLine));
     EXPECT_EQ(countWorkFolders(), 0u);
@@ -266,7 +313,8 @@ TEST(DiskImage, FailedAttachIsNotDetached) {
     box.script("hdiutil", "exit 1");
     writeFile(box / "x.dmg", "");
     ArchiveEngine engine(box.resources());
-    EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out")), ArchiveFailure);
+    EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out")),
+                 ArchiveFailure);
     EXPECT_EQ(box.order(), (std::vector<std::string>{"hdiutil /"}));
 }
 

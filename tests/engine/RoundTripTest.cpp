@@ -20,7 +20,9 @@ struct RoundTrip {
     int compression = 3;
 };
 
-void PrintTo(const RoundTrip& c, std::ostream* out) { *out << rawValue(c.format); }
+void PrintTo(const RoundTrip& c, std::ostream* out) {
+    *out << rawValue(c.format);
+}
 
 std::string caseName(const testing::TestParamInfo<RoundTrip>& info) {
     std::string name(rawValue(info.param.format));
@@ -72,20 +74,25 @@ TEST_P(RoundTripTest, UnpacksToTheSameBytesAndTestsClean) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DebianTools, RoundTripTest,
-    testing::Values(RoundTrip{ArchiveFormat::seven, "", std::nullopt, 1},
-                    RoundTrip{ArchiveFormat::seven, "Geheim Wört 1", std::nullopt, 3},
-                    RoundTrip{ArchiveFormat::zip, "", std::nullopt, 5},
-                    // 7-Zip accepts only ASCII passwords for ZIP.
-                    RoundTrip{ArchiveFormat::zip, " Geheim Wort 1 ", std::nullopt, 3},
-                    RoundTrip{ArchiveFormat::zip, "", "1m", 3}, RoundTrip{ArchiveFormat::zip, "geheim", "1m", 1},
-                    RoundTrip{ArchiveFormat::seven, "geheim", "1m", 1}, RoundTrip{ArchiveFormat::wim, "", std::nullopt, 3},
-                    RoundTrip{ArchiveFormat::tar, "", std::nullopt, 3}, RoundTrip{ArchiveFormat::gzip, "", std::nullopt, 1},
-                    RoundTrip{ArchiveFormat::bzip, "", std::nullopt, 3}, RoundTrip{ArchiveFormat::xz, "", std::nullopt, 3},
-                    RoundTrip{ArchiveFormat::lzip, "", std::nullopt, 1}, RoundTrip{ArchiveFormat::brotli, "", std::nullopt, 3},
-                    RoundTrip{ArchiveFormat::zstd, "", std::nullopt, 5}, RoundTrip{ArchiveFormat::lrzip, "", std::nullopt, 3}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(DebianTools, RoundTripTest,
+                         testing::Values(RoundTrip{ArchiveFormat::seven, "", std::nullopt, 1},
+                                         RoundTrip{ArchiveFormat::seven, "Geheim Wört 1", std::nullopt, 3},
+                                         RoundTrip{ArchiveFormat::zip, "", std::nullopt, 5},
+                                         // 7-Zip accepts only ASCII passwords for ZIP.
+                                         RoundTrip{ArchiveFormat::zip, " Geheim Wort 1 ", std::nullopt, 3},
+                                         RoundTrip{ArchiveFormat::zip, "", "1m", 3},
+                                         RoundTrip{ArchiveFormat::zip, "geheim", "1m", 1},
+                                         RoundTrip{ArchiveFormat::seven, "geheim", "1m", 1},
+                                         RoundTrip{ArchiveFormat::wim, "", std::nullopt, 3},
+                                         RoundTrip{ArchiveFormat::tar, "", std::nullopt, 3},
+                                         RoundTrip{ArchiveFormat::gzip, "", std::nullopt, 1},
+                                         RoundTrip{ArchiveFormat::bzip, "", std::nullopt, 3},
+                                         RoundTrip{ArchiveFormat::xz, "", std::nullopt, 3},
+                                         RoundTrip{ArchiveFormat::lzip, "", std::nullopt, 1},
+                                         RoundTrip{ArchiveFormat::brotli, "", std::nullopt, 3},
+                                         RoundTrip{ArchiveFormat::zstd, "", std::nullopt, 5},
+                                         RoundTrip{ArchiveFormat::lrzip, "", std::nullopt, 3}),
+                         caseName);
 
 TEST(RoundTripPasswords, WrongOrMissingPasswordFailsWithoutWaiting) {
     TempDir dir;
@@ -99,8 +106,9 @@ TEST(RoundTripPasswords, WrongOrMissingPasswordFailsWithoutWaiting) {
             EXPECT_THROW(engine.execute(readRequest(ArchiveAction::test, dir / name, std::nullopt, password)),
                          ArchiveFailure)
                 << name << " '" << password << "'";
-            EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, dir / name, dir / "out", password)),
-                         ArchiveFailure)
+            EXPECT_THROW(
+                engine.execute(readRequest(ArchiveAction::unpack, dir / name, dir / "out", password)),
+                ArchiveFailure)
                 << name << " '" << password << "'";
         }
     }

@@ -26,9 +26,10 @@ protected:
                         "case \"$1\" in\n"
                         "makehybrid) exec xorriso -as mkisofs -quiet -R -J -o \"$5\" \"$6\" ;;\n"
                         "create) exec xorriso -as mkisofs -quiet -R -J -V \"$7\" -o \"$8\" \"$3\" ;;\n"
-                        "attach) exec '" + (resources / "Tools/shared/7zz").string() +
+                        "attach) exec '" +
+                            (resources / "Tools/shared/7zz").string() +
                             "' x -y -bd \"-o$6\" -- \"$7\" ;;\n"
-                        "esac");
+                            "esac");
         ditto.emplace(resources / "Tools/system/ditto", "exec cp -a -T -- \"$1\" \"$2\"");
     }
 

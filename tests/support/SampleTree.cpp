@@ -53,7 +53,8 @@ std::string treeDifference(const std::filesystem::path& expected, const std::fil
         if (found->second != type) {
             return "other type: " + path;
         }
-        if (type == std::filesystem::file_type::regular && readFile(expected / path) != readFile(actual / path)) {
+        if (type == std::filesystem::file_type::regular &&
+            readFile(expected / path) != readFile(actual / path)) {
             return "other bytes: " + path;
         }
     }
