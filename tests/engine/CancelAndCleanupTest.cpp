@@ -1,6 +1,7 @@
 // Cancellation and the removal of work folders on every way out.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "support/PrivateTmpDir.h"
 #include "support/Requests.h"
 #include "support/SampleTree.h"
 #include "support/TempDir.h"
@@ -15,7 +16,7 @@ using namespace loomia;
 using namespace loomia::test;
 using Clock = std::chrono::steady_clock;
 
-TEST(Cancel, ExtractionOfALargeArchiveStopsWithinASecond) {
+TEST(ExtractionCancel, ExtractionOfALargeArchiveStopsWithinASecond) {
     TempDir dir;
     PrivateTmpDir tmp(dir / "tmp");
     // 2 GB of zeros in a few kilobytes: 100 bzip2 streams of 20 MB each.
@@ -50,7 +51,7 @@ TEST(Cancel, ExtractionOfALargeArchiveStopsWithinASecond) {
     EXPECT_EQ(countWorkFolders(), 0u);
 }
 
-TEST(Cleanup, FailedReadsAndPacksLeaveNoWorkFolder) {
+TEST(WorkFolderCleanup, FailedReadsAndPacksLeaveNoWorkFolder) {
     TempDir dir;
     PrivateTmpDir tmp(dir / "tmp");
     writeFile(dir / "broken.7z", "no archive");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/FakeTool.h"
+#include "support/PrivateTmpDir.h"
 #include "support/SampleTree.h"
 #include "support/TempDir.h"
 

@@ -2,6 +2,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
+#include "support/PrivateTmpDir.h"
 #include "support/Requests.h"
 #include "support/SampleTree.h"
 #include "support/TempDir.h"

@@ -3,6 +3,7 @@
 #include "engine/ArchiveEngine.h"
 #include "support/EngineRecorder.h"
 #include "support/FakeTool.h"
+#include "support/PrivateTmpDir.h"
 #include "support/Requests.h"
 #include "support/SampleTree.h"
 #include "support/TempDir.h"

@@ -2,7 +2,6 @@
 
 #include "support/TempDir.h"
 
-#include <cstdlib>
 #include <map>
 #include <random>
 
@@ -64,23 +63,6 @@ std::string treeDifference(const std::filesystem::path& expected, const std::fil
         }
     }
     return {};
-}
-
-PrivateTmpDir::PrivateTmpDir(const std::filesystem::path& folder) {
-    if (const char* value = std::getenv("TMPDIR")) {
-        previous_ = value;
-        hadPrevious_ = true;
-    }
-    std::filesystem::create_directories(folder);
-    ::setenv("TMPDIR", folder.c_str(), 1);
-}
-
-PrivateTmpDir::~PrivateTmpDir() {
-    if (hadPrevious_) {
-        ::setenv("TMPDIR", previous_.c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
-    }
 }
 
 } // namespace loomia::test

@@ -1,6 +1,7 @@
 // enginectl end to end: pack, test and unpack every format, as a separate
 // program reading the password from its input.
 #include "engine/ArchiveFormat.h"
+#include "support/PrivateTmpDir.h"
 #include "support/SampleTree.h"
 #include "support/TempDir.h"
 
