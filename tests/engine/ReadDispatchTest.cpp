@@ -337,3 +337,19 @@ TEST(DiskImage, CancelledCopyIsStillDetached) {
     EXPECT_EQ(box.calls("hdiutil").back(), (Args{"detach", "<work>/Abbild"}));
     EXPECT_EQ(countWorkFolders(), 0u);
 }
+
+// The probe reads 7-Zip's technical listing as Debian's 7zz 26.02 prints it.
+TEST(ZipExtraction, RecordedListingsDecide) {
+    const std::filesystem::path fixtures = std::filesystem::path(LOOMIA_TEST_FIXTURES) / "7zz/26.02";
+    for (const auto& [fixture, encrypted] : std::vector<std::pair<std::string, bool>>{
+             {"l-slt-ba-aes-zip.txt", true}, {"l-slt-ba-plain-zip.txt", false}}) {
+        FakeToolbox box;
+        box.script("7zz", "if [ \"$1\" = l ]; then cat '" + (fixtures / fixture).string() + "'; fi");
+        writeFile(box / "a.zip", "");
+        ArchiveEngine engine(box.resources());
+        engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out", "geheim"));
+        EXPECT_EQ(box.calls("7zz").size(), encrypted ? 2u : 1u) << fixture;
+        ASSERT_EQ(box.calls("tar").size(), 2u);
+        EXPECT_EQ(box.calls("tar")[1].back(), "geheim") << "the password goes to the TAR in both cases";
+    }
+}
