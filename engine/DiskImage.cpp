@@ -18,7 +18,7 @@ SpawnOptions quietSpawn() {
 void copyDiskImage(ArchiveEngine& engine, const std::filesystem::path& archive,
                    const std::filesystem::path& target, const std::filesystem::path& temp) {
     const std::filesystem::path mountPoint = temp / "Abbild";
-    makeFolder(mountPoint);
+    makeWorkSubfolder(mountPoint);
     engine.run(engine.systemTool(SystemTool::hdiutil),
                {"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint", mountPoint.string(),
                 archive.string()});

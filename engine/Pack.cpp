@@ -53,7 +53,7 @@ void packStaged(ArchiveEngine& engine, const ArchiveRequest& request,
                 const std::filesystem::path& destination) {
     const WorkFolder temp(engine.temporaryDirectory());
     const std::filesystem::path staging = temp / "Dateien";
-    makeFolder(staging);
+    makeWorkSubfolder(staging);
     std::set<std::string> names;
     for (const std::filesystem::path& file : request.files) {
         if (engine.isCancelled()) {

@@ -12,16 +12,6 @@ namespace loomia {
 
 namespace {
 
-std::string lowerExtension(const std::filesystem::path& archive) {
-    std::string ext = archive.extension().string();
-    if (!ext.empty()) {
-        ext.erase(0, 1);
-    }
-    std::ranges::transform(ext, ext.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 template <std::size_t N> bool isOneOf(const std::string& ext, const std::array<std::string_view, N>& list) {
     return std::ranges::find(list, ext) != list.end();
 }
@@ -38,21 +28,10 @@ constexpr std::array<std::string_view, 21> singleStreams{
     "gz",  "gzip", "bz2", "bzip2", "bz",  "xz",  "lzma", "lz",  "lzip", "br",  "brotli",
     "zst", "zstd", "lrz", "lrzip", "tgz", "tbz", "tbz2", "txz", "tlz",  "tzst"};
 
-char commandLetter(ArchiveAction action) {
-    switch (action) {
-    case ArchiveAction::list:
-        return 'l';
-    case ArchiveAction::test:
-        return 't';
-    default:
-        return 'x';
-    }
-}
-
 void readRar(ArchiveEngine& engine, ArchiveAction action, const std::filesystem::path& archive,
              const std::filesystem::path& target, const std::string& password) {
     // The RAR reader takes the password only as a switch.
-    std::vector<std::string> arguments{std::string(1, commandLetter(action)), "-cfg-", "-@", "-y",
+    std::vector<std::string> arguments{readerCommandLetter(action), "-cfg-", "-@", "-y",
                                        password.empty() ? "-p-" : "-p" + password};
     if (action == ArchiveAction::unpack) {
         arguments.insert(arguments.end(), {"-o-", "--", archive.string(), target.string() + "/"});
@@ -122,6 +101,27 @@ void readChosen(ArchiveEngine& engine, const ArchiveRequest& request, const std:
 
 } // namespace
 
+std::string archiveExtension(const std::filesystem::path& archive) {
+    std::string ext = archive.extension().string();
+    if (!ext.empty()) {
+        ext.erase(0, 1);
+    }
+    std::ranges::transform(ext, ext.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+std::string readerCommandLetter(ArchiveAction action) {
+    switch (action) {
+    case ArchiveAction::list:
+        return "l";
+    case ArchiveAction::test:
+        return "t";
+    default:
+        return "x";
+    }
+}
+
 bool ArchiveEngine::isInstallShield(const std::filesystem::path& url) {
     static constexpr std::array<std::uint8_t, 8> signature{0x13, 0x5D, 0x65, 0x8C, 0x3A, 0x01, 0x02, 0x00};
     try {
@@ -135,7 +135,7 @@ bool ArchiveEngine::isInstallShield(const std::filesystem::path& url) {
 void ArchiveEngine::read(const ArchiveRequest& request) {
     // Tools run in other working folders (xip), so the archive must not be relative.
     const std::filesystem::path archive = std::filesystem::absolute(request.files.front());
-    const std::string ext = lowerExtension(archive);
+    const std::string ext = archiveExtension(archive);
     const WorkFolder temp(temporaryDirectory());
 
     std::filesystem::path target;

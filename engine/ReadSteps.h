@@ -7,7 +7,15 @@
 
 namespace loomia {
 
-// Ways of reading that the dispatch of ArchiveEngine::read hands archives to.
+// Ways of reading that the dispatch of ArchiveEngine::read hands archives to,
+// and what the readers share.
+
+// The file name's last extension without its dot, lower-cased; empty when
+// there is none.
+std::string archiveExtension(const std::filesystem::path& file);
+
+// The command letter of the RAR reader and 7-Zip: "l", "t" or "x".
+std::string readerCommandLetter(ArchiveAction action);
 
 // Extracts a ZIP-family archive with the system TAR, after checking whether
 // it is encrypted: the system TAR prompts endlessly for a missing password.

@@ -1,4 +1,5 @@
 #include "engine/ArchiveEngine.h"
+#include "engine/ReadSteps.h"
 #include "engine/RunOptionsFor.h"
 #include "engine/SevenZipPassword.h"
 
@@ -6,10 +7,7 @@ namespace loomia {
 
 void ArchiveEngine::sevenRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                               const std::filesystem::path& target) {
-    const char* letter = request.action == ArchiveAction::list   ? "l"
-                         : request.action == ArchiveAction::test ? "t"
-                                                                 : "x";
-    std::vector<std::string> arguments{letter, "-y", "-bsp1", "-bb1"};
+    std::vector<std::string> arguments{readerCommandLetter(request.action), "-y", "-bsp1", "-bb1"};
     const SevenZipPassword password = sevenZipReadPassword(request.password, "-p");
     arguments.insert(arguments.end(), password.arguments.begin(), password.arguments.end());
     if (request.action == ArchiveAction::unpack) {

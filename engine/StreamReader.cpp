@@ -1,6 +1,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/ChildProcess.h"
+#include "engine/ReadSteps.h"
 #include "engine/WorkFolder.h"
 
 #include <fcntl.h>
@@ -20,16 +21,6 @@ namespace {
 
 [[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path, int error) {
     throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
-std::string lowerExtension(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
-    if (!ext.empty()) {
-        ext.erase(0, 1);
-    }
-    std::ranges::transform(ext, ext.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
 }
 
 // Copies a regular file to a name that must not exist yet (created
@@ -86,7 +77,7 @@ bool looksLikeTar(const std::filesystem::path& file) {
     if (head.size() >= 262 && std::equal(magic.begin(), magic.end(), head.begin() + 257)) {
         return true;
     }
-    return lowerExtension(file) == "tar";
+    return archiveExtension(file) == "tar";
 }
 
 } // namespace
@@ -94,8 +85,8 @@ bool looksLikeTar(const std::filesystem::path& file) {
 void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                                const std::filesystem::path& target, const std::filesystem::path& temp) {
     const std::filesystem::path decoded = temp / "Dekodiert";
-    makeFolder(decoded);
-    const std::string ext = lowerExtension(archive);
+    makeWorkSubfolder(decoded);
+    const std::string ext = archiveExtension(archive);
     const std::string out = (decoded / archive.stem()).string();
     const std::string source = archive.string();
 

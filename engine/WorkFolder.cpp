@@ -53,17 +53,17 @@ void removeAt(int parent, const char* name) {
 } // namespace
 
 WorkFolder::~WorkFolder() {
-    removeTree(path_);
+    removeWorkTree(path_);
 }
 
-void removeTree(const std::filesystem::path& path) {
+void removeWorkTree(const std::filesystem::path& path) {
     if (path.empty()) {
         return;
     }
     removeAt(AT_FDCWD, path.c_str());
 }
 
-void makeFolder(const std::filesystem::path& folder) {
+void makeWorkSubfolder(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0777) != 0) {
         throw std::filesystem::filesystem_error("Ordner kann nicht angelegt werden", folder,
                                                 std::error_code(errno, std::generic_category()));

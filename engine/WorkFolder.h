@@ -24,11 +24,11 @@ private:
 // Removes a file or a whole tree without following symbolic links.  Folders
 // an archive extracted without write permission are opened up first, so
 // nothing is left behind.  Errors are ignored.
-void removeTree(const std::filesystem::path& path);
+void removeWorkTree(const std::filesystem::path& path);
 
 // Creates exactly this folder: no intermediate folders, and an existing one
 // is an error as well (the callers make their folders inside a fresh work
 // folder, so anything already there is not ours).
-void makeFolder(const std::filesystem::path& folder);
+void makeWorkSubfolder(const std::filesystem::path& folder);
 
 } // namespace loomia
