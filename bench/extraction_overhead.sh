@@ -74,9 +74,15 @@ for archive in data.tar.zst data.7z; do
     esac
     : >"$work/engine.times"
     : >"$work/direct.times"
-    for _ in $(seq "$rounds"); do
-        timed $direct >>"$work/direct.times"
-        timed engine "$archive" >>"$work/engine.times"
+    # The order alternates so that neither side always runs after the other.
+    for round in $(seq "$rounds"); do
+        if [ $((round % 2)) -eq 1 ]; then
+            timed $direct >>"$work/direct.times"
+            timed engine "$archive" >>"$work/engine.times"
+        else
+            timed engine "$archive" >>"$work/engine.times"
+            timed $direct >>"$work/direct.times"
+        fi
     done
     d=$(median <"$work/direct.times")
     e=$(median <"$work/engine.times")
