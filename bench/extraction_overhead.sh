@@ -88,4 +88,6 @@ for archive in data.tar.zst data.7z; do
     e=$(median <"$work/engine.times")
     printf '%-14s %5d MB  direct %7.2f s  engine %7.2f s  ratio %.3f\n' \
         "$archive" "$size_mb" "$d" "$e" "$(echo "$e / $d" | bc -l)"
+    echo "  direct runs: $(xargs printf '%.2f ' <"$work/direct.times")"
+    echo "  engine runs: $(xargs printf '%.2f ' <"$work/engine.times")"
 done
