@@ -85,6 +85,9 @@ void readChosen(ArchiveEngine& engine, const ArchiveRequest& request, const std:
             engine.run(engine.systemTool(SystemTool::xip), {"--expand", archive.string()}, inFolder(target));
         }
     } else if (isOneOf(ext, tarFamily)) {
+        if (!listing) {
+            refuseEncryptedZip(engine, archive);
+        }
         engine.tarRead(archive, action, target, "");
     } else if (isOneOf(ext, singleStreams)) {
         engine.streamRead(request, archive, target, temp);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace loomia {
 
@@ -21,6 +22,14 @@ std::string readerCommandLetter(ArchiveAction action);
 // it is encrypted: the system TAR prompts endlessly for a missing password.
 void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
                       const std::filesystem::path& target, const std::string& password);
+
+// Guards the system TAR where it is given no password: a ZIP under another
+// name (".tar", or a decoded stream) that is encrypted would make it prompt
+// endlessly, so such a file is refused with the password message instead.
+void refuseEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& file);
+
+inline constexpr std::string_view passwordRequiredMessage =
+    "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.";
 
 // Copies a disk image's volume into target through a mount point "Abbild"
 // inside temp, and detaches it again whether the copy worked or not.

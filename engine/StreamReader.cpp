@@ -112,6 +112,9 @@ void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesys
     }
     for (const std::filesystem::path& file : files) {
         if (looksLikeTar(file)) {
+            if (request.action != ArchiveAction::list) {
+                refuseEncryptedZip(*this, file);
+            }
             tarRead(file, request.action, target, "");
             continue;
         }

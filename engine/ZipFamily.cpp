@@ -52,16 +52,27 @@ private:
 
 } // namespace
 
-void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
-                      const std::filesystem::path& target, const std::string& password) {
+bool isEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& archive) {
     const std::string listing =
         engine.run(engine.tool("7zz"), {"l", "-slt", "-ba", "-p-", "--", archive.string()}, captured());
-    if (!listsEncryptedEntry(listing)) {
+    return listsEncryptedEntry(listing);
+}
+
+void refuseEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& file) {
+    const std::vector<std::uint8_t> magic = ArchiveEngine::readPrefix(file, 2);
+    if (magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K' && isEncryptedZip(engine, file)) {
+        throw ArchiveFailure(std::string(passwordRequiredMessage));
+    }
+}
+
+void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
+                      const std::filesystem::path& target, const std::string& password) {
+    if (!isEncryptedZip(engine, archive)) {
         engine.tarRead(archive, ArchiveAction::unpack, target, password);
         return;
     }
     if (password.empty()) {
-        throw ArchiveFailure("Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.");
+        throw ArchiveFailure(std::string(passwordRequiredMessage));
     }
     // 7-Zip tests the whole archive with the password first, so a wrong one
     // fails before anything is written; the test fills the first fifth of

@@ -162,16 +162,19 @@ TEST(ForeignArchives, DecodedDataMustBeThere) {
     EXPECT_EQ(countWorkFolders(), 0u);
 }
 
-// The system TAR prompts for a missing password endlessly; the probe must
-// refuse such archives before it starts.
+// The system TAR prompts for a missing password endlessly (AES) or writes
+// garbage (ZipCrypto); encrypted ZIPs must be refused before it starts, also
+// under a TAR name or inside a compressed stream.
 TEST(ForeignArchives, EncryptedZipWithoutPasswordNeverReachesTheSystemTar) {
     TempDir dir;
     PrivateTmpDir tmp(dir / "tmp");
     makeSampleTree(dir / "in", 10);
     shell(dir / "in", "zip -qr -P geheim \"$OUT\" Sammlung", dir / "zipcrypto.zip");
     shell(dir / "in", "7zz a -tzip -mem=AES256 -pgeheim \"$OUT\" Sammlung", dir / "aes.zip");
+    shell(dir.path(), "cp aes.zip disguised.tar && cp zipcrypto.zip inner.tar && zstd -q inner.tar",
+          dir / "unused");
     ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
-    for (const char* name : {"zipcrypto.zip", "aes.zip"}) {
+    for (const char* name : {"zipcrypto.zip", "aes.zip", "disguised.tar", "inner.tar.zst"}) {
         try {
             engine.execute(readRequest(ArchiveAction::unpack, dir / name, dir / "out"));
             ADD_FAILURE() << name;
