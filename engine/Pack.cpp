@@ -1,8 +1,8 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/CaseFold.h"
 #include "engine/PackCommands.h"
 #include "engine/RunOptionsFor.h"
+#include "engine/TextCase.h"
 #include "engine/WorkFolder.h"
 
 #include <set>
@@ -63,7 +63,7 @@ void packStaged(ArchiveEngine& engine, const ArchiveRequest& request,
         const std::string name = item.filename().string();
         // The images are read on case-insensitive systems, where the second
         // copy would silently replace the first.
-        if (!names.insert(caseFolded(name)).second) {
+        if (!names.insert(lowercased(name)).second) {
             throw ArchiveFailure("Gleichnamige Dateien aus verschiedenen Ordnern bitte getrennt packen.");
         }
         engine.emit("Vorbereiten: " + name + "\n");
