@@ -86,7 +86,7 @@ std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& ar
         return rows;
     }
 
-    const SevenZipPassword secret = sevenZipPassword(password);
+    const SevenZipPassword secret = sevenZipReadPassword(password, "-p-");
     std::vector<std::string> arguments{"l", "-slt", "-ba", "-sccUTF-8"};
     arguments.insert(arguments.end(), secret.arguments.begin(), secret.arguments.end());
     arguments.insert(arguments.end(), {"--", archive.string()});

@@ -193,7 +193,19 @@ void OutputScanner::handleText(std::string_view line) {
         output_ += line;
         return;
     }
-    const std::string_view trimmed = trimWhitespace(line);
+    // Plain ASCII ends are trimmed here; anything else takes the full rule.
+    const auto asciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t begin = 0;
+    std::size_t end = line.size();
+    while (begin < end && asciiSpace(line[begin])) {
+        ++begin;
+    }
+    while (end > begin && asciiSpace(line[end - 1])) {
+        --end;
+    }
+    const bool plainEnds = begin == end || ((static_cast<unsigned char>(line[begin]) & 0x80) == 0 &&
+                                            (static_cast<unsigned char>(line[end - 1]) & 0x80) == 0);
+    const std::string_view trimmed = plainEnds ? line.substr(begin, end - begin) : trimWhitespace(line);
     if (trimmed.starts_with("- ") || trimmed.starts_with("Extracting  ") || trimmed.starts_with("Adding  ")) {
         engine_.entryProgress(trimmed, 0, 0);
     }

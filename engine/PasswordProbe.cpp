@@ -72,7 +72,7 @@ ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const st
     if (std::find(probedExtensions.begin(), probedExtensions.end(), ext) == probedExtensions.end()) {
         return initial;
     }
-    const SevenZipPassword probeSecret = sevenZipPassword(initial);
+    const SevenZipPassword probeSecret = sevenZipReadPassword(initial, "-p-");
     const std::string listing =
         run(tool("7zz"), sevenZipArguments({"l", "-slt", "-ba"}, probeSecret, archive),
             captured(probeSecret, true));
@@ -96,7 +96,7 @@ ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const st
             }
             candidate = *answer;
         }
-        const SevenZipPassword secret = sevenZipPassword(candidate);
+        const SevenZipPassword secret = sevenZipReadPassword(candidate, "-p-");
         try {
             run(tool("7zz"), sevenZipArguments({"t", "-y"}, secret, archive), captured(secret, false));
             return candidate;

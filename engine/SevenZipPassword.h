@@ -1,28 +1,26 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace loomia {
 
-// How a password reaches 7zz.  Without a "-p" switch 7zz asks for the
-// password on standard input when, and only when, it needs one, so the
-// password is written there and stays off the process command line.  An
-// empty password is sent as "-", the same stand-in the command-line form
-// "-p-" gives, so an encrypted archive fails with "Wrong password" instead
-// of waiting for input.  A password with a line break cannot be one line of
-// input and falls back to the "-p" argument.
+// How a password reaches 7-Zip.  7-Zip reads it from standard input when the
+// -p switch is absent (reading) or has no value (packing), so it stays off the
+// command line, where every user could read it in the process list.  Without
+// a password, standard input stays the null device: a prompt then meets the
+// end of input and fails instead of waiting.
 struct SevenZipPassword {
-    std::vector<std::string> arguments; // to insert before "--"
+    std::vector<std::string> arguments;
     std::string stdinPayload;
 };
 
-inline SevenZipPassword sevenZipPassword(const std::string& password) {
-    const std::string value = password.empty() ? "-" : password;
-    if (value.find_first_of("\r\n") != std::string::npos) {
-        return {{"-p" + value}, {}};
-    }
-    return {{}, value + "\n"};
-}
+// For reading (l, t, x).  An empty password gives the switch `whenEmpty`
+// ("-p" or "-p-"), which also keeps 7-Zip from prompting.
+SevenZipPassword sevenZipReadPassword(const std::string& password, std::string_view whenEmpty);
+// For packing ("a"): "-p" without value and the password on standard input;
+// an empty password gives no switch at all.
+SevenZipPassword sevenZipPackPassword(const std::string& password);
 
 } // namespace loomia

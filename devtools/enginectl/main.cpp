@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -197,6 +198,10 @@ int main(int argc, char** argv) {
 
     // SIGINT and SIGTERM are taken by a thread of their own that cancels the
     // engine; the request then ends the usual way with the cancellation message.
+    // A reader that goes away (enginectl ... | head) must not kill us before
+    // the request has cleaned up its work folder; writes then just fail.
+    std::signal(SIGPIPE, SIG_IGN);
+
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);

@@ -18,8 +18,6 @@ using namespace loomia::test;
 
 namespace {
 
-constexpr const char* notYetAvailable = "Diese Funktion ist noch nicht verfügbar.";
-
 std::string failureOf(const std::function<void()>& action) {
     try {
         action();
@@ -159,10 +157,13 @@ TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {
         EXPECT_EQ(readFile(sevenZip.stdinLog()), "geheim\n");
         EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"2 Archiveinträge gelesen.\n"}));
     }
-    // No password: the stand-in "-" keeps 7zz from waiting for input.
+    // No password: "-p-" keeps 7zz from waiting for input.
+    std::filesystem::remove(sevenZip.stdinLog());
     ArchiveEngine engine(fake.resources);
     engine.catalog(fake.dir / "x.zip", "");
-    EXPECT_EQ(readFile(sevenZip.stdinLog()), "-\n");
+    EXPECT_EQ(sevenZip.calls().back(), (std::vector<std::string>{"l", "-slt", "-ba", "-sccUTF-8", "-p-", "--",
+                                                                 (fake.dir / "x.zip").string()}));
+    EXPECT_EQ(readFile(sevenZip.stdinLog()), "");
 }
 
 TEST(Catalog, SevenZipEmptyListingAndFailure) {
@@ -219,7 +220,9 @@ struct Tree {
     }
 };
 
-void expectRowsMatch(const std::vector<ArchiveEntry>& rows, const Tree& tree, bool withFolders) {
+// The TAR reader's listing gives no sizes; the 7-Zip listing does.
+void expectRowsMatch(const std::vector<ArchiveEntry>& rows, const Tree& tree, bool withFolders,
+                     bool withSizes = true) {
     std::set<std::string> files;
     std::set<std::string> folders;
     for (const ArchiveEntry& row : rows) {
@@ -229,7 +232,11 @@ void expectRowsMatch(const std::vector<ArchiveEntry>& rows, const Tree& tree, bo
         }
         files.insert(row.path);
         const std::string content = row.path == "Ordner/leer.bin" ? "" : "Inhalt von " + row.path;
-        EXPECT_EQ(row.size, content.size()) << row.path;
+        if (withSizes) {
+            EXPECT_EQ(row.size, content.size()) << row.path;
+        } else {
+            EXPECT_EQ(row.size, std::nullopt) << row.path;
+        }
     }
     EXPECT_EQ(files, tree.files);
     if (withFolders) {
@@ -265,11 +272,8 @@ TEST(CatalogLive, TarGzListsThroughTheReaders) {
                inFolder(tree.source));
     std::vector<ArchiveEntry> rows;
     const std::string failure = failureOf([&] { rows = engine.catalog(tree.dir / "a.tar.gz", ""); });
-    if (failure == notYetAvailable) {
-        GTEST_SKIP() << "reading archives is not built yet";
-    }
     ASSERT_EQ(failure, "(no failure)");
-    expectRowsMatch(rows, tree, false);
+    expectRowsMatch(rows, tree, false, false);
     EXPECT_FALSE(engine.catalogEntry);
     for (const ArchiveEntry& row : rows) {
         EXPECT_NE(row.path, ".");
@@ -294,9 +298,6 @@ TEST(CatalogLive, WpressListsThroughItsReader) {
     ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
     std::vector<ArchiveEntry> rows;
     const std::string failure = failureOf([&] { rows = engine.catalog(dir / "site.wpress", ""); });
-    if (failure == notYetAvailable) {
-        GTEST_SKIP() << "reading archives is not built yet";
-    }
     ASSERT_EQ(failure, "(no failure)");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].path, "eins.txt");

@@ -155,10 +155,11 @@ TEST(ProbeCommands, PasswordsTravelOnStandardInputOnly) {
     EXPECT_EQ(engine.extractionPassword(archive, "", prompt.function()), "right");
     const std::vector<std::vector<std::string>> calls = fake.tool->calls();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0], (std::vector<std::string>{"l", "-slt", "-ba", "--", archive.string()}));
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"l", "-slt", "-ba", "-p-", "--", archive.string()}))
+        << "no password yet: \"-p-\" keeps 7zz from asking";
     EXPECT_EQ(calls[1], (std::vector<std::string>{"t", "-y", "--", archive.string()}));
     EXPECT_EQ(calls[2], calls[1]);
-    EXPECT_EQ(fake.inputs(), "-|wrong|right|");
+    EXPECT_EQ(fake.inputs(), "|wrong|right|");
     EXPECT_EQ(prompt.asked, (std::vector<bool>{false, true}));
     // The failed test's output went to the log; the probe reported nothing itself.
     EXPECT_NE(recorder.log().find("Wrong password"), std::string::npos);

@@ -18,8 +18,6 @@
 namespace loomia::test {
 namespace {
 
-constexpr const char* pendingMessage = "Diese Funktion ist noch nicht verfügbar.";
-
 struct Row {
     std::string path;
     bool dir = false;
@@ -58,11 +56,6 @@ EngineRun enginectl(const std::vector<std::string>& arguments) {
     return run;
 }
 
-#define SKIP_WHILE_PENDING(run)                                                                              \
-    if ((run).error == pendingMessage) {                                                                     \
-        GTEST_SKIP() << "the engine cannot do this yet";                                                     \
-    }
-
 std::string localText(std::time_t moment) {
     std::tm local{};
     ::localtime_r(&moment, &local);
@@ -87,7 +80,6 @@ TEST(EnginectlIs3, ListsArchivesByExtensionOrSignature) {
         TempDir dir;
         writeFile(dir / name, buildIs3(installerFiles()));
         const EngineRun run = enginectl({"list", (dir / name).string()});
-        SKIP_WHILE_PENDING(run);
         ASSERT_TRUE(run.ok) << run.output;
         ASSERT_EQ(run.rows.size(), 2u) << run.output;
         EXPECT_EQ(run.rows[0].path, "SETUP.INI");
@@ -103,13 +95,11 @@ TEST(EnginectlIs3, UnpacksAndTests) {
     TempDir dir;
     writeFile(dir / "setup.bin", buildIs3(installerFiles()));
     EngineRun run = enginectl({"unpack", "--to", (dir / "out").string(), (dir / "setup.bin").string()});
-    SKIP_WHILE_PENDING(run);
     ASSERT_TRUE(run.ok) << run.output;
     EXPECT_EQ(readFile(dir / "out/SETUP.INI"), "[Setup]\r\n");
     EXPECT_EQ(readFile(dir / "out/SYSTEM/DRIVER.DLL"), std::string(5000, 'd'));
 
     run = enginectl({"test", (dir / "setup.bin").string()});
-    SKIP_WHILE_PENDING(run);
     EXPECT_TRUE(run.ok) << run.output;
     EXPECT_NE(run.emitted.find("Archiv vollständig gelesen."), std::string::npos) << run.output;
 }
@@ -119,7 +109,6 @@ TEST(EnginectlIs3, HostileArchiveFailsAndWritesNothingOutside) {
     writeFile(dir / "data.is3", buildIs3({{.folder = "..\\..", .name = "EVIL.TXT", .data = "x"}}));
     const EngineRun run =
         enginectl({"unpack", "--to", (dir / "a/b/out").string(), (dir / "data.is3").string()});
-    SKIP_WHILE_PENDING(run);
     EXPECT_FALSE(run.ok) << run.output;
     EXPECT_FALSE(run.error.empty()) << run.output;
     EXPECT_NE(run.emitted.find("unsafe path"), std::string::npos) << run.output;
@@ -138,11 +127,9 @@ TEST(EnginectlAar, PackListTestAndUnpackGiveTheSameTree) {
 
     EngineRun run = enginectl({"pack", "--format", "AAR", "--output", archive.string(),
                                (dir / "in/Fotos").string(), (dir / "in/notes.txt").string()});
-    SKIP_WHILE_PENDING(run);
     ASSERT_TRUE(run.ok) << run.output;
 
     run = enginectl({"list", archive.string()});
-    SKIP_WHILE_PENDING(run);
     ASSERT_TRUE(run.ok) << run.output;
     std::map<std::string, Row> rows;
     for (const Row& row : run.rows) {
@@ -158,11 +145,9 @@ TEST(EnginectlAar, PackListTestAndUnpackGiveTheSameTree) {
     EXPECT_EQ(rows["notes.txt"].modified, localText(1600000000));
 
     run = enginectl({"test", archive.string()});
-    SKIP_WHILE_PENDING(run);
     EXPECT_TRUE(run.ok) << run.output;
 
     run = enginectl({"unpack", "--to", (dir / "out").string(), archive.string()});
-    SKIP_WHILE_PENDING(run);
     ASSERT_TRUE(run.ok) << run.output;
     EXPECT_EQ(readFile(dir / "out/Fotos/a.jpg"), "jpeg bytes");
     EXPECT_EQ(readFile(dir / "out/Fotos/Urlaub/b.jpg"), std::string(3000, 'b'));
@@ -180,7 +165,6 @@ TEST(EnginectlAar, AnAarStartingWithPkIsReadBy7Zip) {
     ASSERT_EQ(readFile(dir / "lib.aar").substr(0, 2), "PK");
 
     EngineRun run = enginectl({"list", (dir / "lib.aar").string()});
-    SKIP_WHILE_PENDING(run);
     ASSERT_TRUE(run.ok) << run.output;
     EXPECT_NE(run.emitted.find("Archiveinträge gelesen."), std::string::npos)
         << run.output; // the 7-Zip branch
@@ -192,7 +176,6 @@ TEST(EnginectlAar, AnAarStartingWithPkIsReadBy7Zip) {
     EXPECT_EQ(paths, (std::vector<std::string>{"classes.jar", "res", "res/values.xml"}));
 
     run = enginectl({"unpack", "--to", (dir / "out").string(), (dir / "lib.aar").string()});
-    SKIP_WHILE_PENDING(run);
     ASSERT_TRUE(run.ok) << run.output;
     EXPECT_EQ(readFile(dir / "out/res/values.xml"), "<resources/>");
 }
@@ -220,7 +203,6 @@ TEST(EnginectlAar, DamagedHostileAndLzfseArchivesFail) {
         writeFile(dir / "x.aar", c.archive);
         const EngineRun run =
             enginectl({"unpack", "--to", (dir / "a/b/out").string(), (dir / "x.aar").string()});
-        SKIP_WHILE_PENDING(run);
         EXPECT_FALSE(run.ok) << run.output;
         EXPECT_NE(run.emitted.find(c.logged), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(dir / "a/evil.txt"));

@@ -17,8 +17,6 @@ using namespace loomia::test;
 
 namespace {
 
-constexpr const char* notYetAvailable = "Diese Funktion ist noch nicht verfügbar.";
-
 class ImageRoundTrip : public testing::Test {
 protected:
     void SetUp() override {
@@ -43,10 +41,7 @@ protected:
     fs::path tmp() const { return dir / "tmp"; }
 
     ProgramResult enginectl(const std::vector<std::string>& arguments) {
-        ProgramResult run =
-            runProgram(LOOMIA_ENGINECTL, arguments, {.environment = {"TMPDIR=" + tmp().string()}});
-        pending = run.output.find(notYetAvailable) != std::string::npos;
-        return run;
+        return runProgram(LOOMIA_ENGINECTL, arguments, {.environment = {"TMPDIR=" + tmp().string()}});
     }
 
     static bool succeeded(const ProgramResult& run) {
@@ -54,13 +49,7 @@ protected:
     }
 
     TempDir dir;
-    bool pending = false;
 };
-
-#define SKIP_WHILE_PENDING()                                                                                 \
-    if (pending) {                                                                                           \
-        GTEST_SKIP() << "packing and reading are not in the engine yet";                                     \
-    }
 
 } // namespace
 
@@ -70,12 +59,10 @@ TEST_F(ImageRoundTrip, DmgAndIsoPackUnpackAndTest) {
         const fs::path archive = dir / ("packed." + std::string(format == "DMG" ? "dmg" : "iso"));
         const ProgramResult pack = enginectl({"pack", "--format", format, "--output", archive.string(), "--",
                                               (root() / "Docs").string(), (root() / "top.txt").string()});
-        SKIP_WHILE_PENDING();
         ASSERT_TRUE(succeeded(pack)) << pack.output;
 
         const fs::path out = dir / ("out-" + format);
         const ProgramResult unpack = enginectl({"unpack", "--to", out.string(), archive.string()});
-        SKIP_WHILE_PENDING();
         ASSERT_TRUE(succeeded(unpack)) << unpack.output;
         if (format == "DMG") {
             // Mounted (unpacked with Rock Ridge) and copied with ditto: modes, times and links survive.
@@ -99,7 +86,6 @@ TEST_F(ImageRoundTrip, DamagedDmgFailsAndLeavesNothingBehind) {
     const fs::path archive = dir / "packed.dmg";
     const ProgramResult pack = enginectl(
         {"pack", "--format", "DMG", "--output", archive.string(), "--", (root() / "Docs").string()});
-    SKIP_WHILE_PENDING();
     ASSERT_TRUE(succeeded(pack)) << pack.output;
     std::string bytes = readFile(archive);
     // Inside the compressed data: half the data fork length from the trailer.
@@ -112,7 +98,6 @@ TEST_F(ImageRoundTrip, DamagedDmgFailsAndLeavesNothingBehind) {
 
     const fs::path out = dir / "out";
     const ProgramResult unpack = enginectl({"unpack", "--to", out.string(), archive.string()});
-    SKIP_WHILE_PENDING();
     EXPECT_EQ(unpack.status, 1);
     EXPECT_NE(unpack.output.find("{\"error\":"), std::string::npos) << unpack.output;
     EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
@@ -129,7 +114,6 @@ TEST_F(ImageRoundTrip, XipExpandsAndADamagedOneFails) {
     writeFile(dir / "App.xip", makeXip(items));
     const ProgramResult unpack =
         enginectl({"unpack", "--to", (dir / "out").string(), (dir / "App.xip").string()});
-    SKIP_WHILE_PENDING();
     ASSERT_TRUE(succeeded(unpack)) << unpack.output;
     EXPECT_EQ(readFile(dir / "out" / "App" / "Info.plist"), "<plist/>\n");
     EXPECT_EQ(fs::status(dir / "out" / "App" / "tool").permissions(), fs::perms(0755));

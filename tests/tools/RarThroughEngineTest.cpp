@@ -89,9 +89,7 @@ TEST(RarThroughEngine, SevenZipProbeAndTestOfEncryptedRar) {
                  ArchiveFailure);
 }
 
-// enginectl, end to end.  Until the engine's reading and listing land it
-// answers "not available yet"; these tests wait for that.
-constexpr std::string_view notYet = "Diese Funktion ist noch nicht verfügbar.";
+// enginectl, end to end.
 
 ProgramResult enginectl(const OurResources& resources, const std::vector<std::string>& arguments,
                         const std::string& input = {}) {
@@ -100,17 +98,11 @@ ProgramResult enginectl(const OurResources& resources, const std::vector<std::st
     return runProgram(LOOMIA_ENGINECTL, all, {.input = input});
 }
 
-#define SKIP_UNTIL_AVAILABLE(result)                                                                         \
-    if ((result).output.find(notYet) != std::string::npos) {                                                 \
-        GTEST_SKIP() << "the engine does not read archives yet";                                             \
-    }
-
 TEST(RarThroughEnginectl, UnpacksTestsAndLists) {
     RarArchives rar;
     OurResources resources;
     const ProgramResult unpacked =
         enginectl(resources, {"unpack", "--to", (rar.dir / "out").string(), rar.plain.string()});
-    SKIP_UNTIL_AVAILABLE(unpacked);
     EXPECT_THAT(unpacked.output, HasSubstr("{\"ok\":true}"));
     RarArchives::expectExtracted(rar.dir / "out");
 
@@ -120,7 +112,6 @@ TEST(RarThroughEnginectl, UnpacksTestsAndLists) {
     EXPECT_THAT(damaged.output, HasSubstr("{\"error\":"));
 
     const ProgramResult listed = enginectl(resources, {"list", rar.plain.string()});
-    SKIP_UNTIL_AVAILABLE(listed);
     EXPECT_THAT(listed.output, HasSubstr("\"path\":\"dir/inner.txt\",\"dir\":false,\"size\":5003"));
     EXPECT_THAT(listed.output, HasSubstr("\"path\":\"dir\",\"dir\":true"));
 }
@@ -130,7 +121,6 @@ TEST(RarThroughEnginectl, ProbeAsksAgainAfterAWrongPassword) {
     OurResources resources;
     const ProgramResult probed =
         enginectl(resources, {"probe", rar.hiddenNames.string()}, "wrong\n" + RarArchives::password + "\n");
-    SKIP_UNTIL_AVAILABLE(probed);
     EXPECT_THAT(probed.output, HasSubstr("{\"ask\":{\"wasWrong\":false}}"));
     EXPECT_THAT(probed.output, HasSubstr("{\"ask\":{\"wasWrong\":true}}"));
     EXPECT_THAT(probed.output, HasSubstr("{\"password\":\"" + RarArchives::password + "\"}"));
@@ -139,7 +129,6 @@ TEST(RarThroughEnginectl, ProbeAsksAgainAfterAWrongPassword) {
         resources,
         {"unpack", "--password-stdin", "--to", (rar.dir / "out").string(), rar.hiddenNames.string()},
         RarArchives::password + "\n");
-    SKIP_UNTIL_AVAILABLE(unpacked);
     EXPECT_THAT(unpacked.output, HasSubstr("{\"ok\":true}"));
     RarArchives::expectExtracted(rar.dir / "out");
 }

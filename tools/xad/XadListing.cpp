@@ -1,6 +1,8 @@
 #include "tools/xad/XadListing.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/Json.h"
+
+#include <charconv>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,23 +12,41 @@ namespace loomia::xad {
 
 namespace {
 
-using Json = nlohmann::json;
+using Object = JsonValue::Object;
 
-template <typename T> std::optional<T> number(const Json& object, const char* key) {
+const JsonValue* member(const Object& object, std::string_view key) {
     const auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) {
-        return std::nullopt;
-    }
-    return it->get<T>();
+    return it == object.end() ? nullptr : &it->second;
 }
 
-bool flag(const Json& object, const char* key) {
+template <typename T> std::optional<T> number(const Object& object, std::string_view key) {
+    const JsonValue* value = member(object, key);
+    const JsonValue::Number* number = value ? value->number() : nullptr;
+    if (!number) {
+        return std::nullopt;
+    }
+    T result{};
+    const auto [end, error] =
+        std::from_chars(number->text.data(), number->text.data() + number->text.size(), result);
+    if (error != std::errc() || end != number->text.data() + number->text.size()) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<std::string> text(const Object& object, std::string_view key) {
+    const JsonValue* value = member(object, key);
+    const std::string* string = value ? value->string() : nullptr;
+    return string ? std::optional<std::string>(*string) : std::nullopt;
+}
+
+bool flag(const Object& object, std::string_view key) {
     return number<long long>(object, key).value_or(0) != 0;
 }
 
 // A Unix mode when the archive recorded one: lsar names it for some formats;
 // RAR 5 keeps it as the attributes of entries made on Unix hosts.
-std::optional<std::uint32_t> posixMode(const Json& object) {
+std::optional<std::uint32_t> posixMode(const Object& object) {
     if (auto mode = number<std::uint32_t>(object, "XADPosixPermissions")) {
         return mode;
     }
@@ -36,7 +56,7 @@ std::optional<std::uint32_t> posixMode(const Json& object) {
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> crc(const Json& object) {
+std::optional<std::uint32_t> crc(const Object& object) {
     if (auto value = number<std::uint32_t>(object, "RAR5CRC32")) {
         return value;
     }
@@ -178,52 +198,56 @@ XadListing parseLsarVerbose(std::string_view text) {
 }
 
 XadListing parseLsarJson(std::string_view json) {
-    const Json root = Json::parse(json, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    JsonValue document;
+    try {
+        document = parseJson(json);
+    } catch (const JsonError&) {
+        throw std::runtime_error("not an lsar listing");
+    }
+    const Object* root = document.object();
+    if (!root) {
         throw std::runtime_error("not an lsar listing");
     }
     XadListing listing;
-    listing.error = number<int>(root, "lsarError");
-    if (const auto properties = root.find("lsarProperties");
-        properties != root.end() && properties->is_object()) {
-        if (const auto volumes = properties->find("XADVolumes");
-            volumes != properties->end() && volumes->is_array()) {
-            for (const Json& volume : *volumes) {
-                if (volume.is_string()) {
-                    listing.volumes.push_back(volume.get<std::string>());
+    listing.error = number<int>(*root, "lsarError");
+    if (const JsonValue* properties = member(*root, "lsarProperties"); properties && properties->object()) {
+        if (const JsonValue* volumes = member(*properties->object(), "XADVolumes");
+            volumes && volumes->array()) {
+            for (const JsonValue& volume : *volumes->array()) {
+                if (const std::string* name = volume.string()) {
+                    listing.volumes.push_back(*name);
                 }
             }
         }
     }
-    const auto contents = root.find("lsarContents");
-    if (contents == root.end() || !contents->is_array()) {
+    const JsonValue* contents = member(*root, "lsarContents");
+    if (!contents || !contents->array()) {
         if (!listing.error) {
             throw std::runtime_error("not an lsar listing");
         }
         return listing;
     }
-    if (const auto it = root.find("lsarFormatName"); it != root.end() && it->is_string()) {
-        listing.formatName = it->get<std::string>();
+    if (auto format = text(*root, "lsarFormatName")) {
+        listing.formatName = *format;
     }
-    for (const Json& item : *contents) {
-        if (!item.is_object()) {
+    for (const JsonValue& value : *contents->array()) {
+        const Object* item = value.object();
+        if (!item) {
             continue;
         }
         XadEntry entry;
-        if (const auto it = item.find("XADFileName"); it != item.end() && it->is_string()) {
-            entry.name = it->get<std::string>();
+        entry.name = text(*item, "XADFileName").value_or("");
+        entry.isDirectory = flag(*item, "XADIsDirectory");
+        entry.size = number<std::uint64_t>(*item, "XADFileSize").value_or(0);
+        entry.packedSize = number<std::uint64_t>(*item, "XADCompressedSize").value_or(0);
+        if (auto date = text(*item, "XADLastModificationDate")) {
+            entry.modified = parseXadDate(*date);
         }
-        entry.isDirectory = flag(item, "XADIsDirectory");
-        entry.size = number<std::uint64_t>(item, "XADFileSize").value_or(0);
-        entry.packedSize = number<std::uint64_t>(item, "XADCompressedSize").value_or(0);
-        if (const auto it = item.find("XADLastModificationDate"); it != item.end() && it->is_string()) {
-            entry.modified = parseXadDate(it->get<std::string>());
-        }
-        entry.encrypted = flag(item, "XADIsEncrypted");
-        entry.crc = crc(item);
-        entry.posixMode = posixMode(item);
-        if (const auto it = item.find("XADCompressionName"); it != item.end() && it->is_string()) {
-            entry.method = it->get<std::string>();
+        entry.encrypted = flag(*item, "XADIsEncrypted");
+        entry.crc = crc(*item);
+        entry.posixMode = posixMode(*item);
+        if (auto method = text(*item, "XADCompressionName")) {
+            entry.method = *method;
         }
         listing.entries.push_back(std::move(entry));
     }

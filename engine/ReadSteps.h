@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/ArchiveEngine.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace loomia {
+
+// Ways of reading that the dispatch of ArchiveEngine::read hands archives to,
+// and what the readers share.
+
+// The file name's last extension without its dot, lower-cased; empty when
+// there is none.
+std::string archiveExtension(const std::filesystem::path& file);
+
+// The command letter of the RAR reader and 7-Zip: "l", "t" or "x".
+std::string readerCommandLetter(ArchiveAction action);
+
+// Extracts a ZIP-family archive with the system TAR, after checking whether
+// it is encrypted: the system TAR prompts endlessly for a missing password.
+void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
+                      const std::filesystem::path& target, const std::string& password);
+
+// Guards the system TAR where it is given no password: a ZIP under another
+// name (".tar", or a decoded stream) that is encrypted would make it prompt
+// endlessly, so such a file is refused with the password message instead.
+void refuseEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& file);
+
+inline constexpr std::string_view passwordRequiredMessage =
+    "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.";
+
+// Copies a disk image's volume into target through a mount point "Abbild"
+// inside temp, and detaches it again whether the copy worked or not.
+void copyDiskImage(ArchiveEngine& engine, const std::filesystem::path& archive,
+                   const std::filesystem::path& target, const std::filesystem::path& temp);
+
+} // namespace loomia

@@ -1,0 +1,289 @@
+// Exact command lines of the packers, pinned with fake tools.
+#include "FakeToolbox.h"
+
+#include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
+#include "support/EngineRecorder.h"
+#include "support/Requests.h"
+
+#include <gtest/gtest.h>
+
+using namespace loomia;
+using namespace loomia::test;
+using Args = std::vector<std::string>;
+
+namespace {
+
+struct PackCase {
+    ArchiveFormat format;
+    std::string password;
+    std::optional<std::string> volume;
+    int compression;
+    // "tool cwd" in call order, then each tool's calls.
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<Args>> calls;
+    std::string stdinOf7zz = "<none>";
+};
+
+void PrintTo(const PackCase& c, std::ostream* out) {
+    *out << rawValue(c.format) << " level " << c.compression;
+}
+
+const Args inputs{"./Docs/x.txt", "./Pics/y.jpg"};
+
+Args concat(Args head, const Args& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+const std::string tar = "<work>/Inhalt.tar";
+const std::string staging = "<work>/Dateien";
+
+std::vector<PackCase> packCases() {
+    const std::string dest = "<dir>/out/archive";
+    const std::string sevenAt = "7zz <dir>/in";
+    const std::string tarAt = "tar <dir>/in";
+    return {
+        {ArchiveFormat::rar,
+         "",
+         std::nullopt,
+         3,
+         {"rar <dir>/in"},
+         {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-m3", "--", dest}, inputs)}}}},
+        {ArchiveFormat::rar,
+         "geheim",
+         "100m",
+         5,
+         {"rar <dir>/in"},
+         {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-m5", "-v100m", "-hpgeheim", "--", dest}, inputs)}}}},
+        {ArchiveFormat::rar,
+         "",
+         std::nullopt,
+         1,
+         {"rar <dir>/in"},
+         {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-m1", "--", dest}, inputs)}}}},
+        {ArchiveFormat::seven,
+         "",
+         std::nullopt,
+         1,
+         {sevenAt},
+         {{"7zz", {concat({"a", "-t7z", "-y", "-bsp1", "-spd", "-mx=1", "--", dest}, inputs)}}}},
+        {ArchiveFormat::seven,
+         "geheim",
+         std::nullopt,
+         3,
+         {sevenAt},
+         {{"7zz",
+           {concat({"a", "-t7z", "-y", "-bsp1", "-spd", "-mx=5", "-p", "-mhe=on", "--", dest}, inputs)}}},
+         "geheim\n"},
+        {ArchiveFormat::zip,
+         "geheim",
+         "100m",
+         5,
+         {sevenAt},
+         {{"7zz",
+           {concat({"a", "-tzip", "-y", "-bsp1", "-spd", "-mx=9", "-v100m", "-p", "-mem=AES256", "--", dest},
+                   inputs)}}},
+         "geheim\n"},
+        {ArchiveFormat::wim,
+         "",
+         std::nullopt,
+         3,
+         {sevenAt},
+         {{"7zz", {concat({"a", "-twim", "-y", "-bsp1", "-spd", "-mx=5", "--", dest}, inputs)}}}},
+        {ArchiveFormat::tar, "", std::nullopt, 3, {tarAt}, {{"tar", {concat({"-cf", dest, "--"}, inputs)}}}},
+        {ArchiveFormat::gzip,
+         "",
+         std::nullopt,
+         1,
+         {tarAt, "7zz /"},
+         {{"tar", {concat({"-cf", tar, "--"}, inputs)}},
+          {"7zz", {{"a", "-tgzip", "-y", "-bsp1", "-mx=1", "--", dest, tar}}}}},
+        {ArchiveFormat::bzip,
+         "",
+         std::nullopt,
+         3,
+         {tarAt, "7zz /"},
+         {{"7zz", {{"a", "-tbzip2", "-y", "-bsp1", "-mx=5", "--", dest, tar}}}}},
+        {ArchiveFormat::xz,
+         "",
+         std::nullopt,
+         5,
+         {tarAt, "7zz /"},
+         {{"7zz", {{"a", "-txz", "-y", "-bsp1", "-mx=9", "--", dest, tar}}}}},
+        {ArchiveFormat::lzip,
+         "",
+         std::nullopt,
+         3,
+         {tarAt, "lzip /"},
+         {{"lzip", {{"-5", "-k", "-o", dest, "--", tar}}}}},
+        {ArchiveFormat::brotli,
+         "",
+         std::nullopt,
+         5,
+         {tarAt, "brotli /"},
+         {{"brotli", {{"-q", "9", "-o", dest, "--", tar}}}}},
+        {ArchiveFormat::zstd,
+         "",
+         std::nullopt,
+         1,
+         {tarAt, "zstd /"},
+         {{"zstd", {{"-1", "-o", dest, "--", tar}}}}},
+        {ArchiveFormat::lrzip,
+         "",
+         std::nullopt,
+         3,
+         {tarAt, "lrzip /"},
+         {{"lrzip", {{"-L", "5", "-p", "2", "-m", "5", "-o", dest, tar}}}}},
+        {ArchiveFormat::aar,
+         "",
+         std::nullopt,
+         3,
+         {"ditto /", "ditto /", "aa /"},
+         {{"ditto",
+           {{"<dir>/in/Docs/x.txt", staging + "/x.txt"}, {"<dir>/in/Pics/y.jpg", staging + "/y.jpg"}}},
+          {"aa", {{"archive", "-d", staging, "-o", dest}}}}},
+        {ArchiveFormat::dmg,
+         "",
+         std::nullopt,
+         3,
+         {"ditto /", "ditto /", "hdiutil /"},
+         {{"hdiutil", {{"create", "-srcfolder", staging, "-format", "UDZO", "-volname", "Loomia", dest}}}}},
+        {ArchiveFormat::iso,
+         "",
+         std::nullopt,
+         5,
+         {"ditto /", "ditto /", "hdiutil /"},
+         {{"hdiutil", {{"makehybrid", "-iso", "-joliet", "-o", dest, staging}}}}},
+    };
+}
+
+class PackCommandLine : public testing::TestWithParam<PackCase> {};
+
+} // namespace
+
+TEST_P(PackCommandLine, RunsTheFormatsToolsWithExactArguments) {
+    const PackCase& c = GetParam();
+    FakeToolbox box;
+    writeFile(box / "in/Docs/x.txt", "x");
+    writeFile(box / "in/Pics/y.jpg", "y");
+    std::filesystem::create_directories(box / "out");
+    ArchiveEngine engine(box.resources());
+    EngineRecorder recorder(engine);
+
+    engine.execute(packRequest(c.format, {box / "in/Docs/x.txt", box / "in/Pics/y.jpg"}, box / "out/archive",
+                               c.password, c.volume, c.compression));
+
+    EXPECT_EQ(box.order(), c.order);
+    for (const auto& [tool, calls] : c.calls) {
+        EXPECT_EQ(box.calls(tool), calls) << tool;
+    }
+    EXPECT_EQ(box.stdinOf("7zz"), c.stdinOf7zz);
+    EXPECT_EQ(countWorkFolders(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, PackCommandLine, testing::ValuesIn(packCases()),
+                         [](const testing::TestParamInfo<PackCase>& info) {
+                             return std::string(rawValue(info.param.format)) + "_" +
+                                    std::to_string(info.index);
+                         });
+
+TEST(PackCommandLine, StagingAndStreamProceduresAnnounceTheirSteps) {
+    FakeToolbox box;
+    writeFile(box / "in/Docs/x.txt", "x");
+    ArchiveEngine engine(box.resources());
+    EngineRecorder recorder(engine);
+    engine.execute(packRequest(ArchiveFormat::dmg, {box / "in/Docs", box / "in/Docs/x.txt"}, box / "a.dmg"));
+    EXPECT_EQ(recorder.log(), "Vorbereiten: Docs\nVorbereiten: x.txt\n");
+
+    EngineRecorder streamRecorder(engine);
+    engine.execute(packRequest(ArchiveFormat::zstd, {box / "in/Docs"}, box / "a.zst"));
+    EXPECT_EQ(streamRecorder.log(), "Dateien bündeln …\n");
+}
+
+TEST(PackChecks, FirstFailingCheckWinsAndNothingRuns) {
+    FakeToolbox box;
+    writeFile(box / "exists.tar", "");
+    std::filesystem::create_symlink(box / "nowhere", box / "dangling.tar");
+    struct Case {
+        ArchiveFormat format;
+        std::optional<std::filesystem::path> destination;
+        std::string password;
+        std::optional<std::string> volume;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {ArchiveFormat::tar, std::nullopt, "pw", "1m", "Speicherort fehlt."},
+        {ArchiveFormat::tar, box / "exists.tar", "pw", "1m", "Die Zieldatei existiert bereits."},
+        {ArchiveFormat::tar, box / "dangling.tar", "", std::nullopt, "Die Zieldatei existiert bereits."},
+        {ArchiveFormat::tar, box / "new.tar", "pw", "", "Dieses Format unterstützt keine geteilten Archive."},
+        {ArchiveFormat::wim, box / "new.wim", "pw", std::nullopt,
+         "Dieses Format unterstützt hier keinen Passwortschutz."},
+        {ArchiveFormat::gzip, box / "new.tgz", "pw", std::nullopt,
+         "Dieses Format unterstützt hier keinen Passwortschutz."},
+    };
+    ArchiveEngine engine(box.resources());
+    for (const Case& c : cases) {
+        try {
+            engine.execute(packRequest(c.format, {box / "exists.tar"}, c.destination, c.password, c.volume));
+            ADD_FAILURE() << "no failure for " << c.message;
+        } catch (const ArchiveFailure& failure) {
+            EXPECT_EQ(failure.message(), c.message);
+        }
+    }
+    EXPECT_TRUE(box.order().empty());
+}
+
+TEST(PackChecks, SameNameIgnoringCaseStopsStagingAfterEarlierCopies) {
+    FakeToolbox box;
+    for (const auto& [first, second] :
+         std::vector<std::pair<std::string, std::string>>{{"Notes", "notes"}, {"Äpfel.txt", "äPFEL.TXT"}}) {
+        writeFile(box / "a" / first, "1");
+        writeFile(box / "b" / second, "2");
+        const std::size_t before = box.calls("ditto").size();
+        ArchiveEngine engine(box.resources());
+        try {
+            engine.execute(packRequest(ArchiveFormat::dmg, {box / "a" / first, box / "b" / second},
+                                       box / ("image-" + first + ".dmg")));
+            ADD_FAILURE() << first;
+        } catch (const ArchiveFailure& failure) {
+            EXPECT_EQ(failure.message(),
+                      "Gleichnamige Dateien aus verschiedenen Ordnern bitte getrennt packen.");
+        }
+        EXPECT_EQ(box.calls("ditto").size(), before + 1) << "only the first input was copied";
+        EXPECT_EQ(countWorkFolders(), 0u);
+    }
+    EXPECT_TRUE(box.calls("hdiutil").empty());
+}
+
+TEST(PackChecks, FailingCompressorLeavesNoWorkFolder) {
+    FakeToolbox box;
+    box.script("zstd", "exit 3");
+    writeFile(box / "in/x.txt", "x");
+    ArchiveEngine engine(box.resources());
+    EXPECT_THROW(engine.execute(packRequest(ArchiveFormat::zstd, {box / "in/x.txt"}, box / "x.tar.zst")),
+                 ArchiveFailure);
+    EXPECT_EQ(countWorkFolders(), 0u);
+}
+
+TEST(CommonRoot, DeepestFolderHoldingEveryInput) {
+    using Paths = std::vector<std::filesystem::path>;
+    EXPECT_EQ(ArchiveEngine::commonRoot(Paths{"/Users/a/Docs/x.txt", "/Users/a/Pics/y.jpg"}), "/Users/a");
+    EXPECT_EQ(ArchiveEngine::commonRoot(Paths{"/Users/a/Docs"}), "/Users/a");
+    EXPECT_EQ(ArchiveEngine::commonRoot(Paths{"/x.txt", "/Users/a/y.txt"}), "/");
+    EXPECT_EQ(ArchiveEngine::commonRoot(Paths{"/Users/a/Docs/", "/Users/a/Docs/../Docs2/z"}), "/Users/a");
+    // A sibling whose name merely starts like the root is not inside it.
+    EXPECT_EQ(ArchiveEngine::commonRoot(Paths{"/data/ab/x", "/data/abc/y"}), "/data");
+}
+
+TEST(PackCommandLine, InputsAreRelativeToTheCommonRoot) {
+    FakeToolbox box;
+    writeFile(box / "x.txt", "x");
+    writeFile(box / "deep/er/y.txt", "y");
+    ArchiveEngine engine(box.resources());
+    engine.execute(
+        packRequest(ArchiveFormat::tar, {box / "x.txt", box / "deep/er/y.txt", box / "deep"}, box / "o.tar"));
+    EXPECT_EQ(box.calls("tar"),
+              (std::vector<Args>{{"-cf", "<dir>/o.tar", "--", "./x.txt", "./deep/er/y.txt", "./deep"}}));
+    EXPECT_EQ(box.order(), (std::vector<std::string>{"tar <dir>"}));
+}
