@@ -3,6 +3,7 @@
 
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace loomia::test {
@@ -49,7 +50,10 @@ protected:
 TEST_F(QueueRunSplitTrash, EveryVolumeIsHandedOverAfterSuccess) {
     extractSplitSet();
     ArchiveModel& m = model();
-    EXPECT_EQ(harness.recycled, volumes);
+    // In the order the folder lists them.
+    std::vector<Path> recycled = harness.recycled;
+    std::sort(recycled.begin(), recycled.end());
+    EXPECT_EQ(recycled, volumes);
     EXPECT_TRUE(m.files.get().empty());
     EXPECT_NE(m.log.get().find("\nEingaben in den Papierkorb verschoben.\n"), std::string::npos);
     EXPECT_EQ(finished, std::vector<bool>{true});
