@@ -61,25 +61,34 @@ TEST_F(QueueRunPassword, PasswordThatOpenedOneArchiveIsTriedFirstOnTheNext) {
     EXPECT_EQ(m.status.get(), "Erfolgreich abgeschlossen");
 }
 
-TEST_F(QueueRunPassword, DecliningCancelsTheRun) {
-    ArchiveModel& m = model();
+TEST_F(QueueRunPassword, DecliningOrCancellingTheQuestionCancelsTheRun) {
     const Path locked = make7z(work / "geheim.7z", {{"a.txt", "a"}}, {std::string("-p") + secret});
     const Path open = make7z(work / "offen.7z", {{"b.txt", "b"}});
-    m.mode.set(Mode::unpack);
-    m.unpackDestination.set(folder("ziel"));
-    m.files.set({locked, open});
-    m.start();
-    ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
-    m.finishPasswordEntry(true);
-    runToEnd();
+    const std::vector<std::pair<const char*, std::function<void(ArchiveModel&)>>> endings{
+        {"declined", [](ArchiveModel& m) { m.finishPasswordEntry(true); }},
+        {"cancelled", [](ArchiveModel& m) { m.cancel(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        dropModel();
+        finished.clear();
+        ArchiveModel& m = model();
+        m.mode.set(Mode::unpack);
+        m.unpackDestination.set(folder("ziel"));
+        m.files.set({locked, open});
+        m.start();
+        ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+        end(m);
+        runToEnd();
 
-    EXPECT_TRUE(m.cancelled);
-    EXPECT_EQ(itemHistories(),
-              (std::vector<std::vector<State>>{{State::waiting, State::running, State::cancelled},
-                                               {State::waiting, State::cancelled}}));
-    EXPECT_EQ(m.status.get(), "Abgebrochen · unvollständige Ausgabedateien können vorhanden sein");
-    EXPECT_EQ(finished, std::vector<bool>{false});
-    EXPECT_FALSE(std::filesystem::exists(work / "ziel" / "offen"));
+        EXPECT_TRUE(m.cancelled);
+        EXPECT_FALSE(m.passwordRequired.get());
+        EXPECT_EQ(m.queue.get()[0].state, State::cancelled);
+        EXPECT_EQ(m.queue.get()[1].state, State::cancelled);
+        EXPECT_EQ(m.status.get(), "Abgebrochen · unvollständige Ausgabedateien können vorhanden sein");
+        EXPECT_EQ(finished, std::vector<bool>{false});
+        EXPECT_FALSE(std::filesystem::exists(work / "ziel" / "offen"));
+    }
 }
 
 TEST_F(QueueRunPassword, DestroyingTheModelWhileAskingReleasesTheWorker) {

@@ -72,6 +72,29 @@ TEST_F(QueueRunSplitTrash, TrashErrorTurnsTheRunUnsuccessfulButKeepsItsStatus) {
     EXPECT_EQ(finished, std::vector<bool>{false});
 }
 
+TEST_F(QueueRunTrash, PackingHandsItsInputsToTheTrash) {
+    ArchiveModel& m = model();
+    const Path source = folder("Bericht");
+    writeFile(source / "seite.txt", "Inhalt");
+    const Path note = work / "notiz.txt";
+    writeFile(note, "Notiz");
+    const Path target = folder("ziel");
+    m.trashAfterPacking.set(true);
+    m.format.set(ArchiveFormat::zip);
+    m.packDestination.set(target);
+    m.archiveName.set("Sammlung");
+    m.files.set({source, note});
+    m.start();
+    EXPECT_EQ(m.currentArchive.get(), "Bericht");
+    runToEnd();
+
+    EXPECT_EQ(m.result.get(), std::optional<Path>(target / "Sammlung.zip"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(target / "Sammlung.zip"));
+    EXPECT_EQ(harness.recycled, (std::vector<Path>{source, note})) << "shortest path first";
+    EXPECT_TRUE(m.files.get().empty());
+    EXPECT_EQ(finished, std::vector<bool>{true});
+}
+
 // start() keeps an archive out of its source folders; should an input come
 // to hold the output during the run (here a link that is turned towards the
 // destination), the Trash step still moves nothing.
