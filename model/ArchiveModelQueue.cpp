@@ -120,6 +120,10 @@ void ArchiveModel::start() {
         error.set(failureText(failure));
         return;
     }
+    if (requests.empty()) {
+        // Only relative paths, which are no file locations: nothing to run.
+        return;
+    }
 
     if (!engineResources_) {
         error.set("Programmdateien fehlen.");

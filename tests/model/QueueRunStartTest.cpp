@@ -127,6 +127,17 @@ TEST_F(QueueRunStart, UnpackingTakesFirstVolumesAndFailuresBecomeTheNextFiles) {
     EXPECT_NE(m.log.get().find("\nb.zip\n"), std::string::npos) << m.log.get();
 }
 
+TEST_F(QueueRunStart, UnpackingOnlyRelativePathsRunsNothing) {
+    ArchiveModel& m = model();
+    m.mode.set(Mode::unpack);
+    m.unpackDestination.set(folder("ziel"));
+    m.files.set({"relativ.7z"});
+    m.start();
+    EXPECT_TRUE(m.files.get().empty());
+    EXPECT_FALSE(m.busy.get());
+    EXPECT_TRUE(m.queue.get().empty());
+}
+
 TEST_F(QueueRunStart, UnreadableInputOpensTheAccessPrompt) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
