@@ -4,19 +4,17 @@
 
 namespace loomia {
 
+// Notified under the lock: once a waiter can see the block, the poster no
+// longer touches the queue, so a test may destroy it right then.
 void ManualMainQueue::post(Block block) {
-    {
-        std::lock_guard guard(mutex_);
-        ready_.push_back(std::move(block));
-    }
+    std::lock_guard guard(mutex_);
+    ready_.push_back(std::move(block));
     posted_.notify_all();
 }
 
 void ManualMainQueue::postDelayed(std::chrono::milliseconds delay, Block block) {
-    {
-        std::lock_guard guard(mutex_);
-        delayed_.push_back({now_ + delay, order_++, std::move(block)});
-    }
+    std::lock_guard guard(mutex_);
+    delayed_.push_back({now_ + delay, order_++, std::move(block)});
     posted_.notify_all();
 }
 
