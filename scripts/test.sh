@@ -16,9 +16,10 @@ if [ ${#sources[@]} -gt 0 ]; then
 fi
 
 # The engine and model again under ThreadSanitizer: the runner, the queue's
-# worker and the main-thread hand-over must be free of data races.
+# worker and the main-thread hand-over must be free of data races.  (GCC's
+# maybe-uninitialized warning gives false alarms in sanitizer builds.)
 cmake -S . -B build-tsan -G Ninja -DLOOMIA_WERROR=ON -DLOOMIA_BUILD_QT=OFF -DLOOMIA_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -Wno-maybe-uninitialized" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build build-tsan -j "$jobs" --target engine_tests model_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/engine_tests --gtest_brief=1

@@ -106,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ListingCase>& info) { return info.param.name; });
 
 std::string fixture(const std::string& name) {
-    return test::readFile(std::string(LOOMIA_TEST_FIXTURES) + "/7zz/" + name);
+    return test::readFile(std::string(LOOMIA_TEST_FIXTURES) + "/7zz/26.02/" + name);
 }
 
 TEST(SevenZipListingRecorded, SevenZipArchiveWithFoldersAndUmlauts) {
-    const std::vector<Row> rows = rowsOf(fixture("26.02-l-slt-ba-folders.7z.txt"));
+    const std::vector<Row> rows = rowsOf(fixture("l-slt-ba-folders.7z.txt"));
     const std::vector<Row> expected{
         {"entry-0", "Ordner", true, std::nullopt, "2024-03-01 12:00:00.0000000"},
         {"entry-1", "Ordner/Unterordner", true, std::nullopt, "2024-03-01 12:00:00.0000000"},
@@ -128,7 +128,7 @@ TEST(SevenZipListingRecorded, SevenZipArchiveWithFoldersAndUmlauts) {
 // standard input, so the prompt is part of the output).
 TEST(SevenZipListingRecorded, OtherArchiveKindsGiveTheSameTree) {
     for (const char* name :
-         {"26.02-l-slt-ba-folders.zip.txt", "26.02-l-slt-ba-headers.7z-stdin-password.txt"}) {
+         {"l-slt-ba-folders.zip.txt", "l-slt-ba-headers.7z-stdin-password.txt"}) {
         SCOPED_TRACE(name);
         std::vector<std::string> folders;
         std::vector<std::pair<std::string, std::uint64_t>> files;
@@ -150,11 +150,11 @@ TEST(SevenZipListingRecorded, OtherArchiveKindsGiveTheSameTree) {
                                                                       {"leer2.bin", 0}}));
     }
     // TAR records mark folders only through "Folder" and "Mode".
-    const std::vector<Row> tar = rowsOf(fixture("26.02-l-slt-ba-folders.tar.txt"));
+    const std::vector<Row> tar = rowsOf(fixture("l-slt-ba-folders.tar.txt"));
     ASSERT_EQ(tar.size(), 5u);
     EXPECT_EQ(tar[0], (Row{"entry-0", "Ordner", true, std::nullopt, "2024-03-01 12:00:00"}));
     EXPECT_EQ(tar[4], (Row{"entry-4", "file2.txt", false, 3, "2024-03-01 12:00:00"}));
-    EXPECT_TRUE(rowsOf(fixture("26.02-l-slt-ba-headers.7z-wrong-password.txt")).empty());
+    EXPECT_TRUE(rowsOf(fixture("l-slt-ba-headers.7z-wrong-password.txt")).empty());
 }
 
 } // namespace
