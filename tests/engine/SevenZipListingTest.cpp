@@ -127,8 +127,7 @@ TEST(SevenZipListingRecorded, SevenZipArchiveWithFoldersAndUmlauts) {
 // The same tree through ZIP, TAR and a 7z with encrypted names (password on
 // standard input, so the prompt is part of the output).
 TEST(SevenZipListingRecorded, OtherArchiveKindsGiveTheSameTree) {
-    for (const char* name :
-         {"l-slt-ba-folders.zip.txt", "l-slt-ba-headers.7z-stdin-password.txt"}) {
+    for (const char* name : {"l-slt-ba-folders.zip.txt", "l-slt-ba-headers.7z-stdin-password.txt"}) {
         SCOPED_TRACE(name);
         std::vector<std::string> folders;
         std::vector<std::pair<std::string, std::uint64_t>> files;
