@@ -1,5 +1,7 @@
 #include "engine/TextCase.h"
 
+#include "engine/Utf8.h"
+
 #include <locale>
 
 namespace loomia {
@@ -47,24 +49,6 @@ std::size_t decode(std::string_view text, std::size_t at, char32_t& code) {
     return length;
 }
 
-void encode(char32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string lowercased(std::string_view text) {
@@ -82,7 +66,7 @@ std::string lowercased(std::string_view text) {
             out += static_cast<char>(code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code);
         } else {
             const char32_t lower = static_cast<char32_t>(facet.tolower(static_cast<wchar_t>(code)));
-            encode(lower <= 0x10FFFF ? lower : code, out);
+            appendUtf8(out, lower <= 0x10FFFF ? lower : code);
         }
         at += length;
     }

@@ -12,6 +12,9 @@ void repairUtf8Into(std::string_view bytes, std::string& out);
 bool isValidUtf8(std::string_view bytes);
 bool isAscii(std::string_view bytes);
 
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t code);
+
 // Removes white space and line ends (ASCII and Unicode spaces) at both ends.
 std::string_view trimWhitespace(std::string_view text);
 

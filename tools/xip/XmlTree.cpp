@@ -1,6 +1,7 @@
 #include "XmlTree.h"
 
 #include "XipError.h"
+#include "engine/Utf8.h"
 
 #include <cstdint>
 
@@ -76,24 +77,6 @@ private:
         return std::string(text_.substr(start, pos_ - start));
     }
 
-    static void appendUtf8(std::string& out, std::uint32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     std::string decoded(std::string_view raw) const {
         std::string out;
         for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -129,7 +112,7 @@ private:
                 if (used != digits.size() || code > 0x10FFFF) {
                     fail("bad character reference");
                 }
-                appendUtf8(out, static_cast<std::uint32_t>(code));
+                loomia::appendUtf8(out, static_cast<char32_t>(code));
             } else {
                 fail("unknown entity");
             }
