@@ -14,21 +14,6 @@ extern char** environ;
 
 namespace loomia {
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-void FileDescriptor::reset() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
 namespace {
 
 std::pair<FileDescriptor, FileDescriptor> makePipe() {

@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "engine/FileDescriptor.h"
+
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
@@ -14,24 +16,6 @@ namespace {
 [[noreturn]] void throwErrno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
-
-// A file descriptor that is closed on every exit path.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // A temporary file that is removed unless it was renamed into place.
 class PendingFile {
@@ -77,7 +61,7 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view t
     if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
         throwErrno("fsync");
     }
-    if (::close(fd.release()) != 0) {
+    if (fd.close() != 0) {
         throwErrno("close");
     }
     pending.commit(target);

@@ -1,5 +1,7 @@
 #include "TreeCopy.h"
 
+#include "engine/FileDescriptor.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using loomia::FileDescriptor;
 
 namespace {
 
@@ -28,30 +31,6 @@ struct CopyProblem : std::runtime_error {
 [[noreturn]] void failErrno(const char* step) {
     throw CopyProblem(std::string(step) + ": " + std::strerror(errno));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    // close() reports late write errors (for example on network file systems).
-    void close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            failErrno("close");
-        }
-    }
-
-private:
-    int fd_;
-};
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -262,7 +241,9 @@ void TreeCopy::copyRegular(const fs::path& source, const fs::path& destination, 
     if (::futimens(out.get(), times) != 0) {
         failErrno("futimens");
     }
-    out.close();
+    if (out.close() != 0) {
+        failErrno("close");
+    }
 }
 
 void TreeCopy::copySymlink(const fs::path& source, const fs::path& destination, const struct stat& info) {
