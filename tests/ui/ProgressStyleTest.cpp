@@ -52,9 +52,9 @@ private Q_SLOTS:
         QFETCH(double, fraction);
         QFETCH(int, expected);
         GlassArchiveProgressStyle bar(GlassPalette::goldOrange());
-        bar.resize(barWidth, bar.sizeHint().height());
         bar.setFraction(fraction);
-        QCOMPARE(bar.height(), 12);
+        QCOMPARE(bar.sizeHint().height(), 12);
+        bar.resize(barWidth, bar.sizeHint().height());
         // Antialiased ends may add or drop a column on each side.
         QVERIFY2(std::abs(filledColumns(bar) - expected) <= 2,
                  qPrintable(QString::number(filledColumns(bar))));

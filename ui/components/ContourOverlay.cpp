@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace loomia {
 
@@ -27,9 +26,9 @@ bool ContourOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent()) {
         if (event->type() == QEvent::Resize) {
             setGeometry(parentWidget()->rect());
-        } else if (event->type() == QEvent::ChildAdded) {
+        } else if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(event)->child() != this) {
             // A child added after us would cover the contour.
-            QTimer::singleShot(0, this, [this] { raise(); });
+            raise();
         }
     }
     return false;
