@@ -1,0 +1,288 @@
+// The main window's content: sidebar rules, pages, the language switch,
+// the drop zone, the file list, the action bar and the error alert.
+#include "ui/main/ContentView.h"
+#include "PreviewModel.h"
+#include "ui/components/CompatibleGlassButton.h"
+#include "ui/main/ActionBar.h"
+#include "ui/main/DropZone.h"
+#include "ui/main/ErrorAlert.h"
+#include "ui/main/FileList.h"
+#include "ui/main/LanguageSwitch.h"
+#include "ui/main/Sidebar.h"
+#include "ui/main/SidebarEntry.h"
+#include "ui/main/WorkArea.h"
+
+#include <QAbstractButton>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+using namespace loomia;
+
+namespace {
+
+// Lets the model's announcements reach the views.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+QString text(std::initializer_list<const char*> parts) {
+    QString result;
+    for (const char* part : parts) {
+        result += QString::fromUtf8(part);
+    }
+    return result;
+}
+
+bool sendDrop(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+class ContentViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void choosingTheCurrentModeLeavesThePageAndKeepsTheInputs() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        ContentView view(preview.model());
+        model.files.set({"/tmp/a.txt"});
+        model.password.set("geheim");
+        model.showSettings.set(true);
+        settle();
+        QCOMPARE(view.currentPage(), view.settingsPage());
+
+        view.sidebar()->modeEntry(0)->click(); // pack, the current mode
+        settle();
+        QCOMPARE(view.currentPage(), view.modePage());
+        QCOMPARE(model.files.get().size(), std::size_t(1));
+
+        view.sidebar()->modeEntry(1)->click(); // unpack: inputs go, options stay
+        settle();
+        QCOMPARE(model.mode.get(), Mode::unpack);
+        QVERIFY(model.files.get().empty());
+        QVERIFY(model.queue.get().empty());
+        QCOMPARE(model.password.get(), std::string("geheim"));
+        QVERIFY(view.sidebar()->modeEntry(1)->selected());
+        QVERIFY(!view.sidebar()->modeEntry(0)->selected());
+    }
+
+    void pageEntriesSetTheirFlagAfterClearingTheOther() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        ContentView view(preview.model());
+        view.sidebar()->settingsEntry()->click();
+        QVERIFY(model.showSettings.get());
+        view.sidebar()->infoEntry()->click();
+        QVERIFY(!model.showSettings.get());
+        QVERIFY(model.showInfo.get());
+        settle();
+        QCOMPARE(view.currentPage(), view.infoPage());
+        QVERIFY(view.sidebar()->infoEntry()->selected());
+        QVERIFY(!view.sidebar()->modeEntry(0)->selected());
+
+        // Both set by someone else: settings wins.
+        model.showSettings.set(true);
+        settle();
+        QCOMPARE(view.currentPage(), view.settingsPage());
+        QCOMPARE(view.sidebar()->settingsEntry()->accessibleName(), QStringLiteral("sidebar.settings"));
+        QCOMPARE(view.sidebar()->infoEntry()->accessibleName(), QStringLiteral("sidebar.info"));
+    }
+
+    void whileBusyOnlyTheLanguageSwitchWorks() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        ContentView view(preview.model());
+        model.busy.set(true);
+        settle();
+        for (int index = 0; index < 4; ++index) {
+            QVERIFY(!view.sidebar()->modeEntry(index)->isEnabled());
+        }
+        QVERIFY(!view.sidebar()->settingsEntry()->isEnabled());
+        QVERIFY(!view.sidebar()->infoEntry()->isEnabled());
+        QVERIFY(!view.workArea()->dropZone()->chooseButton()->isEnabled());
+        QVERIFY(view.languageSwitch()->isEnabled());
+
+        view.languageSwitch()->segment(1)->click();
+        QCOMPARE(model.language.get(), std::string("en"));
+        settle();
+        QCOMPARE(view.workArea()->title()->text(), QStringLiteral("Create"));
+        QCOMPARE(view.actionBar()->cancelButton()->text(), QStringLiteral("Cancel"));
+        QVERIFY(view.actionBar()->cancelButton()->isVisibleTo(&view));
+        QVERIFY(!view.actionBar()->primaryButton()->isVisibleTo(&view));
+    }
+
+    void dropZoneMainLine_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("pack, none, de")
+            << "de" << int(Mode::pack) << 0 << text({"Dateien & Ordner hier ablegen"}) << false;
+        QTest::newRow("pack, none, en")
+            << "en" << int(Mode::pack) << 0 << "Drop files & folders here" << false;
+        QTest::newRow("test, none, de") << "de" << int(Mode::test) << 0 << "Archiv hier ablegen" << true;
+        QTest::newRow("one, de") << "de" << int(Mode::pack) << 1 << text({"1 Element ausgewählt"}) << false;
+        QTest::newRow("two, de") << "de" << int(Mode::pack) << 2 << text({"2 Elemente ausgewählt"}) << false;
+        QTest::newRow("one, en") << "en" << int(Mode::unpack) << 1 << "1 item selected" << true;
+        QTest::newRow("two, en") << "en" << int(Mode::pack) << 2 << "2 items selected" << false;
+    }
+    void dropZoneMainLine() {
+        QFETCH(QString, language);
+        QFETCH(int, mode);
+        QFETCH(int, files);
+        QFETCH(QString, line);
+        QFETCH(bool, hint);
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.language.set(language.toStdString());
+        model.mode.set(Mode(mode));
+        std::vector<std::filesystem::path> chosen;
+        for (int index = 0; index < files; ++index) {
+            chosen.emplace_back("/tmp/file" + std::to_string(index) + ".zip");
+        }
+        model.files.set(chosen);
+        DropZone zone(preview.model());
+        QCOMPARE(zone.mainLine()->text(), line);
+        QCOMPARE(zone.hint()->isVisibleTo(&zone), hint);
+    }
+
+    void dropsReachTheModelInOrderAndFailWhileBusy() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("b.txt");
+        const QString second = dir.filePath("a.txt");
+        for (const QString& path : {first, second}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        DropZone zone(preview.model());
+        QVERIFY(sendDrop(&zone, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
+        QCOMPARE(model.files.get(),
+                 (std::vector<std::filesystem::path>{first.toStdString(), second.toStdString()}));
+        QVERIFY(!zone.dropTarget());
+
+        model.busy.set(true);
+        QVERIFY(!sendDrop(&zone, {QUrl::fromLocalFile(dir.filePath("c.txt"))}));
+        QCOMPARE(model.files.get().size(), std::size_t(2));
+    }
+
+    void removingTheLastFileEmptiesListAndQueue() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.mode.set(Mode::unpack);
+        model.files.set({"/tmp/x.zip"});
+        model.queue.set({ArchiveQueueItem{
+            .id = 0, .archive = "/tmp/x.zip", .state = ArchiveQueueItem::State::completed}});
+        ContentView view(preview.model());
+        view.show();
+        settle();
+        QVERIFY(view.workArea()->fileList()->isVisible());
+        auto* remove = view.workArea()->fileList()->findChild<QToolButton*>();
+        QVERIFY(remove);
+        QCOMPARE(remove->toolTip(), QStringLiteral("Entfernen"));
+        remove->click();
+        settle();
+        QVERIFY(model.files.get().empty());
+        QVERIFY(model.queue.get().empty());
+        QVERIFY(!view.workArea()->fileList()->isVisible());
+        QCOMPARE(view.workArea()->dropZone()->chooseButton()->text(), QString::fromUtf8("Auswählen …"));
+    }
+
+    void primaryButtonNeedsFilesAndADestination_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("files");
+        QTest::addColumn<bool>("destination");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("pack, nothing") << int(Mode::pack) << false << true << false;
+        QTest::newRow("pack, no destination") << int(Mode::pack) << true << false << false;
+        QTest::newRow("pack, ready") << int(Mode::pack) << true << true << true;
+        QTest::newRow("unpack, no destination") << int(Mode::unpack) << true << false << false;
+        QTest::newRow("list, a file alone") << int(Mode::list) << true << false << true;
+        QTest::newRow("test, a file alone") << int(Mode::test) << true << false << true;
+        QTest::newRow("test, nothing") << int(Mode::test) << false << false << false;
+    }
+    void primaryButtonNeedsFilesAndADestination() {
+        QFETCH(int, mode);
+        QFETCH(bool, files);
+        QFETCH(bool, destination);
+        QFETCH(bool, enabled);
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.mode.set(Mode(mode));
+        model.packDestination.set(destination ? std::optional<std::filesystem::path>("/tmp") : std::nullopt);
+        model.unpackDestination.set(destination ? std::optional<std::filesystem::path>("/tmp")
+                                                : std::nullopt);
+        if (files) {
+            model.files.set({"/tmp/a.zip"});
+        }
+        ActionBar bar(preview.model());
+        QCOMPARE(bar.primaryButton()->isEnabled(), enabled);
+        QCOMPARE(bar.primaryButton()->text(),
+                 Mode(mode) == Mode::pack ? QStringLiteral("Archiv erstellen")
+                                          : QString::fromStdString(std::string(rawValue(Mode(mode)))));
+    }
+
+    void errorMessageNamesNoRarTool_data() {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UnRAR") << "UnRAR meldet einen Fehler."
+                               << "Archivwerkzeug meldet einen Fehler.";
+        QTest::newRow("RARLAB") << "Lizenz von RARLAB"
+                                << "Lizenz von Werkzeuganbieter";
+        QTest::newRow("mixed") << "unRar und RarLab"
+                               << "Archivwerkzeug und Werkzeuganbieter";
+    }
+    void errorMessageNamesNoRarTool() {
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        PreviewModel preview;
+        preview.model()->error.set(error.toStdString());
+        QCOMPARE(ErrorAlert::message(*preview.model()), shown);
+    }
+
+    void alertWaitsForTheCompactWindowToGo() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        ContentView view(preview.model());
+        view.show();
+        model.compactMode.set(true);
+        model.error.set("Etwas ging schief.");
+        settle();
+        QVERIFY(!view.errorAlert()->box());
+
+        model.compactMode.set(false);
+        settle();
+        QMessageBox* box = view.errorAlert()->box();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Hinweis"));
+        QCOMPARE(box->informativeText(), QStringLiteral("Etwas ging schief."));
+        box->buttons().front()->click();
+        settle();
+        QVERIFY(!model.error.get().has_value());
+    }
+
+    void windowCannotShrinkBelowItsMinimum() {
+        PreviewModel preview;
+        ContentView view(preview.model());
+        QCOMPARE(view.minimumSize(), QSize(760, 560));
+    }
+};
+
+QTEST_MAIN(ContentViewTest)
+#include "ContentViewTest.moc"

@@ -1,0 +1,105 @@
+#include "ui/main/ActionBar.h"
+
+#include "model/ArchiveModel.h"
+#include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/Spinner.h"
+#include "ui/layout/Layouts.h"
+#include "ui/style/ContinuousShape.h"
+#include "ui/style/DarkPalette.h"
+#include "ui/style/GlassPalette.h"
+#include "ui/style/QtStrings.h"
+#include "ui/style/SymbolIcon.h"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace loomia {
+
+namespace {
+
+// The card sits 12 in from the sides and the bottom; the gold line above it
+// spans the whole width.
+const QMargins outside(12, 1, 12, 12);
+constexpr qreal radius = 22;
+
+} // namespace
+
+ActionBar::ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), binding_(model_), statusIcon_(new QLabel),
+      status_(caption({}, nullptr, TextStyle::caption)), reveal_(new CompatibleGlassButton),
+      spinner_(new Spinner(nullptr, 16)), cancel_(new CompatibleGlassButton),
+      primary_(new CompatibleGlassButton({}, true)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setPalette(darkPalette());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const QMargins inside(20, 14, 20, 14);
+    auto* bar = row(this, 14, outside + inside);
+
+    auto* statusHolder = new QWidget;
+    statusHolder->setMaximumWidth(210);
+    auto* statusColumn = column(statusHolder, 5);
+    auto* statusLine = row(statusColumn, 5);
+    statusIcon_->setFixedSize(12, 12);
+    statusLine->addWidget(statusIcon_, 0, Qt::AlignTop);
+    status_->setMaximumHeight(QFontMetrics(status_->font()).lineSpacing() * 2);
+    statusLine->addWidget(status_, 1);
+    statusColumn->addWidget(reveal_, 0, Qt::AlignLeft);
+    bar->addWidget(statusHolder, 1);
+    bar->addSpacing(8);
+    bar->addStretch();
+    bar->addWidget(spinner_);
+    bar->addWidget(cancel_);
+    cancel_->setMinimumHeight(32);
+    QFont primaryFont = textFont(15, QFont::DemiBold);
+    primary_->setFont(primaryFont);
+    primary_->setMinimumSize(166 + 20, 42);
+    primary_->setIconSize(QSize(17, 17));
+    bar->addWidget(primary_);
+
+    connect(reveal_, &QAbstractButton::clicked, this, [this] { model_->showResultInFinder(false); });
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { model_->cancel(); });
+    connect(primary_, &QAbstractButton::clicked, this, [this] { model_->start(); });
+    connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
+        if (changed.any({"busy", "status", "result", "mode", "files", "language", "packDestination",
+                         "unpackDestination"})) {
+            refresh();
+        }
+    });
+    refresh();
+}
+
+void ActionBar::refresh() {
+    const ArchiveModel& model = *model_;
+    const bool busy = model.busy.get();
+    const Mode mode = model.mode.get();
+    statusIcon_->setPixmap(
+        SymbolIcon::icon(busy ? QStringLiteral("hourglass") : QStringLiteral("circle.fill"),
+                         GlassPalette::secondaryText())
+            .pixmap(QSize(12, 12), devicePixelRatioF()));
+    status_->setText(qs(model.tr(model.status.get())));
+    reveal_->setText(qs(model.tr("Im Finder zeigen")));
+    reveal_->setVisible(model.result.get().has_value());
+    spinner_->setVisible(busy);
+    cancel_->setVisible(busy);
+    cancel_->setText(qs(model.tr("Abbrechen")));
+    primary_->setVisible(!busy);
+    primary_->setText(
+        qs(model.tr(mode == Mode::pack ? std::string_view("Archiv erstellen") : rawValue(mode))));
+    primary_->setIcon(SymbolIcon::icon(qs(symbol(mode)), QColor(0x1a, 0x12, 0x05)));
+    const bool needsDestination = mode == Mode::pack || mode == Mode::unpack;
+    primary_->setEnabled(!model.files.get().empty() &&
+                         !(needsDestination && !model.destinationFolder().has_value()));
+}
+
+void ActionBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor line = GlassPalette::goldOrange();
+    line.setAlphaF(0.5f);
+    painter.fillRect(QRectF(0, 0, width(), 1), line);
+    const QRectF card = QRectF(rect()).marginsRemoved(QMarginsF(outside));
+    painter.fillPath(continuousRoundedRect(card, radius), GlassPalette::workFill());
+    strokeInnerContour(painter, card, radius, GlassPalette::goldOrange(), GlassPalette::contourWidth);
+}
+
+} // namespace loomia

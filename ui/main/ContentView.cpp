@@ -1,0 +1,92 @@
+#include "ui/main/ContentView.h"
+
+#include "model/ArchiveModel.h"
+#include "ui/components/GlassBackdrop.h"
+#include "ui/layout/Layouts.h"
+#include "ui/main/ActionBar.h"
+#include "ui/main/ErrorAlert.h"
+#include "ui/main/LanguageSwitch.h"
+#include "ui/main/Sidebar.h"
+#include "ui/main/WorkArea.h"
+#include "ui/style/DarkPalette.h"
+#include "ui/style/QtStrings.h"
+
+#include <QLocale>
+#include <QStackedWidget>
+
+namespace loomia {
+
+namespace {
+
+// The main column: the glass backdrop behind everything it holds.
+class MainColumn final : public QWidget {
+public:
+    explicit MainColumn(QWidget* parent) : QWidget(parent), backdrop_(new GlassBackdrop(this)) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        backdrop_->lower();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { backdrop_->setGeometry(rect()); }
+
+private:
+    GlassBackdrop* backdrop_;
+};
+
+} // namespace
+
+ContentView::ContentView(std::shared_ptr<ArchiveModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), binding_(model_), sidebar_(new Sidebar(model_)),
+      languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget), settingsPage_(new QWidget),
+      infoPage_(new QWidget), modePage_(new QWidget), workArea_(new WorkArea(model_)),
+      actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
+    setPalette(darkPalette());
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumSize(760, 560);
+
+    auto* panes = row(this, 4);
+    panes->addWidget(sidebar_);
+    auto* main = new MainColumn(this);
+    panes->addWidget(main, 1);
+
+    auto* stack = column(main, 0);
+    auto* top = row(stack, 12, QMargins(20, 28, 20, 6));
+    top->addStretch();
+    top->addWidget(languageSwitch_);
+    connect(languageSwitch_, &LanguageSwitch::chosen, this,
+            [this](const QString& language) { model_->language.set(language.toStdString()); });
+
+    auto* modeStack = column(modePage_, 0);
+    modeStack->addWidget(workArea_, 1);
+    modeStack->addWidget(actionBar_);
+    for (QWidget* page : {settingsPage_, infoPage_, modePage_}) {
+        page->setAttribute(Qt::WA_TranslucentBackground);
+        pages_->addWidget(page);
+    }
+    pages_->setAttribute(Qt::WA_TranslucentBackground);
+    stack->addWidget(pages_, 1);
+
+    connect(&binding_, &ModelBinding::changed, this, &ContentView::refresh);
+    refresh(ChangedProperties({QStringLiteral("language"), QStringLiteral("error")}));
+}
+
+QWidget* ContentView::currentPage() const {
+    return pages_->currentWidget();
+}
+
+void ContentView::refresh(const ChangedProperties& changed) {
+    const ArchiveModel& model = *model_;
+    // The settings page wins when both page flags are set.
+    pages_->setCurrentWidget(model.showSettings.get() ? settingsPage_
+                             : model.showInfo.get()   ? infoPage_
+                                                      : modePage_);
+    if (changed.contains("language")) {
+        languageSwitch_->setLanguage(qs(model.language.get()));
+        setLocale(QLocale(qs(model.language.get())));
+    }
+    if (changed.any({"error", "compactMode", "language"})) {
+        alert_->update();
+    }
+}
+
+} // namespace loomia

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/binding/ModelBinding.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QStackedWidget;
+
+namespace loomia {
+
+class ActionBar;
+class ArchiveModel;
+class ErrorAlert;
+class LanguageSwitch;
+class Sidebar;
+class WorkArea;
+
+// The main window's content: the sidebar and, 4 to its right, the main
+// column on glass with the language switch on top and the page the sidebar
+// chose below it (settings, about, or the work mode's page with the action
+// bar under it).  It also owns the main window's error alert.
+class ContentView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ContentView(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
+
+    Sidebar* sidebar() const { return sidebar_; }
+    LanguageSwitch* languageSwitch() const { return languageSwitch_; }
+    WorkArea* workArea() const { return workArea_; }
+    ActionBar* actionBar() const { return actionBar_; }
+    ErrorAlert* errorAlert() const { return alert_; }
+    // The page shown now: the settings page, the about page or the mode page.
+    QWidget* currentPage() const;
+    QWidget* settingsPage() const { return settingsPage_; }
+    QWidget* infoPage() const { return infoPage_; }
+    QWidget* modePage() const { return modePage_; }
+
+private:
+    void refresh(const ChangedProperties& changed);
+
+    std::shared_ptr<ArchiveModel> model_;
+    ModelBinding binding_;
+    Sidebar* sidebar_;
+    LanguageSwitch* languageSwitch_;
+    QStackedWidget* pages_;
+    QWidget* settingsPage_;
+    QWidget* infoPage_;
+    QWidget* modePage_;
+    WorkArea* workArea_;
+    ActionBar* actionBar_;
+    ErrorAlert* alert_;
+};
+
+} // namespace loomia

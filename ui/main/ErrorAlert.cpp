@@ -1,0 +1,52 @@
+#include "ui/main/ErrorAlert.h"
+
+#include "model/ArchiveModel.h"
+#include "ui/style/QtStrings.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace loomia {
+
+ErrorAlert::ErrorAlert(std::shared_ptr<ArchiveModel> model, QWidget* window)
+    : QObject(window), model_(std::move(model)), window_(window) {}
+
+QString ErrorAlert::message(const ArchiveModel& model) {
+    QString text = qs(model.tr(model.error.get().value_or("")));
+    text.replace(QStringLiteral("unrar"), qs(model.tr("Archivwerkzeug")), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("rarlab"), qs(model.tr("Werkzeuganbieter")), Qt::CaseInsensitive);
+    return text;
+}
+
+void ErrorAlert::update() {
+    const ArchiveModel& model = *model_;
+    const bool shown = model.error.get().has_value() && !model.compactMode.get();
+    if (!shown) {
+        if (box_) {
+            // Closed by the model, not by the user: nothing to clear.
+            box_->disconnect(this);
+            box_->close();
+            box_->deleteLater();
+        }
+        return;
+    }
+    if (box_) {
+        box_->setInformativeText(message(model));
+        return;
+    }
+    box_ = new QMessageBox(window_);
+    box_->setAttribute(Qt::WA_DeleteOnClose);
+    box_->setIcon(QMessageBox::Warning);
+    box_->setWindowTitle(qs(model.tr("Hinweis")));
+    // The title over the message, as alerts show it.
+    box_->setTextFormat(Qt::PlainText);
+    box_->setText(qs(model.tr("Hinweis")));
+    box_->setInformativeText(message(model));
+    QPushButton* ok = box_->addButton(qs(model.tr("OK")), QMessageBox::AcceptRole);
+    box_->setDefaultButton(ok);
+    box_->setWindowModality(Qt::WindowModal);
+    connect(box_, &QMessageBox::finished, this, [this] { model_->error.set(std::nullopt); });
+    box_->open();
+}
+
+} // namespace loomia

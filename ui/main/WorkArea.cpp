@@ -1,0 +1,73 @@
+#include "ui/main/WorkArea.h"
+
+#include "model/ArchiveModel.h"
+#include "ui/components/ModeBadge.h"
+#include "ui/layout/Layouts.h"
+#include "ui/main/DropZone.h"
+#include "ui/main/FileList.h"
+#include "ui/style/GlassPalette.h"
+#include "ui/style/QtStrings.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+namespace loomia {
+
+std::string_view subtitle(Mode mode) {
+    switch (mode) {
+    case Mode::pack:
+        return "Große Dateien. Kleine Pakete.";
+    case Mode::unpack:
+        return "Alles wieder an seinem Platz.";
+    case Mode::list:
+        return "Ein Blick ins Archiv.";
+    case Mode::test:
+        return "Gewissheit für deine Dateien.";
+    }
+    return "";
+}
+
+WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, QWidget* parent)
+    : QScrollArea(parent), model_(std::move(model)), binding_(model_),
+      title_(label({}, LabelStyle{.style = TextStyle::title})),
+      subtitle_(label({}, LabelStyle{.color = GlassPalette::secondaryText()})), badge_(new ModeBadge({})),
+      dropZone_(new DropZone(model_)), fileList_(new FileList(model_)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true); // the page takes exactly the viewport's width
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* page = new QWidget;
+    page->setAttribute(Qt::WA_TranslucentBackground);
+    auto* stack = column(page, 16, QMargins(20, 20, 20, 20));
+    auto* header = row(stack, 8);
+    auto* titles = column(header, 6);
+    titles->addWidget(title_);
+    titles->addWidget(subtitle_);
+    header->addStretch();
+    header->addWidget(badge_);
+    stack->addWidget(dropZone_);
+    stack->addWidget(fileList_);
+    stack->addStretch();
+    setWidget(page);
+
+    connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
+        if (changed.any({"mode", "files", "language", "format", "queue", "log"})) {
+            refresh();
+        }
+    });
+    refresh();
+}
+
+void WorkArea::refresh() {
+    const ArchiveModel& model = *model_;
+    const Mode mode = model.mode.get();
+    title_->setText(qs(model.tr(rawValue(mode))));
+    subtitle_->setText(qs(model.tr(loomia::subtitle(mode))));
+    badge_->setSymbol(qs(symbol(mode)));
+    fileList_->setVisible(!model.files.get().empty());
+}
+
+} // namespace loomia

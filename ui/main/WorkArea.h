@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/binding/ModelBinding.h"
+
+#include "model/Mode.h"
+
+#include <QScrollArea>
+
+#include <memory>
+
+class QLabel;
+
+namespace loomia {
+
+class ArchiveModel;
+class DropZone;
+class FileList;
+class ModeBadge;
+
+// The scrolling page of a work mode: header, drop zone, file list and the
+// mode's further sections, each shown only while its condition holds.  It
+// takes exactly the width it is given and never scrolls sideways.
+class WorkArea final : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit WorkArea(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
+
+    DropZone* dropZone() const { return dropZone_; }
+    FileList* fileList() const { return fileList_; }
+    QLabel* title() const { return title_; }
+    QLabel* subtitle() const { return subtitle_; }
+
+private:
+    void refresh();
+
+    std::shared_ptr<ArchiveModel> model_;
+    ModelBinding binding_;
+    QLabel* title_;
+    QLabel* subtitle_;
+    ModeBadge* badge_;
+    DropZone* dropZone_;
+    FileList* fileList_;
+};
+
+// The German subtitle of a mode, translated where it is shown.
+std::string_view subtitle(Mode mode);
+
+} // namespace loomia

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace loomia {
+
+// The icon a file manager shows for the item at `path` (folders, and files
+// by their name and content type), from the desktop's icon theme, falling
+// back to the generic file and folder icons.
+QIcon fileIcon(const QString& path);
+// The same for an entry known only by name (inside an archive).
+QIcon fileIconForName(const QString& name, bool isDirectory);
+
+} // namespace loomia
