@@ -12,8 +12,19 @@ namespace loomia {
 
 namespace {
 
-constexpr int preferredHeight = 28;
 constexpr int sidePadding = 14;
+
+int heightOf(CompatibleGlassButton::ControlSize size) {
+    switch (size) {
+    case CompatibleGlassButton::ControlSize::small:
+        return 22;
+    case CompatibleGlassButton::ControlSize::regular:
+        return 28;
+    case CompatibleGlassButton::ControlSize::large:
+        return 32;
+    }
+    return 28;
+}
 constexpr int iconGap = 6;
 constexpr qreal disabledOpacity = 0.45;
 
@@ -27,6 +38,12 @@ CompatibleGlassButton::CompatibleGlassButton(const QString& text, bool prominent
     setIconSize(QSize(15, 15));
 }
 
+void CompatibleGlassButton::setControlSize(ControlSize size) {
+    size_ = size;
+    setFont(textFont(size == ControlSize::small ? 11 : 13, QFont::Medium));
+    updateGeometry();
+}
+
 void CompatibleGlassButton::setProminent(bool prominent) {
     prominent_ = prominent;
     update();
@@ -34,11 +51,13 @@ void CompatibleGlassButton::setProminent(bool prominent) {
 
 QSize CompatibleGlassButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    int width = metrics.horizontalAdvance(text()) + 2 * sidePadding;
+    const int padding = size_ == ControlSize::small ? sidePadding - 4 : sidePadding;
+    int width = metrics.horizontalAdvance(text()) + 2 * padding;
     if (!icon().isNull()) {
         width += iconSize().width() + (text().isEmpty() ? 0 : iconGap);
     }
-    return {std::max(width, preferredHeight), preferredHeight};
+    const int height = heightOf(size_);
+    return {std::max(width, height), height};
 }
 
 QSize CompatibleGlassButton::minimumSizeHint() const {

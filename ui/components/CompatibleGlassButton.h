@@ -10,8 +10,13 @@ namespace loomia {
 class CompatibleGlassButton : public QPushButton {
     Q_OBJECT
 public:
+    // The platform's control sizes: small 22 high, regular 28, large 32.
+    enum class ControlSize { small, regular, large };
+
     explicit CompatibleGlassButton(const QString& text = {}, bool prominent = false,
                                    QWidget* parent = nullptr);
+
+    void setControlSize(ControlSize size);
 
     bool prominent() const { return prominent_; }
     void setProminent(bool prominent);
@@ -27,6 +32,7 @@ protected:
 private:
     bool prominent_;
     bool hovered_ = false;
+    ControlSize size_ = ControlSize::regular;
 };
 
 } // namespace loomia

@@ -49,7 +49,8 @@ ActionBar::ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     bar->addStretch();
     bar->addWidget(spinner_);
     bar->addWidget(cancel_);
-    cancel_->setMinimumHeight(32);
+    cancel_->setControlSize(CompatibleGlassButton::ControlSize::large);
+    reveal_->setControlSize(CompatibleGlassButton::ControlSize::small);
     QFont primaryFont = textFont(15, QFont::DemiBold);
     primary_->setFont(primaryFont);
     primary_->setMinimumSize(166 + 20, 42);

@@ -1,6 +1,7 @@
 #include "ui/main/ContentView.h"
 
 #include "model/ArchiveModel.h"
+#include "platform/qt/QtDesktopServices.h"
 #include "ui/components/GlassBackdrop.h"
 #include "ui/layout/Layouts.h"
 #include "ui/main/ActionBar.h"
@@ -35,10 +36,12 @@ private:
 
 } // namespace
 
-ContentView::ContentView(std::shared_ptr<ArchiveModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), binding_(model_), sidebar_(new Sidebar(model_)),
+ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* desktop, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)),
+      ownDesktop_(desktop ? nullptr : std::make_unique<QtDesktopServices>()),
+      desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
       languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget), settingsPage_(new QWidget),
-      infoPage_(new QWidget), modePage_(new QWidget), workArea_(new WorkArea(model_)),
+      infoPage_(new QWidget), modePage_(new QWidget), workArea_(new WorkArea(model_, desktop_)),
       actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DesktopServices.h"
 #include "ui/binding/ModelBinding.h"
 
 #include <QWidget>
@@ -12,6 +13,7 @@ namespace loomia {
 
 class ActionBar;
 class ArchiveModel;
+class DesktopServices;
 class ErrorAlert;
 class LanguageSwitch;
 class Sidebar;
@@ -24,7 +26,10 @@ class WorkArea;
 class ContentView final : public QWidget {
     Q_OBJECT
 public:
-    explicit ContentView(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
+    // Reveals go through `desktop` when given, else through the desktop's
+    // file manager.
+    explicit ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* desktop = nullptr,
+                         QWidget* parent = nullptr);
 
     Sidebar* sidebar() const { return sidebar_; }
     LanguageSwitch* languageSwitch() const { return languageSwitch_; }
@@ -41,6 +46,8 @@ private:
     void refresh(const ChangedProperties& changed);
 
     std::shared_ptr<ArchiveModel> model_;
+    std::unique_ptr<DesktopServices> ownDesktop_;
+    DesktopServices& desktop_;
     ModelBinding binding_;
     Sidebar* sidebar_;
     LanguageSwitch* languageSwitch_;

@@ -43,7 +43,7 @@ DropZone::DropZone(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     texts->addWidget(hint_);
     line->addLayout(texts, 1);
     line->addSpacing(4);
-    choose_->setMinimumHeight(32);
+    choose_->setControlSize(CompatibleGlassButton::ControlSize::large);
     line->addWidget(choose_);
     connect(choose_, &QAbstractButton::clicked, this, [this] { model_->chooseFiles(); });
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {

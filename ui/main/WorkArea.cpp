@@ -5,8 +5,11 @@
 #include "ui/layout/Layouts.h"
 #include "ui/main/DropZone.h"
 #include "ui/main/FileList.h"
+#include "ui/main/LogSection.h"
+#include "ui/main/QueueCard.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
+#include "ui/style/ScrollBars.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -27,15 +30,17 @@ std::string_view subtitle(Mode mode) {
     return "";
 }
 
-WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, QWidget* parent)
+WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop, QWidget* parent)
     : QScrollArea(parent), model_(std::move(model)), binding_(model_),
       title_(label({}, LabelStyle{.style = TextStyle::title})),
       subtitle_(label({}, LabelStyle{.color = GlassPalette::secondaryText()})), badge_(new ModeBadge({})),
-      dropZone_(new DropZone(model_)), fileList_(new FileList(model_)) {
+      dropZone_(new DropZone(model_)), fileList_(new FileList(model_)),
+      queueCard_(new QueueCard(model_, desktop)), logSection_(new LogSection(model_)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true); // the page takes exactly the viewport's width
+    useOverlayScrollBars(*this);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
 
@@ -50,6 +55,8 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     header->addWidget(badge_);
     stack->addWidget(dropZone_);
     stack->addWidget(fileList_);
+    stack->addWidget(queueCard_);
+    stack->addWidget(logSection_);
     stack->addStretch();
     setWidget(page);
 
@@ -68,6 +75,8 @@ void WorkArea::refresh() {
     subtitle_->setText(qs(model.tr(loomia::subtitle(mode))));
     badge_->setSymbol(qs(symbol(mode)));
     fileList_->setVisible(!model.files.get().empty());
+    queueCard_->setVisible(mode == Mode::unpack && !(model.files.get().empty() && model.queue.get().empty()));
+    logSection_->setVisible(!model.log.get().empty());
 }
 
 } // namespace loomia

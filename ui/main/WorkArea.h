@@ -13,9 +13,12 @@ class QLabel;
 namespace loomia {
 
 class ArchiveModel;
+class DesktopServices;
 class DropZone;
 class FileList;
+class LogSection;
 class ModeBadge;
+class QueueCard;
 
 // The scrolling page of a work mode: header, drop zone, file list and the
 // mode's further sections, each shown only while its condition holds.  It
@@ -23,10 +26,12 @@ class ModeBadge;
 class WorkArea final : public QScrollArea {
     Q_OBJECT
 public:
-    explicit WorkArea(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
+    WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop, QWidget* parent = nullptr);
 
     DropZone* dropZone() const { return dropZone_; }
     FileList* fileList() const { return fileList_; }
+    QueueCard* queueCard() const { return queueCard_; }
+    LogSection* logSection() const { return logSection_; }
     QLabel* title() const { return title_; }
     QLabel* subtitle() const { return subtitle_; }
 
@@ -40,6 +45,8 @@ private:
     ModeBadge* badge_;
     DropZone* dropZone_;
     FileList* fileList_;
+    QueueCard* queueCard_;
+    LogSection* logSection_;
 };
 
 // The German subtitle of a mode, translated where it is shown.

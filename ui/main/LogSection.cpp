@@ -1,0 +1,96 @@
+#include "ui/main/LogSection.h"
+
+#include "model/ArchiveModel.h"
+#include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/WorkCard.h"
+#include "ui/layout/Layouts.h"
+#include "ui/style/GlassPalette.h"
+#include "ui/style/QtStrings.h"
+#include "ui/style/ScrollBars.h"
+#include "ui/style/SymbolIcon.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QToolButton>
+
+namespace loomia {
+
+LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), binding_(model_), save_(new CompatibleGlassButton),
+      clear_(new CompatibleGlassButton), disclosure_(new QToolButton), frame_(new WorkCard(nullptr, 10)),
+      text_(new QPlainTextEdit) {
+    auto* stack = column(this, 16);
+    auto* buttons = row(stack, 12);
+    buttons->addStretch();
+    save_->setIcon(SymbolIcon::icon(QStringLiteral("square.and.arrow.down"), GlassPalette::primaryText()));
+    clear_->setIcon(SymbolIcon::icon(QStringLiteral("trash"), GlassPalette::primaryText()));
+    buttons->addWidget(save_);
+    buttons->addWidget(clear_);
+    connect(save_, &QAbstractButton::clicked, this, [this] { model_->saveLog(); });
+    connect(clear_, &QAbstractButton::clicked, this, [this] { model_->clearLog(); });
+
+    auto* group = column(stack, 8);
+    disclosure_->setCheckable(true);
+    disclosure_->setChecked(false); // closed each time the window's view is built
+    disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure_->setArrowType(Qt::RightArrow);
+    disclosure_->setAutoRaise(true);
+    disclosure_->setFont(textFont(TextStyle::body));
+    group->addWidget(disclosure_, 0, Qt::AlignLeft);
+    frame_->setFixedHeight(180);
+    auto* inside = column(frame_, 0, QMargins(2, 2, 2, 2));
+    text_->setReadOnly(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setFont(monospacedFont(11));
+    text_->setFrameShape(QFrame::NoFrame);
+    useOverlayScrollBars(*text_);
+    text_->document()->setDocumentMargin(12);
+    text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    inside->addWidget(text_);
+    group->addWidget(frame_);
+    frame_->setVisible(false);
+    connect(disclosure_, &QToolButton::toggled, this, [this](bool open) {
+        disclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        frame_->setVisible(open);
+    });
+
+    connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
+        if (changed.any({"language", "busy"})) {
+            refreshTexts();
+        }
+        if (changed.contains("log")) {
+            refreshLog();
+        }
+    });
+    refreshTexts();
+    refreshLog();
+}
+
+void LogSection::refreshTexts() {
+    const ArchiveModel& model = *model_;
+    save_->setText(qs(model.tr("Protokoll speichern …")));
+    clear_->setText(qs(model.tr("Protokoll löschen")));
+    disclosure_->setText(qs(model.tr("Protokoll")));
+    save_->setEnabled(!model.busy.get());
+    clear_->setEnabled(!model.busy.get());
+}
+
+void LogSection::refreshLog() {
+    const std::string& log = model_->log.get();
+    if (log.size() >= shown_.size() && log.compare(0, shown_.size(), shown_) == 0) {
+        if (log.size() == shown_.size()) {
+            return;
+        }
+        // Only grown: append the new tail where the text ends.
+        QTextCursor end(text_->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(qs(std::string_view(log).substr(shown_.size())));
+    } else {
+        text_->setPlainText(qs(log));
+    }
+    shown_ = log;
+}
+
+} // namespace loomia

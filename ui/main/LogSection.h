@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/binding/ModelBinding.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QPlainTextEdit;
+class QToolButton;
+
+namespace loomia {
+
+class ArchiveModel;
+class CompatibleGlassButton;
+
+// The foot of the work area while the log holds anything: save and clear,
+// and a disclosure with the whole log in a monospaced, selectable,
+// unwrapped view 180 high that scrolls both ways.  Where the log only grew,
+// the view appends the new part instead of laying out all of it again.
+class LogSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
+
+    CompatibleGlassButton* saveButton() const { return save_; }
+    CompatibleGlassButton* clearButton() const { return clear_; }
+    QToolButton* disclosure() const { return disclosure_; }
+    QPlainTextEdit* text() const { return text_; }
+
+private:
+    void refreshTexts();
+    void refreshLog();
+
+    std::shared_ptr<ArchiveModel> model_;
+    ModelBinding binding_;
+    CompatibleGlassButton* save_;
+    CompatibleGlassButton* clear_;
+    QToolButton* disclosure_;
+    QWidget* frame_;
+    QPlainTextEdit* text_;
+    std::string shown_;
+};
+
+} // namespace loomia
