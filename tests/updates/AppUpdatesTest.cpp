@@ -118,6 +118,17 @@ private slots:
         QVERIFY(harness.driver.events.isEmpty());
     }
 
+    void sharedIsOneInstanceThatStaysIdleHere() {
+        static MemorySettingsStore settings;
+        static FakeUpdateDriver driver;
+        AppUpdates::setSharedEnvironment(AppUpdates::standardEnvironment(settings, forwardTo(driver)));
+        AppUpdates& shared = AppUpdates::shared();
+        QCOMPARE(&AppUpdates::shared(), &shared);
+        QVERIFY(!shared.updaterStarted());
+        QVERIFY(driver.events.isEmpty());
+        QVERIFY(!AppUpdates::acknowledgeInstalledUpdate());
+    }
+
     void aFailedStartShowsTheErrorOnce() {
         UpdaterHarness harness;
         AppUpdates::Environment environment{&harness.settings, forwardTo(harness.driver), harness.setup()};

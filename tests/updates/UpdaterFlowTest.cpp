@@ -7,6 +7,7 @@
 
 #include "updates/framework/InstallSwap.h"
 #include "updates/framework/ReleaseUnpacker.h"
+#include "updates/framework/UpdateFeed.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,6 +249,32 @@ private slots:
         QCOMPARE(harness.driver.error->code, UpdateErrorCode::feedFailed);
     }
 
+    void redirectsStayOnAllowedAddresses_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("loopback") << ""
+                                  << "notFound";
+        QTest::newRow("plain http elsewhere") << "http://updates.example.org/feed.json"
+                                              << "error";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "error";
+    }
+    void redirectsStayOnAllowedAddresses() {
+        QFETCH(QString, target);
+        QFETCH(QString, event);
+        UpdaterHarness harness;
+        harness.server.serve("/real-feed.json", {updateFeed({}), "application/json"});
+        const QByteArray location =
+            target.isEmpty() ? harness.server.url("/real-feed.json").toEncoded() : target.toUtf8();
+        harness.server.serve("/feed.json", {"moved", "text/plain", 302, -1, -1, location});
+        QVERIFY(harness.make().start(nullptr));
+        harness.updater().checkForUpdates();
+        QTRY_COMPARE(harness.driver.events, (QStringList{"checking", event}));
+        if (event == "error") {
+            QCOMPARE(harness.driver.error->code, UpdateErrorCode::feedFailed);
+        }
+    }
+
     void cancelledCheckShowsNothingMore() {
         UpdaterHarness harness;
         harness.serveFeed({harness.publish("2.0", "20")});
@@ -339,6 +366,53 @@ private slots:
         QVERIFY(harness.fixture.stagingFolders().isEmpty());
         QVERIFY(harness.updater().canCheckForUpdates());
         QVERIFY(!harness.settings.has(Updater::skippedReleaseKey));
+    }
+
+    // The item promises 1000 bytes; the server sends 250 and then nothing.
+    void downloadProgressAndCancel() {
+        UpdaterHarness harness;
+        UpdateItem item =
+            harness.fixture.item("2.0", "20", harness.server.url("/slow.tar.xz"), QByteArray(1000, 'a'));
+        harness.server.serve("/slow.tar.xz",
+                             {QByteArray(1000, 'a'), "application/octet-stream", 200, -1, 250});
+        harness.serveFeed({item});
+        QVERIFY(harness.make().start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE(harness.driver.download.fraction(), std::optional(0.25));
+        QCOMPARE(harness.driver.download.expected, quint64(1000));
+        QCOMPARE(harness.fixture.stagingFolders().size(), 1);
+        harness.driver.cancel();
+        QCOMPARE(harness.driver.events.last(), QString("dismiss"));
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+        QVERIFY(harness.updater().canCheckForUpdates());
+    }
+
+    void stalledRequestsTimeOut_data() {
+        QTest::addColumn<QString>("stalled");
+        QTest::addColumn<int>("code");
+        QTest::newRow("feed") << "/feed.json" << UpdateErrorCode::feedFailed;
+        QTest::newRow("download") << "/slow.tar.xz" << UpdateErrorCode::downloadFailed;
+    }
+    void stalledRequestsTimeOut() {
+        QFETCH(QString, stalled);
+        QFETCH(int, code);
+        UpdaterHarness harness;
+        const UpdateItem item =
+            harness.fixture.item("2.0", "20", harness.server.url("/slow.tar.xz"), QByteArray(1000, 'a'));
+        harness.server.serve("/slow.tar.xz",
+                             {QByteArray(1000, 'a'), "application/octet-stream", 200, -1, 250});
+        harness.serveFeed({item});
+        if (stalled == "/feed.json") {
+            const QByteArray feed = updateFeed({item});
+            harness.server.serve("/feed.json", {feed, "application/json", 200, -1, 10});
+        }
+        UpdaterSetup setup = harness.setup();
+        setup.limits.idleTimeout = std::chrono::milliseconds(300);
+        QVERIFY(harness.make(setup).start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE(harness.driver.events.last(), QString("error"));
+        QCOMPARE(harness.driver.error->code, code);
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
     }
 
     void damagedDownloadsAreRefused_data() {

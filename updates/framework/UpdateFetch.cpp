@@ -41,7 +41,10 @@ UpdateFetch::UpdateFetch(QNetworkAccessManager& network, const QUrl& url, FetchL
     request.setRawHeader("Accept-Encoding", "identity");
     reply_ = network.get(request);
     connect(reply_, &QNetworkReply::redirected, this, [this](const QUrl& target) {
-        if (isAllowedUpdateUrl(target)) {
+        // Never from HTTPS down to plain HTTP, not even to this machine.
+        const bool downgrade = url_.scheme().toLower() == QLatin1String("https") &&
+                               target.scheme().toLower() != QLatin1String("https");
+        if (isAllowedUpdateUrl(target) && !downgrade) {
             url_ = target;
             emit reply_->redirectAllowed();
         } else {

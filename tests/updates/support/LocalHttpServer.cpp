@@ -40,9 +40,15 @@ void LocalHttpServer::accept() {
             QByteArray reply = "HTTP/1.0 " + QByteArray::number(response.status) + " X\r\n";
             reply += "Content-Type: " + response.contentType + "\r\n";
             reply += "Content-Length: " + QByteArray::number(length) + "\r\n";
+            if (!response.location.isEmpty()) {
+                reply += "Location: " + response.location + "\r\n";
+            }
             reply += "Connection: close\r\n\r\n";
-            reply += response.body;
-            socket->write(reply);
+            if (response.stallAfter >= 0) {
+                socket->write(reply + response.body.left(response.stallAfter));
+                return;
+            }
+            socket->write(reply + response.body);
             socket->disconnectFromHost();
         });
     }

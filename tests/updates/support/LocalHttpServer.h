@@ -22,6 +22,11 @@ public:
         int status = 200;
         // The Content-Length sent; -1 sends the body's true length.
         qint64 announcedLength = -1;
+        // Sends only this many bytes of the body, then keeps the connection
+        // open without sending more (-1 sends it all and closes).
+        qint64 stallAfter = -1;
+        // A Location header (for redirects).
+        QByteArray location;
     };
 
     LocalHttpServer();
