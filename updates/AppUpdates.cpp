@@ -1,19 +1,15 @@
 #include "updates/AppUpdates.h"
 
 #include "updates/HeadlessUpdateDriver.h"
+#include "updates/InstalledRelease.h"
 #include "updates/UpdateText.h"
 #include "updates/framework/InstallSwap.h"
 
 #include "model/AppActivity.h"
-#include "model/OrbVersion.h"
 #include "platform/MemorySettingsStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
-#ifndef LOOMIA_BUILD_NUMBER
-#define LOOMIA_BUILD_NUMBER "1"
-#endif
 
 namespace loomia {
 
@@ -47,8 +43,7 @@ AppUpdates::Environment AppUpdates::standardEnvironment(SettingsStore& settings,
     }
     updates::UpdaterSetup setup;
     setup.configuration = *configuration;
-    setup.host = updates::HostVersion::thisMachine(QString::fromStdString(OrbVersion::current()),
-                                                   QStringLiteral(LOOMIA_BUILD_NUMBER));
+    setup.host = updates::HostVersion::thisMachine(installedVersion(), installedBuild());
     setup.location = *location;
     setup.helperProgram = QFileInfo(program).absolutePath() + QStringLiteral("/loomia-update-helper");
     setup.processId = QCoreApplication::applicationPid();

@@ -85,8 +85,19 @@ QString findEscapingItem(const QString& rootText) {
     return error ? QStringLiteral(".") : QString();
 }
 
-ReleaseUnpacker::ReleaseUnpacker(QString tool, QString archive, QString target, QObject* parent)
-    : QObject(parent), tool_(std::move(tool)), archive_(std::move(archive)), target_(std::move(target)) {}
+ReleaseUnpacker::ReleaseUnpacker(QString tool, QString archive, QString target,
+                                 std::chrono::milliseconds timeout, QObject* parent)
+    : QObject(parent), tool_(std::move(tool)), archive_(std::move(archive)), target_(std::move(target)) {
+    deadline_.setSingleShot(true);
+    deadline_.setInterval(timeout);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (process_) {
+            process_->disconnect(this);
+            process_->kill();
+        }
+        fail(QStringLiteral("unpacking took too long"));
+    });
+}
 
 ReleaseUnpacker::~ReleaseUnpacker() {
     if (process_) {
@@ -110,6 +121,7 @@ QProcess* ReleaseUnpacker::run(const QStringList& arguments) {
 }
 
 void ReleaseUnpacker::start() {
+    deadline_.start();
     QProcess* process = run(listArguments(archive_));
     process->setReadChannel(QProcess::StandardOutput);
     connect(process, &QProcess::finished, this, &ReleaseUnpacker::listed);
@@ -179,6 +191,7 @@ void ReleaseUnpacker::extracted(int exitCode, QProcess::ExitStatus status) {
         return;
     }
     finished_ = true;
+    deadline_.stop();
     emit progress(1.0);
     emit finished(true, {});
 }
@@ -188,6 +201,7 @@ void ReleaseUnpacker::fail(const QString& message) {
         return;
     }
     finished_ = true;
+    deadline_.stop();
     emit finished(false, message);
 }
 

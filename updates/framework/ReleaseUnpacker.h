@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 namespace loomia::updates {
 
@@ -16,8 +19,10 @@ namespace loomia::updates {
 class ReleaseUnpacker : public QObject {
     Q_OBJECT
 public:
-    // `tool`: the bsdtar program.  `target` must not exist yet.
-    ReleaseUnpacker(QString tool, QString archive, QString target, QObject* parent = nullptr);
+    // `tool`: the bsdtar program.  `target` must not exist yet.  Listing and
+    // unpacking together may take `timeout`.
+    ReleaseUnpacker(QString tool, QString archive, QString target, std::chrono::milliseconds timeout,
+                    QObject* parent = nullptr);
     ~ReleaseUnpacker() override;
 
     void start();
@@ -38,6 +43,7 @@ private:
     QString archive_;
     QString target_;
     QPointer<QProcess> process_;
+    QTimer deadline_;
     QByteArray pending_;
     qint64 entries_ = 0;
     qint64 done_ = 0;

@@ -102,11 +102,13 @@ bool Updater::start(UpdateError* error) {
     const qint64 launches = storedNumber(settings_, launchCountKey) + 1;
     storeNumber(settings_, launchCountKey, launches);
     if (!settings_.has(automaticChecksKey) && launches >= 2) {
-        driver_.showPermissionRequest([this, asked = true](PermissionResponse response) mutable {
-            if (std::exchange(asked, false)) {
-                setAutomaticallyChecksForUpdates(response.automaticChecks);
-            }
-        });
+        // Replies may outlive the updater; they then do nothing.
+        driver_.showPermissionRequest(
+            [self = QPointer(this), asked = true](PermissionResponse response) mutable {
+                if (self && std::exchange(asked, false)) {
+                    self->setAutomaticallyChecksForUpdates(response.automaticChecks);
+                }
+            });
     }
     scheduleNext();
     setCanCheck(!session_);
@@ -358,8 +360,9 @@ void Updater::downloaded(FetchOutcome outcome) {
                                                         : QStringLiteral("the update's signature is wrong")));
         return;
     }
-    session_->unpacker = new ReleaseUnpacker(setup_.unpackTool, session_->archive->fileName(),
-                                             newReleaseFolder(session_->staging), this);
+    session_->unpacker =
+        new ReleaseUnpacker(setup_.unpackTool, session_->archive->fileName(),
+                            newReleaseFolder(session_->staging), setup_.limits.unpackTimeout, this);
     connect(session_->unpacker, &ReleaseUnpacker::progress, this,
             [this](double fraction) { driver_.showExtractionProgress(fraction); });
     connect(session_->unpacker, &ReleaseUnpacker::finished, this, &Updater::unpacked);
@@ -417,9 +420,9 @@ void Updater::install() {
     }
     // From here on the staging folder is the helper's, and this session never ends.
     session_->phase = Phase::installing;
-    const auto quit = [this] {
-        if (setup_.quitApplication) {
-            setup_.quitApplication();
+    const auto quit = [self = QPointer(this)] {
+        if (self && self->setup_.quitApplication) {
+            self->setup_.quitApplication();
         }
     };
     driver_.showInstalling(false, quit);
@@ -457,8 +460,8 @@ void Updater::endSession() {
 std::function<void()> Updater::once(std::function<void()> action) {
     // Every reply handed out replaces the one before: only the window on
     // screen can answer.
-    return [this, generation = ++generation_, action = std::move(action)] {
-        if (session_ && generation_ == generation) {
+    return [this, self = QPointer(this), generation = ++generation_, action = std::move(action)] {
+        if (self && session_ && generation_ == generation) {
             // The session's generation moves on, so a second call does nothing.
             ++generation_;
             action();
@@ -467,8 +470,8 @@ std::function<void()> Updater::once(std::function<void()> action) {
 }
 
 template <class T> std::function<void(T)> Updater::once(std::function<void(T)> action) {
-    return [this, generation = ++generation_, action = std::move(action)](T value) {
-        if (session_ && generation_ == generation) {
+    return [this, self = QPointer(this), generation = ++generation_, action = std::move(action)](T value) {
+        if (self && session_ && generation_ == generation) {
             ++generation_;
             action(value);
         }

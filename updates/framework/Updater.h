@@ -35,6 +35,8 @@ struct UpdaterLimits {
     // Whole-request bounds.
     std::chrono::milliseconds feedTimeout{60000};
     std::chrono::milliseconds downloadTimeout{std::chrono::minutes(30)};
+    // Checking and unpacking the archive.
+    std::chrono::milliseconds unpackTimeout{std::chrono::minutes(10)};
     // Scheduled checks; a scheduled check refused by the delegate is retried sooner.
     std::chrono::seconds checkInterval{std::chrono::hours(24)};
     std::chrono::seconds retryInterval{std::chrono::hours(1)};
