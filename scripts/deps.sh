@@ -7,7 +7,7 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev libgl-dev
     liblzma-dev zlib1g-dev liblz4-dev libbz2-dev libdynamite-dev libssl-dev libdeflate-dev
     # archive tools the engine drives
     7zip unar lzip brotli zstd lrzip libarchive-tools xorriso

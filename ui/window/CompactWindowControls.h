@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+namespace loomia {
+
+// One round window button of our own title-bar-less windows.
+class WindowControlButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Kind { close, minimise, zoom };
+    WindowControlButton(Kind kind, QWidget* parent);
+
+    Kind kind() const { return kind_; }
+    QSize sizeHint() const override { return {14, 14}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Kind kind_;
+    bool hovered_ = false;
+};
+
+// The three window buttons in the compact window's top-left corner, 58 by
+// 14: close at x 0 closes the window through its normal close path (so the
+// window's owner decides what closing means); minimise at 20 and zoom at 40
+// are shown disabled.
+class CompactWindowControls final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CompactWindowControls(QWidget* parent = nullptr);
+
+    WindowControlButton* closeButton() const { return close_; }
+    WindowControlButton* minimiseButton() const { return minimise_; }
+    WindowControlButton* zoomButton() const { return zoom_; }
+
+private:
+    void closePanel();
+
+    WindowControlButton* close_;
+    WindowControlButton* minimise_;
+    WindowControlButton* zoom_;
+};
+
+} // namespace loomia
