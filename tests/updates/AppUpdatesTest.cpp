@@ -17,6 +17,9 @@ using loomia::test::UpdaterHarness;
 
 namespace {
 
+// Generous: a busy machine may be slow to serve the local feed.
+constexpr int processWait = 30000;
+
 // The controller over the harness' install folder and server, with the
 // harness' fake driver (borrowed: the controller owns a forwarding copy).
 class ForwardingDriver : public UpdateDriver {
@@ -97,7 +100,7 @@ private slots:
         QVERIFY(updates->updaterStarted());
         // The value arrives through the event loop, not during construction.
         QVERIFY(!updates->canCheck.get());
-        QTRY_VERIFY(updates->canCheck.get());
+        QTRY_VERIFY_WITH_TIMEOUT(updates->canCheck.get(), processWait);
         QVERIFY(harness.driver.events.isEmpty());
     }
 
@@ -143,16 +146,16 @@ private slots:
         UpdaterHarness harness;
         harness.serveFeed({});
         const auto updates = controller(harness);
-        QTRY_VERIFY(updates->canCheck.get());
+        QTRY_VERIFY_WITH_TIMEOUT(updates->canCheck.get(), processWait);
         QStringList announced;
         updates->observers.observe([&announced](std::string_view property) {
             announced << QString::fromUtf8(property.data(), static_cast<qsizetype>(property.size()));
         });
         updates->check();
-        QTRY_VERIFY(!updates->canCheck.get());
-        QTRY_COMPARE(harness.driver.events, (QStringList{"checking", "notFound"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!updates->canCheck.get(), processWait);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "notFound"}), processWait);
         harness.driver.acknowledge();
-        QTRY_VERIFY(updates->canCheck.get());
+        QTRY_VERIFY_WITH_TIMEOUT(updates->canCheck.get(), processWait);
         QVERIFY(announced.contains("canCheck"));
     }
 
@@ -176,7 +179,7 @@ private slots:
         UpdaterHarness harness;
         harness.serveFeed({harness.publish("2.0", "20")});
         const auto updates = controller(harness);
-        QTRY_VERIFY(updates->canCheck.get());
+        QTRY_VERIFY_WITH_TIMEOUT(updates->canCheck.get(), processWait);
         {
             JobRunning job;
             updates->check();
@@ -184,7 +187,7 @@ private slots:
             QVERIFY(updates->updater().canCheckForUpdates());
         }
         updates->check();
-        QTRY_COMPARE(harness.driver.events, (QStringList{"checking", "found"}));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "found"}), processWait);
     }
 
     void requireIdle() {
@@ -235,14 +238,14 @@ private slots:
         UpdaterHarness harness;
         harness.serveFeed({harness.publish("2.0", "20")});
         const auto updates = controller(harness);
-        QTRY_VERIFY(updates->canCheck.get());
+        QTRY_VERIFY_WITH_TIMEOUT(updates->canCheck.get(), processWait);
         // The job starts while the feed is on its way.
         harness.server.onRequest = [](const QString&) { AppActivity::setBusy([] { return true; }); };
         updates->check();
-        QTRY_COMPARE(harness.driver.events, (QStringList{"checking", "error"}));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "error"}), processWait);
         QCOMPARE(harness.driver.error->domain, QString("Vantly.Update"));
         QCOMPARE(harness.driver.count("found"), 0);
-        QTRY_VERIFY(updates->canCheck.get());
+        QTRY_VERIFY_WITH_TIMEOUT(updates->canCheck.get(), processWait);
     }
 };
 

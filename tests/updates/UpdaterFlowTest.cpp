@@ -20,7 +20,9 @@ using loomia::test::UpdaterHarness;
 
 namespace {
 
-constexpr int helperWait = 60000;
+// Generous: the steps run real programs (bsdtar, the helper, the fake
+// Loomia) on a machine that may be busy.
+constexpr int processWait = 60000;
 
 qint64 day() {
     return 24 * 60 * 60;
@@ -51,8 +53,8 @@ private slots:
         QVERIFY(harness.updater().automaticallyChecksForUpdates());
         // Never checked before: the scheduled check is due at once, and runs silently.
         QCOMPARE(harness.updater().secondsUntilScheduledCheck(), std::optional<qint64>(0));
-        QTRY_COMPARE(harness.server.requests(), QStringList{"/feed.json"});
-        QTRY_VERIFY(harness.updater().canCheckForUpdates());
+        QTRY_COMPARE_WITH_TIMEOUT(harness.server.requests(), QStringList{"/feed.json"}, processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.updater().canCheckForUpdates(), processWait);
         QCOMPARE(harness.updater().secondsUntilScheduledCheck(), std::optional<qint64>(day()));
         QCOMPARE(harness.driver.events, QStringList{"permission"});
 
@@ -81,8 +83,9 @@ private slots:
 
         harness.settings.set(Updater::lastCheckKey, std::to_string(harness.clock - 2 * day()));
         QVERIFY(harness.make().start(nullptr));
-        QTRY_COMPARE(harness.server.requests().size(), 1);
-        QTRY_COMPARE(harness.settings.string(Updater::lastCheckKey), std::to_string(harness.clock));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.server.requests().size(), 1, processWait);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.settings.string(Updater::lastCheckKey),
+                                  std::to_string(harness.clock), processWait);
     }
 
     void startNeedsFeedKeyAndFolder_data() {
@@ -130,11 +133,11 @@ private slots:
         item.informationUrl = QUrl("https://example.org/2.0");
         harness.serveFeed({item});
         QVERIFY(harness.make().start(nullptr));
-        QTRY_VERIFY(harness.updater().canCheckForUpdates());
+        QTRY_VERIFY_WITH_TIMEOUT(harness.updater().canCheckForUpdates(), processWait);
 
         harness.updater().checkForUpdates();
         QVERIFY(!harness.updater().canCheckForUpdates());
-        QTRY_COMPARE(harness.driver.events, (QStringList{"checking", "found"}));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "found"}), processWait);
         QCOMPARE(harness.driver.foundItem->version, QString("2.0"));
         QCOMPARE(harness.driver.foundItem->critical, critical);
         QCOMPARE(harness.driver.foundItem->informationUrl, item.informationUrl);
@@ -179,13 +182,13 @@ private slots:
         harness.serveFeed({item});
         QVERIFY(harness.make().start(nullptr));
         harness.updater().checkForUpdates();
-        QTRY_VERIFY(harness.driver.count("found") == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.driver.count("found") == 1, processWait);
         if (event.isEmpty()) {
             QCOMPARE(harness.driver.foundItem->releaseNotesHtml, QString("<p>Eingebettet</p>"));
             QCOMPARE(harness.server.requests(), QStringList{"/feed.json"});
             return;
         }
-        QTRY_COMPARE(harness.driver.events.last(), event);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), event, processWait);
         if (event == "notes") {
             QCOMPARE(harness.driver.notes->data, QByteArray("<p>Geladen</p>"));
             QCOMPARE(harness.driver.notes->mimeType, QString("text/html"));
@@ -219,7 +222,7 @@ private slots:
         harness.serveFeed(items);
         QVERIFY(harness.make().start(nullptr));
         harness.updater().checkForUpdates();
-        QTRY_COMPARE(harness.driver.events, (QStringList{"checking", "notFound"}));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "notFound"}), processWait);
         const QVariant stored = harness.driver.notFound->userInfo.value(UpdateError::noUpdateReasonKey);
         QCOMPARE(stored.typeId(), QMetaType::Int);
         QCOMPARE(stored.toInt(), reason);
@@ -233,7 +236,7 @@ private slots:
         harness.server.serve("/feed.json", {"<html>not a feed</html>", "text/html"});
         QVERIFY(harness.make().start(nullptr));
         harness.updater().checkForUpdates();
-        QTRY_COMPARE(harness.driver.events, (QStringList{"checking", "error"}));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "error"}), processWait);
         QCOMPARE(harness.driver.error->code, UpdateErrorCode::feedFailed);
         QVERIFY(harness.updater().canCheckForUpdates());
     }
@@ -245,7 +248,7 @@ private slots:
         setup.limits.maxFeedBytes = 1024;
         QVERIFY(harness.make(setup).start(nullptr));
         harness.updater().checkForUpdates();
-        QTRY_COMPARE(harness.driver.events, (QStringList{"checking", "error"}));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "error"}), processWait);
         QCOMPARE(harness.driver.error->code, UpdateErrorCode::feedFailed);
     }
 
@@ -269,7 +272,7 @@ private slots:
         harness.server.serve("/feed.json", {"moved", "text/plain", 302, -1, -1, location});
         QVERIFY(harness.make().start(nullptr));
         harness.updater().checkForUpdates();
-        QTRY_COMPARE(harness.driver.events, (QStringList{"checking", event}));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", event}), processWait);
         if (event == "error") {
             QCOMPARE(harness.driver.error->code, UpdateErrorCode::feedFailed);
         }
@@ -285,7 +288,7 @@ private slots:
         QVERIFY(harness.updater().canCheckForUpdates());
         // The next check gets exactly one offer: the cancelled one never arrives.
         harness.updater().checkForUpdates();
-        QTRY_COMPARE(harness.driver.count("found"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.count("found"), 1, processWait);
         QTest::qWait(0);
         QCOMPARE(harness.driver.count("found"), 1);
     }
@@ -298,23 +301,23 @@ private slots:
 
         harness.settings.set(Updater::skippedReleaseKey, "2.0/20");
         harness.updater().checkForUpdatesInBackground();
-        QTRY_COMPARE(harness.server.requests().size(), 1);
-        QTRY_VERIFY(harness.updater().canCheckForUpdates());
+        QTRY_COMPARE_WITH_TIMEOUT(harness.server.requests().size(), 1, processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.updater().canCheckForUpdates(), processWait);
         QVERIFY(harness.driver.events.isEmpty());
         // The user asking sees it all the same.
         harness.updater().checkForUpdates();
-        QTRY_COMPARE(harness.driver.count("found"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.count("found"), 1, processWait);
         harness.driver.foundReply(UpdateChoice::dismiss);
 
         harness.settings.remove(Updater::skippedReleaseKey);
         harness.updater().checkForUpdatesInBackground();
-        QTRY_COMPARE(harness.server.requests().size(), 3);
-        QTRY_VERIFY(harness.updater().canCheckForUpdates());
+        QTRY_COMPARE_WITH_TIMEOUT(harness.server.requests().size(), 3, processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.updater().canCheckForUpdates(), processWait);
         QCOMPARE(harness.driver.count("found"), 1);
 
         harness.clock += day();
         harness.updater().checkForUpdatesInBackground();
-        QTRY_COMPARE(harness.driver.count("found"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.count("found"), 2, processWait);
         QVERIFY(!harness.driver.foundState->userInitiated);
         harness.driver.foundReply(UpdateChoice::skip);
         QCOMPARE(harness.settings.string(Updater::skippedReleaseKey), std::optional<std::string>("2.0/20"));
@@ -323,7 +326,7 @@ private slots:
         item.critical = true;
         harness.serveFeed({item});
         harness.updater().checkForUpdatesInBackground();
-        QTRY_COMPARE(harness.driver.count("found"), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.count("found"), 3, processWait);
     }
 
     void scheduledCheckRefusedByTheDelegateIsSilent() {
@@ -345,7 +348,7 @@ private slots:
         harness.serveFeed({item});
         QVERIFY(harness.make().start(nullptr));
         downloadThroughUser(harness);
-        QTRY_COMPARE(harness.driver.events.last(), QString("ready"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("ready"), processWait);
         QCOMPARE(harness.driver.events,
                  (QStringList{"checking", "found", "downloadStarted", "expected", "received",
                               "extractionStarted", "extraction", "ready"}));
@@ -378,7 +381,7 @@ private slots:
         harness.serveFeed({item});
         QVERIFY(harness.make().start(nullptr));
         downloadThroughUser(harness);
-        QTRY_COMPARE(harness.driver.download.fraction(), std::optional(0.25));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.download.fraction(), std::optional(0.25), processWait);
         QCOMPARE(harness.driver.download.expected, quint64(1000));
         QCOMPARE(harness.fixture.stagingFolders().size(), 1);
         harness.driver.cancel();
@@ -410,7 +413,7 @@ private slots:
         setup.limits.idleTimeout = std::chrono::milliseconds(300);
         QVERIFY(harness.make(setup).start(nullptr));
         downloadThroughUser(harness);
-        QTRY_COMPARE(harness.driver.events.last(), QString("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
         QCOMPARE(harness.driver.error->code, code);
         QVERIFY(harness.fixture.stagingFolders().isEmpty());
     }
@@ -449,7 +452,7 @@ private slots:
         harness.serveFeed({item});
         QVERIFY(harness.make().start(nullptr));
         downloadThroughUser(harness);
-        QTRY_COMPARE(harness.driver.events.last(), QString("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
         QCOMPARE(harness.driver.error->code, code);
         QCOMPARE(harness.driver.count("ready"), 0);
         if (code == 3001) {
@@ -474,7 +477,7 @@ private slots:
         harness.serveFeed({harness.fixture.item("2.0", "20", harness.server.url("/evil.tar.xz"), archive)});
         QVERIFY(harness.make().start(nullptr));
         downloadThroughUser(harness);
-        QTRY_COMPARE(harness.driver.events.last(), QString("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
         QCOMPARE(harness.driver.error->code, UpdateErrorCode::downloadDamaged);
         QVERIFY(harness.fixture.stagingFolders().isEmpty());
     }
@@ -493,7 +496,7 @@ private slots:
         }
         QVERIFY(harness.make(setup).start(nullptr));
         downloadThroughUser(harness);
-        QTRY_COMPARE(harness.driver.events.last(), QString("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
         QCOMPARE(harness.driver.error->code, UpdateErrorCode::installFolderNotWritable);
         QCOMPARE(harness.driver.count("downloadStarted"), 0);
         QFile::setPermissions(harness.fixture.parent(),
@@ -506,7 +509,7 @@ private slots:
         harness.serveFeed({harness.publish("2.0", "20")});
         QVERIFY(harness.make().start(nullptr));
         downloadThroughUser(harness);
-        QTRY_COMPARE(harness.driver.events.last(), QString("ready"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("ready"), processWait);
         harness.delegate.allowProceed = false;
         harness.driver.readyReply(UpdateChoice::install);
         QCOMPARE(harness.driver.events.last(), QString("error"));
@@ -520,17 +523,17 @@ private slots:
         QVERIFY(harness.make().start(nullptr));
         harness.driver.answerReady = UpdateChoice::install;
         downloadThroughUser(harness);
-        QTRY_COMPARE(harness.driver.events.last(), QString("installing"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("installing"), processWait);
         QVERIFY(!harness.updater().canCheckForUpdates());
-        QTRY_COMPARE(harness.quitRequests, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.quitRequests, 1, processWait);
         // The installing window's retry asks again.
         harness.driver.retryTerminating();
         QCOMPARE(harness.quitRequests, 2);
 
-        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), QStringList{"2.0 acknowledged"}, helperWait);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), QStringList{"2.0 acknowledged"}, processWait);
         QCOMPARE(harness.fixture.installedVersion(), QString("2.0"));
         // The old release went with the acknowledgement.
-        QTRY_VERIFY(harness.fixture.stagingFolders().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
         QVERIFY(!harness.fixture.markerPresent());
         QCOMPARE(QDir(harness.fixture.parent()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Loomia"});
@@ -538,14 +541,52 @@ private slots:
 
     void newReleaseThatFailsToStartIsRolledBack() {
         UpdaterHarness harness;
-        harness.serveFeed({harness.publish("2.0", "20", true)});
+        harness.serveFeed({harness.publish("2.0", "20", loomia::test::ReleaseStart::fails)});
         QVERIFY(harness.make().start(nullptr));
         harness.driver.answerReady = UpdateChoice::install;
         downloadThroughUser(harness);
-        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), (QStringList{"2.0 failed", "1.0"}), helperWait);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), (QStringList{"2.0 failed", "1.0"}),
+                                  processWait);
         QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
-        QTRY_VERIFY(harness.fixture.stagingFolders().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
         QVERIFY(!harness.fixture.markerPresent());
+    }
+
+    void newReleaseThatNeverAcknowledgesIsRolledBack() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20", loomia::test::ReleaseStart::staysSilent)});
+        UpdaterSetup setup = harness.setup();
+        setup.limits.helperStartTimeoutSeconds = 2;
+        QVERIFY(harness.make(setup).start(nullptr));
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), (QStringList{"2.0 silent", "1.0"}),
+                                  processWait);
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
+    }
+
+    void helperGivesUpWhenLoomiaDoesNotQuit() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        UpdaterSetup setup = harness.setup();
+        setup.limits.helperQuitTimeoutSeconds = 1;
+        QVERIFY(harness.make(setup).start(nullptr));
+        harness.quitEndsStandIn = false;
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.quitRequests, 1, processWait);
+        // Loomia keeps running: the helper leaves the install folder alone.
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+        QVERIFY(harness.fixture.launches().isEmpty());
+    }
+
+    void helperRefusesIncompleteArguments() {
+        QProcess helper;
+        helper.start(QStringLiteral(LOOMIA_UPDATE_HELPER), {"--pid", "1", "--install-folder", "relative"});
+        QVERIFY(helper.waitForFinished(processWait));
+        QCOMPARE(helper.exitCode(), 2);
     }
 
     void failedSwapIsRolledBack() {
@@ -555,15 +596,15 @@ private slots:
         harness.quitEndsStandIn = false;
         harness.driver.answerReady = UpdateChoice::install;
         downloadThroughUser(harness);
-        QTRY_COMPARE(harness.quitRequests, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.quitRequests, 1, processWait);
         // The new release vanishes while the helper waits: moving it in fails.
         QCOMPARE(harness.fixture.stagingFolders().size(), 1);
         const QString staging = harness.fixture.parent() + "/" + harness.fixture.stagingFolders().front();
         QVERIFY(QDir(staging + "/new").removeRecursively());
         harness.endStandIn();
-        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), QStringList{"1.0"}, helperWait);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), QStringList{"1.0"}, processWait);
         QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
-        QTRY_VERIFY(harness.fixture.stagingFolders().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
     }
 
     void swapStepsRollBack() {

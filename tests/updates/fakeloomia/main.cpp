@@ -1,8 +1,9 @@
 // Stands in for Loomia in a throw-away install folder: at launch it
 // acknowledges an installed update as Loomia does, and notes each launch in
-// "launches.txt" beside the install folder ("<version>", "<version>
-// acknowledged", or "<version> failed" when the release is marked to fail
-// before it acknowledges).
+// "launches.txt" beside the install folder: "<version>", "<version>
+// acknowledged", "<version> failed" when the release is marked to exit
+// before it acknowledges, "<version> silent" when it is marked to keep
+// running without acknowledging.
 
 #include "updates/framework/InstallSwap.h"
 
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <unistd.h>
 
 int main() {
     const std::filesystem::path root =
@@ -21,6 +24,11 @@ int main() {
     if (std::filesystem::exists(root / "share/loomia/fail-start")) {
         launches << version << " failed\n";
         return 3;
+    }
+    if (std::filesystem::exists(root / "share/loomia/stay-silent")) {
+        launches << version << " silent" << std::endl;
+        ::pause();
+        return 0;
     }
     const bool acknowledged = loomia::updates::acknowledgeInstalledUpdate(root);
     launches << version << (acknowledged ? " acknowledged" : "") << "\n";

@@ -24,23 +24,25 @@ void writeAll(const QString& path, const QByteArray& data) {
 }
 
 InstallFixture::InstallFixture() : key_(updates::generateEd25519KeyPair()) {
-    writeRelease(root(), QStringLiteral("1.0"), false);
+    writeRelease(root(), QStringLiteral("1.0"), ReleaseStart::acknowledges);
 }
 
-void InstallFixture::writeRelease(const QString& folder, const QString& version, bool failStart) const {
+void InstallFixture::writeRelease(const QString& folder, const QString& version, ReleaseStart start) const {
     QDir().mkpath(folder + QStringLiteral("/bin"));
     QFile::copy(QStringLiteral(LOOMIA_FAKE_LOOMIA), folder + QStringLiteral("/bin/loomia"));
     writeAll(folder + QStringLiteral("/share/loomia/version.txt"), version.toUtf8());
     writeAll(folder + QStringLiteral("/share/loomia/self-contained"), "app.vantly.loomia\n");
-    if (failStart) {
+    if (start == ReleaseStart::fails) {
         writeAll(folder + QStringLiteral("/share/loomia/fail-start"), "");
+    } else if (start == ReleaseStart::staysSilent) {
+        writeAll(folder + QStringLiteral("/share/loomia/stay-silent"), "");
     }
 }
 
-QByteArray InstallFixture::releaseArchive(const QString& version, bool failStart) const {
+QByteArray InstallFixture::releaseArchive(const QString& version, ReleaseStart start) const {
     const QString folder = base_.path() + QStringLiteral("/releases/") + version;
     QDir(folder).removeRecursively();
-    writeRelease(folder, version, failStart);
+    writeRelease(folder, version, start);
     const QString archive = folder + QStringLiteral(".tar.xz");
     QFile::remove(archive);
     QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("bsdtar")),

@@ -7,6 +7,16 @@
 
 namespace loomia::test {
 
+// How a fake release behaves when it is started.
+enum class ReleaseStart {
+    // Acknowledges the update it was installed by.
+    acknowledges,
+    // Exits before it acknowledges.
+    fails,
+    // Keeps running without acknowledging.
+    staysSilent,
+};
+
 // A throw-away self-contained install folder "<tmp>/apps/Loomia" holding
 // the fake Loomia (bin/loomia) of version 1.0, and release archives of
 // other versions signed with a key of its own.
@@ -17,9 +27,8 @@ public:
     QString root() const { return base_.path() + QStringLiteral("/apps/Loomia"); }
     QString parent() const { return base_.path() + QStringLiteral("/apps"); }
 
-    // A release archive (tar.xz) of a fake Loomia of this version; with
-    // failStart the release exits before it acknowledges.
-    QByteArray releaseArchive(const QString& version, bool failStart = false) const;
+    // A release archive (tar.xz) of a fake Loomia of this version.
+    QByteArray releaseArchive(const QString& version, ReleaseStart start = ReleaseStart::acknowledges) const;
     // An installable feed item for an archive served at `url`, signed with the fixture's key.
     updates::UpdateItem item(const QString& version, const QString& build, const QUrl& url,
                              const QByteArray& archive) const;
@@ -34,7 +43,7 @@ public:
     const updates::Ed25519KeyPair& key() const { return key_; }
 
 private:
-    void writeRelease(const QString& folder, const QString& version, bool failStart) const;
+    void writeRelease(const QString& folder, const QString& version, ReleaseStart start) const;
 
     QTemporaryDir base_;
     updates::Ed25519KeyPair key_;

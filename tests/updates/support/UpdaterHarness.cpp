@@ -59,8 +59,8 @@ void UpdaterHarness::serveFeed(const QList<UpdateItem>& items) {
     server.serve(QStringLiteral("/feed.json"), {updateFeed(items), "application/json"});
 }
 
-UpdateItem UpdaterHarness::publish(const QString& version, const QString& build, bool failStart) {
-    const QByteArray archive = fixture.releaseArchive(version, failStart);
+UpdateItem UpdaterHarness::publish(const QString& version, const QString& build, ReleaseStart start) {
+    const QByteArray archive = fixture.releaseArchive(version, start);
     const QString path = QStringLiteral("/Loomia-%1.tar.xz").arg(version);
     server.serve(path, {archive});
     return fixture.item(version, build, server.url(path), archive);

@@ -53,7 +53,8 @@ public:
     // Serves a feed of these items at /feed.json.
     void serveFeed(const QList<updates::UpdateItem>& items);
     // Serves a release archive of this version and returns its signed item.
-    updates::UpdateItem publish(const QString& version, const QString& build, bool failStart = false);
+    updates::UpdateItem publish(const QString& version, const QString& build,
+                                ReleaseStart start = ReleaseStart::acknowledges);
 
     void endStandIn();
 
