@@ -1,0 +1,640 @@
+// The updater against a local HTTP server and a throw-away install folder:
+// the permission request, checks and their results, release notes, the
+// schedule, skip and remind-later, refused and damaged downloads, and
+// installs by the helper, with and without a rollback.
+
+#include "UpdaterHarness.h"
+
+#include "updates/framework/InstallSwap.h"
+#include "updates/framework/ReleaseUnpacker.h"
+#include "updates/framework/UpdateFeed.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace loomia::updates;
+using loomia::test::UpdaterHarness;
+
+namespace {
+
+// Generous: the steps run real programs (bsdtar, the helper, the fake
+// Loomia) on a machine that may be busy.
+constexpr int processWait = 60000;
+
+qint64 day() {
+    return 24 * 60 * 60;
+}
+
+// A user-started check that finds `item`, answered with install.
+void downloadThroughUser(UpdaterHarness& harness) {
+    harness.driver.answerFound = UpdateChoice::install;
+    harness.updater().checkForUpdates();
+}
+
+} // namespace
+
+class UpdaterFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void permissionIsAskedOnTheSecondLaunch() {
+        UpdaterHarness harness;
+        harness.serveFeed({});
+        QVERIFY(harness.make().start(nullptr));
+        QCOMPARE(harness.driver.count("permission"), 0);
+        QVERIFY(!harness.updater().secondsUntilScheduledCheck());
+
+        QVERIFY(harness.make().start(nullptr));
+        QCOMPARE(harness.driver.count("permission"), 1);
+        harness.driver.permissionReply({true, false});
+        QVERIFY(harness.updater().automaticallyChecksForUpdates());
+        // Never checked before: the scheduled check is due at once, and runs silently.
+        QCOMPARE(harness.updater().secondsUntilScheduledCheck(), std::optional<qint64>(0));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.server.requests(), QStringList{"/feed.json"}, processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.updater().canCheckForUpdates(), processWait);
+        QCOMPARE(harness.updater().secondsUntilScheduledCheck(), std::optional<qint64>(day()));
+        QCOMPARE(harness.driver.events, QStringList{"permission"});
+
+        // Decided: never asked again.
+        QVERIFY(harness.make().start(nullptr));
+        QCOMPARE(harness.driver.count("permission"), 1);
+    }
+
+    void notNowTurnsAutomaticChecksOff() {
+        UpdaterHarness harness;
+        harness.settings.set(Updater::launchCountKey, "1");
+        QVERIFY(harness.make().start(nullptr));
+        harness.driver.permissionReply({false, false});
+        QVERIFY(harness.settings.has(Updater::automaticChecksKey));
+        QVERIFY(!harness.updater().automaticallyChecksForUpdates());
+        QVERIFY(!harness.updater().secondsUntilScheduledCheck());
+    }
+
+    void scheduledCheckRunsWhenADayHasPassed() {
+        UpdaterHarness harness;
+        harness.serveFeed({});
+        harness.settings.set(Updater::automaticChecksKey, true);
+        harness.settings.set(Updater::lastCheckKey, std::to_string(harness.clock - day() + 60));
+        QVERIFY(harness.make().start(nullptr));
+        QCOMPARE(harness.updater().secondsUntilScheduledCheck(), std::optional<qint64>(60));
+
+        harness.settings.set(Updater::lastCheckKey, std::to_string(harness.clock - 2 * day()));
+        QVERIFY(harness.make().start(nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.server.requests().size(), 1, processWait);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.settings.string(Updater::lastCheckKey),
+                                  std::to_string(harness.clock), processWait);
+    }
+
+    void startNeedsFeedKeyAndFolder_data() {
+        QTest::addColumn<int>("broken");
+        QTest::newRow("no feed") << 0;
+        QTest::newRow("plain http elsewhere") << 1;
+        QTest::newRow("no key") << 2;
+        QTest::newRow("no install folder") << 3;
+    }
+    void startNeedsFeedKeyAndFolder() {
+        QFETCH(int, broken);
+        UpdaterHarness harness;
+        UpdaterSetup setup = harness.setup();
+        switch (broken) {
+        case 0:
+            setup.configuration.feedUrl = QUrl();
+            break;
+        case 1:
+            setup.configuration.feedUrl = QUrl("http://updates.example.org/feed.json");
+            break;
+        case 2:
+            setup.configuration.publicKey.clear();
+            break;
+        default:
+            setup.location = {};
+        }
+        UpdateError error;
+        QVERIFY(!harness.make(setup).start(&error));
+        QCOMPARE(error.code, UpdateErrorCode::notConfigured);
+        QVERIFY(!harness.updater().canCheckForUpdates());
+        harness.updater().checkForUpdates();
+        QVERIFY(harness.driver.events.isEmpty());
+    }
+
+    void checkFindsAnUpdate_data() {
+        QTest::addColumn<bool>("critical");
+        QTest::newRow("not critical") << false;
+        QTest::newRow("critical") << true;
+    }
+    void checkFindsAnUpdate() {
+        QFETCH(bool, critical);
+        UpdaterHarness harness;
+        UpdateItem item = harness.publish("2.0", "20");
+        item.critical = critical;
+        item.informationUrl = QUrl("https://example.org/2.0");
+        harness.serveFeed({item});
+        QVERIFY(harness.make().start(nullptr));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.updater().canCheckForUpdates(), processWait);
+
+        harness.updater().checkForUpdates();
+        QVERIFY(!harness.updater().canCheckForUpdates());
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "found"}), processWait);
+        QCOMPARE(harness.driver.foundItem->version, QString("2.0"));
+        QCOMPARE(harness.driver.foundItem->critical, critical);
+        QCOMPARE(harness.driver.foundItem->informationUrl, item.informationUrl);
+        QVERIFY(harness.driver.foundState->userInitiated);
+        QCOMPARE(harness.delegate.checkQuestions, 1);
+        QCOMPARE(harness.delegate.proceedQuestions, 1);
+
+        // Asking again while the offer is open only brings it forward.
+        harness.updater().checkForUpdates();
+        QCOMPARE(harness.driver.events.last(), QString("focus"));
+
+        harness.driver.foundReply(UpdateChoice::dismiss);
+        QVERIFY(harness.updater().canCheckForUpdates());
+        QCOMPARE(harness.settings.string(Updater::remindLaterReleaseKey),
+                 std::optional<std::string>("2.0/20"));
+        // A second answer from the same window changes nothing.
+        harness.driver.foundReply(UpdateChoice::skip);
+        QVERIFY(!harness.settings.has(Updater::skippedReleaseKey));
+    }
+
+    void releaseNotes_data() {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("embedded") << "embedded"
+                                  << "";
+        QTest::newRow("downloaded") << "/notes.html"
+                                    << "notes";
+        QTest::newRow("failing") << "/missing.html"
+                                 << "notesFailed";
+    }
+    void releaseNotes() {
+        QFETCH(QString, notes);
+        QFETCH(QString, event);
+        UpdaterHarness harness;
+        UpdateItem item = harness.publish("2.0", "20");
+        if (notes == "embedded") {
+            item.releaseNotesHtml = "<p>Eingebettet</p>";
+        } else {
+            item.releaseNotesUrl = harness.server.url(notes);
+        }
+        harness.server.serve("/notes.html", {"<p>Geladen</p>", "text/html; charset=utf-8"});
+        harness.serveFeed({item});
+        QVERIFY(harness.make().start(nullptr));
+        harness.updater().checkForUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(harness.driver.count("found") == 1, processWait);
+        if (event.isEmpty()) {
+            QCOMPARE(harness.driver.foundItem->releaseNotesHtml, QString("<p>Eingebettet</p>"));
+            QCOMPARE(harness.server.requests(), QStringList{"/feed.json"});
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), event, processWait);
+        if (event == "notes") {
+            QCOMPARE(harness.driver.notes->data, QByteArray("<p>Geladen</p>"));
+            QCOMPARE(harness.driver.notes->mimeType, QString("text/html"));
+            QCOMPARE(harness.driver.notes->textEncoding, QString("utf-8"));
+            QCOMPARE(harness.driver.notes->url, harness.server.url("/notes.html"));
+        }
+    }
+
+    void noUpdateReasons_data() {
+        QTest::addColumn<QList<UpdateItem>>("items");
+        QTest::addColumn<int>("reason");
+        UpdateItem same;
+        same.version = "1.0";
+        same.build = "10";
+        same.downloadUrl = QUrl("http://127.0.0.1/x");
+        same.length = 1;
+        UpdateItem older = same;
+        older.version = "0.9";
+        UpdateItem otherMachine = same;
+        otherMachine.version = "2.0";
+        otherMachine.architectures = {"riscv64"};
+        QTest::newRow("0 nothing offered") << QList<UpdateItem>{} << 0;
+        QTest::newRow("1 same version") << QList{same} << 1;
+        QTest::newRow("2 installed is newer") << QList{older} << 2;
+        QTest::newRow("3 none fits") << QList{otherMachine} << 3;
+    }
+    void noUpdateReasons() {
+        QFETCH(QList<UpdateItem>, items);
+        QFETCH(int, reason);
+        UpdaterHarness harness;
+        harness.serveFeed(items);
+        QVERIFY(harness.make().start(nullptr));
+        harness.updater().checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "notFound"}), processWait);
+        const QVariant stored = harness.driver.notFound->userInfo.value(UpdateError::noUpdateReasonKey);
+        QCOMPARE(stored.typeId(), QMetaType::Int);
+        QCOMPARE(stored.toInt(), reason);
+        QVERIFY(!harness.updater().canCheckForUpdates());
+        harness.driver.acknowledge();
+        QVERIFY(harness.updater().canCheckForUpdates());
+    }
+
+    void aFeedThatCannotBeReadIsAnError() {
+        UpdaterHarness harness;
+        harness.server.serve("/feed.json", {"<html>not a feed</html>", "text/html"});
+        QVERIFY(harness.make().start(nullptr));
+        harness.updater().checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "error"}), processWait);
+        QCOMPARE(harness.driver.error->code, UpdateErrorCode::feedFailed);
+        QVERIFY(harness.updater().canCheckForUpdates());
+    }
+
+    void anOversizedFeedIsRefused() {
+        UpdaterHarness harness;
+        harness.server.serve("/feed.json", {QByteArray(4096, ' ') + "{\"items\": []}", "application/json"});
+        UpdaterSetup setup = harness.setup();
+        setup.limits.maxFeedBytes = 1024;
+        QVERIFY(harness.make(setup).start(nullptr));
+        harness.updater().checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", "error"}), processWait);
+        QCOMPARE(harness.driver.error->code, UpdateErrorCode::feedFailed);
+    }
+
+    void redirectsStayOnAllowedAddresses_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("loopback") << ""
+                                  << "notFound";
+        QTest::newRow("plain http elsewhere") << "http://updates.example.org/feed.json"
+                                              << "error";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "error";
+    }
+    void redirectsStayOnAllowedAddresses() {
+        QFETCH(QString, target);
+        QFETCH(QString, event);
+        UpdaterHarness harness;
+        harness.server.serve("/real-feed.json", {updateFeed({}), "application/json"});
+        const QByteArray location =
+            target.isEmpty() ? harness.server.url("/real-feed.json").toEncoded() : target.toUtf8();
+        harness.server.serve("/feed.json", {"moved", "text/plain", 302, -1, -1, location});
+        QVERIFY(harness.make().start(nullptr));
+        harness.updater().checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events, (QStringList{"checking", event}), processWait);
+        if (event == "error") {
+            QCOMPARE(harness.driver.error->code, UpdateErrorCode::feedFailed);
+        }
+    }
+
+    void cancelledCheckShowsNothingMore() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        QVERIFY(harness.make().start(nullptr));
+        harness.updater().checkForUpdates();
+        harness.driver.cancel();
+        QCOMPARE(harness.driver.events, (QStringList{"checking", "dismiss"}));
+        QVERIFY(harness.updater().canCheckForUpdates());
+        // The next check gets exactly one offer: the cancelled one never arrives.
+        harness.updater().checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.count("found"), 1, processWait);
+        QTest::qWait(0);
+        QCOMPARE(harness.driver.count("found"), 1);
+    }
+
+    void scheduledChecksHonourSkipAndRemindLater() {
+        UpdaterHarness harness;
+        UpdateItem item = harness.publish("2.0", "20");
+        harness.serveFeed({item});
+        QVERIFY(harness.make().start(nullptr));
+
+        harness.settings.set(Updater::skippedReleaseKey, "2.0/20");
+        harness.updater().checkForUpdatesInBackground();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.server.requests().size(), 1, processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.updater().canCheckForUpdates(), processWait);
+        QVERIFY(harness.driver.events.isEmpty());
+        // The user asking sees it all the same.
+        harness.updater().checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.count("found"), 1, processWait);
+        harness.driver.foundReply(UpdateChoice::dismiss);
+
+        harness.settings.remove(Updater::skippedReleaseKey);
+        harness.updater().checkForUpdatesInBackground();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.server.requests().size(), 3, processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.updater().canCheckForUpdates(), processWait);
+        QCOMPARE(harness.driver.count("found"), 1);
+
+        harness.clock += day();
+        harness.updater().checkForUpdatesInBackground();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.count("found"), 2, processWait);
+        QVERIFY(!harness.driver.foundState->userInitiated);
+        harness.driver.foundReply(UpdateChoice::skip);
+        QCOMPARE(harness.settings.string(Updater::skippedReleaseKey), std::optional<std::string>("2.0/20"));
+
+        // A critical update is offered even when skipped.
+        item.critical = true;
+        harness.serveFeed({item});
+        harness.updater().checkForUpdatesInBackground();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.count("found"), 3, processWait);
+    }
+
+    void scheduledCheckRefusedByTheDelegateIsSilent() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        QVERIFY(harness.make().start(nullptr));
+        harness.delegate.allowCheck = false;
+        harness.updater().checkForUpdatesInBackground();
+        QVERIFY(harness.driver.events.isEmpty());
+        harness.updater().checkForUpdates();
+        QCOMPARE(harness.driver.events, QStringList{"error"});
+        QCOMPARE(harness.driver.error->domain, QString("Test.Delegate"));
+        QVERIFY(harness.server.requests().isEmpty());
+    }
+
+    void downloadIsVerifiedAndUnpacked() {
+        UpdaterHarness harness;
+        const UpdateItem item = harness.publish("2.0", "20");
+        harness.serveFeed({item});
+        QVERIFY(harness.make().start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("ready"), processWait);
+        QCOMPARE(harness.driver.events,
+                 (QStringList{"checking", "found", "downloadStarted", "expected", "received",
+                              "extractionStarted", "extraction", "ready"}));
+        QCOMPARE(harness.driver.download.expected, quint64(item.length));
+        QCOMPARE(harness.driver.download.received, quint64(item.length));
+        QCOMPARE(harness.driver.download.fraction(), std::optional(1.0));
+        QCOMPARE(harness.driver.extraction.last(), 1.0);
+        QVERIFY(std::is_sorted(harness.driver.extraction.begin(), harness.driver.extraction.end()));
+
+        // Unpacked beside the install folder; nothing installed yet.
+        QCOMPARE(harness.fixture.stagingFolders().size(), 1);
+        const QString staging = harness.fixture.parent() + "/" + harness.fixture.stagingFolders().front();
+        QCOMPARE(loomia::test::readAll(staging + "/new/share/loomia/version.txt"), QByteArray("2.0"));
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+
+        // Not now: the download goes.
+        harness.driver.readyReply(UpdateChoice::skip);
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+        QVERIFY(harness.updater().canCheckForUpdates());
+        QVERIFY(!harness.settings.has(Updater::skippedReleaseKey));
+    }
+
+    // The item promises 1000 bytes; the server sends 250 and then nothing.
+    void downloadProgressAndCancel() {
+        UpdaterHarness harness;
+        UpdateItem item =
+            harness.fixture.item("2.0", "20", harness.server.url("/slow.tar.xz"), QByteArray(1000, 'a'));
+        harness.server.serve("/slow.tar.xz",
+                             {QByteArray(1000, 'a'), "application/octet-stream", 200, -1, 250});
+        harness.serveFeed({item});
+        QVERIFY(harness.make().start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.download.fraction(), std::optional(0.25), processWait);
+        QCOMPARE(harness.driver.download.expected, quint64(1000));
+        QCOMPARE(harness.fixture.stagingFolders().size(), 1);
+        harness.driver.cancel();
+        QCOMPARE(harness.driver.events.last(), QString("dismiss"));
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+        QVERIFY(harness.updater().canCheckForUpdates());
+    }
+
+    void stalledRequestsTimeOut_data() {
+        QTest::addColumn<QString>("stalled");
+        QTest::addColumn<int>("code");
+        QTest::newRow("feed") << "/feed.json" << UpdateErrorCode::feedFailed;
+        QTest::newRow("download") << "/slow.tar.xz" << UpdateErrorCode::downloadFailed;
+    }
+    void stalledRequestsTimeOut() {
+        QFETCH(QString, stalled);
+        QFETCH(int, code);
+        UpdaterHarness harness;
+        const UpdateItem item =
+            harness.fixture.item("2.0", "20", harness.server.url("/slow.tar.xz"), QByteArray(1000, 'a'));
+        harness.server.serve("/slow.tar.xz",
+                             {QByteArray(1000, 'a'), "application/octet-stream", 200, -1, 250});
+        harness.serveFeed({item});
+        if (stalled == "/feed.json") {
+            const QByteArray feed = updateFeed({item});
+            harness.server.serve("/feed.json", {feed, "application/json", 200, -1, 10});
+        }
+        UpdaterSetup setup = harness.setup();
+        setup.limits.idleTimeout = std::chrono::milliseconds(300);
+        QVERIFY(harness.make(setup).start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+        QCOMPARE(harness.driver.error->code, code);
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+    }
+
+    void damagedDownloadsAreRefused_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("code");
+        QTest::newRow("wrong signature") << "signature" << 3001;
+        QTest::newRow("no signature") << "unsigned" << 3001;
+        QTest::newRow("other key") << "key" << 3001;
+        QTest::newRow("shorter than announced") << "short" << 3002;
+        QTest::newRow("longer than announced") << "long" << 3002;
+        QTest::newRow("signed, but not an archive") << "garbage" << 3002;
+    }
+    void damagedDownloadsAreRefused() {
+        QFETCH(QString, damage);
+        QFETCH(int, code);
+        UpdaterHarness harness;
+        UpdateItem item = harness.publish("2.0", "20");
+        QByteArray archive = harness.fixture.releaseArchive("2.0");
+        if (damage == "signature") {
+            item.signature[5] = static_cast<char>(item.signature[5] ^ 0x40);
+        } else if (damage == "unsigned") {
+            item.signature.clear();
+        } else if (damage == "key") {
+            item.signature = signEd25519(generateEd25519KeyPair().privateKey, archive).value();
+        } else if (damage == "short") {
+            harness.server.serve("/Loomia-2.0.tar.xz", {archive.left(archive.size() - 10)});
+        } else if (damage == "long") {
+            harness.server.serve("/Loomia-2.0.tar.xz", {archive + QByteArray(10, 'x')});
+        } else {
+            archive = QByteArray(2000, 'g');
+            harness.server.serve("/Loomia-2.0.tar.xz", {archive});
+            item = harness.fixture.item("2.0", "20", item.downloadUrl, archive);
+        }
+        harness.serveFeed({item});
+        QVERIFY(harness.make().start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+        QCOMPARE(harness.driver.error->code, code);
+        QCOMPARE(harness.driver.count("ready"), 0);
+        if (code == 3001) {
+            // Refused before anything was unpacked.
+            QCOMPARE(harness.driver.count("extraction"), 0);
+        }
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+        QVERIFY(harness.updater().canCheckForUpdates());
+    }
+
+    void archivesThatReachOutsideAreRefused() {
+        UpdaterHarness harness;
+        QTemporaryDir folder;
+        loomia::test::writeAll(folder.filePath("bin/loomia"), "program");
+        QVERIFY(::symlink("/etc", folder.filePath("etc").toUtf8().constData()) == 0);
+        const QString archivePath = folder.filePath("../evil.tar.xz");
+        QVERIFY(QProcess::execute("bsdtar", releasePackArguments(folder.path(), archivePath)) == 0);
+        const QByteArray archive = loomia::test::readAll(archivePath);
+        QFile::remove(archivePath);
+        harness.server.serve("/evil.tar.xz", {archive});
+        harness.serveFeed({harness.fixture.item("2.0", "20", harness.server.url("/evil.tar.xz"), archive)});
+        QVERIFY(harness.make().start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+        QCOMPARE(harness.driver.error->code, UpdateErrorCode::downloadDamaged);
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+    }
+
+    void unwritableInstallFolderIsError1003() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        UpdaterSetup setup = harness.setup();
+        if (::geteuid() == 0) {
+            // Permissions do not bind the superuser: put the folder where
+            // nothing can be written instead.
+            loomia::test::writeAll(harness.fixture.parent() + "/file", "");
+            setup.location.root = harness.fixture.parent() + "/file/Loomia";
+        } else {
+            QFile::setPermissions(harness.fixture.parent(), QFile::ReadOwner | QFile::ExeOwner);
+        }
+        QVERIFY(harness.make(setup).start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+        QCOMPARE(harness.driver.error->code, UpdateErrorCode::installFolderNotWritable);
+        QCOMPARE(harness.driver.count("downloadStarted"), 0);
+        QFile::setPermissions(harness.fixture.parent(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+    }
+
+    void installRefusedByTheDelegateAtTheLastStep() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        QVERIFY(harness.make().start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("ready"), processWait);
+        harness.delegate.allowProceed = false;
+        harness.driver.readyReply(UpdateChoice::install);
+        QCOMPARE(harness.driver.events.last(), QString("error"));
+        QCOMPARE(harness.quitRequests, 0);
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+    }
+
+    void installSwapsAndRelaunches() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        QVERIFY(harness.make().start(nullptr));
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("installing"), processWait);
+        QVERIFY(!harness.updater().canCheckForUpdates());
+        QTRY_COMPARE_WITH_TIMEOUT(harness.quitRequests, 1, processWait);
+        // The installing window's retry asks again.
+        harness.driver.retryTerminating();
+        QCOMPARE(harness.quitRequests, 2);
+
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), QStringList{"2.0 acknowledged"}, processWait);
+        QCOMPARE(harness.fixture.installedVersion(), QString("2.0"));
+        // The old release went with the acknowledgement.
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
+        QVERIFY(!harness.fixture.markerPresent());
+        QCOMPARE(QDir(harness.fixture.parent()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Loomia"});
+    }
+
+    void newReleaseThatFailsToStartIsRolledBack() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20", loomia::test::ReleaseStart::fails)});
+        QVERIFY(harness.make().start(nullptr));
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), (QStringList{"2.0 failed", "1.0"}),
+                                  processWait);
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
+        QVERIFY(!harness.fixture.markerPresent());
+    }
+
+    void newReleaseThatNeverAcknowledgesIsRolledBack() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20", loomia::test::ReleaseStart::staysSilent)});
+        UpdaterSetup setup = harness.setup();
+        setup.limits.helperStartTimeoutSeconds = 2;
+        QVERIFY(harness.make(setup).start(nullptr));
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), (QStringList{"2.0 silent", "1.0"}),
+                                  processWait);
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
+    }
+
+    void helperGivesUpWhenLoomiaDoesNotQuit() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        UpdaterSetup setup = harness.setup();
+        setup.limits.helperQuitTimeoutSeconds = 1;
+        QVERIFY(harness.make(setup).start(nullptr));
+        harness.quitEndsStandIn = false;
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.quitRequests, 1, processWait);
+        // Loomia keeps running: the helper leaves the install folder alone.
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+        QVERIFY(harness.fixture.launches().isEmpty());
+    }
+
+    void helperRefusesIncompleteArguments() {
+        QProcess helper;
+        helper.start(QStringLiteral(LOOMIA_UPDATE_HELPER), {"--pid", "1", "--install-folder", "relative"});
+        QVERIFY(helper.waitForFinished(processWait));
+        QCOMPARE(helper.exitCode(), 2);
+    }
+
+    void failedSwapIsRolledBack() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        QVERIFY(harness.make().start(nullptr));
+        harness.quitEndsStandIn = false;
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.quitRequests, 1, processWait);
+        // The new release vanishes while the helper waits: moving it in fails.
+        QCOMPARE(harness.fixture.stagingFolders().size(), 1);
+        const QString staging = harness.fixture.parent() + "/" + harness.fixture.stagingFolders().front();
+        QVERIFY(QDir(staging + "/new").removeRecursively());
+        harness.endStandIn();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), QStringList{"1.0"}, processWait);
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
+    }
+
+    void swapStepsRollBack() {
+        loomia::test::InstallFixture fixture;
+        const std::filesystem::path parent = fixture.parent().toStdString();
+        const InstallPlan plan{parent / "Loomia", parent / ".loomia-update-test"};
+        std::filesystem::create_directories(plan.staging);
+        std::string message;
+        // Nothing staged: the old release stays where it is.
+        QCOMPARE(swapInstallFolder(plan, message), SwapOutcome::rolledBack);
+        QCOMPARE(fixture.installedVersion(), QString("1.0"));
+        QVERIFY(!message.empty());
+        // Staging folder missing: the first rename already fails.
+        std::filesystem::remove_all(plan.staging);
+        QCOMPARE(swapInstallFolder(plan, message), SwapOutcome::nothingChanged);
+        QCOMPARE(fixture.installedVersion(), QString("1.0"));
+    }
+
+    void acknowledgementOnlyRemovesAStagingFolder() {
+        loomia::test::InstallFixture fixture;
+        const QString outside = fixture.parent() + "/keep-me";
+        QDir().mkpath(outside);
+        loomia::test::writeAll(QString::fromStdString(installedMarker(fixture.root().toStdString()).string()),
+                               outside.toUtf8());
+        QVERIFY(acknowledgeInstalledUpdate(fixture.root().toStdString()));
+        QVERIFY(QFileInfo(outside).isDir());
+        QVERIFY(!fixture.markerPresent());
+        QVERIFY(!acknowledgeInstalledUpdate(fixture.root().toStdString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(UpdaterFlowTest)
+#include "UpdaterFlowTest.moc"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace loomia {
+
+// The running release as the updater compares it and the update windows
+// show it ("Loomia 1.4 (Build 27)"): the project version and the build
+// number the build was configured with (LOOMIA_BUILD_NUMBER).
+QString installedVersion();
+QString installedBuild();
+
+} // namespace loomia
