@@ -48,8 +48,11 @@ void append(std::vector<std::string>& arguments, const std::vector<std::string>&
 
 ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
                      const std::filesystem::path& root, const std::vector<std::string>& inputs) {
+    // "-ola" stores every symbolic link as a link, also one with an absolute
+    // target: without it the packer reads through links and packs whatever
+    // they point at.
     ToolCall call{engine.tool("rar"),
-                  {"a", "-cfg-", "-@", "-y", "-m" + std::to_string(request.compression)},
+                  {"a", "-cfg-", "-@", "-y", "-ola", "-m" + std::to_string(request.compression)},
                   inFolder(root)};
     if (request.volume) {
         call.arguments.push_back("-v" + *request.volume);
@@ -66,8 +69,10 @@ ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
 
 ToolCall sevenPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
                        const std::filesystem::path& root, const std::vector<std::string>& inputs) {
+    // "-snl" stores symbolic links as links: without it 7-Zip packs what
+    // they point at (a whole foreign folder) and fails on a dangling one.
     ToolCall call{engine.tool("7zz"),
-                  {"a", "-t" + sevenZipType(request.format), "-y", "-bsp1", "-spd",
+                  {"a", "-t" + sevenZipType(request.format), "-y", "-bsp1", "-spd", "-snl",
                    "-mx=" + std::to_string(packLevel(request.compression))},
                   inFolder(root)};
     if (request.volume) {

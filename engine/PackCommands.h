@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace loomia {
@@ -18,6 +19,11 @@ struct ToolCall {
 // The level the 7-Zip tool and the compressors get for a request's
 // compression: 1 stays 1, 5 becomes 9, anything else (normally 3) 5.
 int packLevel(int compression);
+
+// A RAR pack where no RAR packer is installed.
+inline constexpr std::string_view rarMissingMessage =
+    "RAR-Archive können nur erstellt werden, wenn das Programm „rar“ installiert ist (Debian-Paket „rar“ aus "
+    "non-free).";
 
 // The command lines of the packers, one per format family.  `inputs` are the
 // "./"-relative paths below `root`.
