@@ -3,6 +3,7 @@
 #include "engine/PackCommands.h"
 #include "engine/PackOutputGuard.h"
 #include "engine/RunOptionsFor.h"
+#include "engine/SpecialFiles.h"
 #include "engine/TextCase.h"
 #include "engine/WorkFolder.h"
 
@@ -48,6 +49,22 @@ void checkRequest(const ArchiveRequest& request) {
     if (!request.password.empty() && !canEncrypt(request.format)) {
         throw ArchiveFailure("Dieses Format unterstützt hier keinen Passwortschutz.");
     }
+}
+
+// For ZIP and WIM, 7-Zip opens a pipe or device in the selection to read it
+// as a file and waits for data forever; 7Z stores such items without reading
+// them.  They are left out, and the log names each.
+std::vector<std::string> sevenExclusions(ArchiveEngine& engine, ArchiveFormat format,
+                                         const std::filesystem::path& root,
+                                         const std::vector<std::string>& inputs) {
+    if (format == ArchiveFormat::seven) {
+        return {};
+    }
+    std::vector<std::string> excluded = specialFilesIn(root, inputs);
+    for (const std::string& path : excluded) {
+        engine.emit(std::string(skippedSpecialPrefix) + path + "\n");
+    }
+    return excluded;
 }
 
 // The RAR packer is not part of Debian main: its link in the resource folder
@@ -144,7 +161,8 @@ void ArchiveEngine::pack(const ArchiveRequest& request) {
     case ArchiveFormat::seven:
     case ArchiveFormat::zip:
     case ArchiveFormat::wim:
-        runCall(*this, sevenPackCall(*this, resolved, root, inputs));
+        runCall(*this, sevenPackCall(*this, resolved, root, inputs,
+                                     sevenExclusions(*this, request.format, root, inputs)));
         break;
     case ArchiveFormat::tar:
         createTar(destination, root, inputs);

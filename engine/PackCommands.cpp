@@ -68,7 +68,8 @@ ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
 }
 
 ToolCall sevenPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
-                       const std::filesystem::path& root, const std::vector<std::string>& inputs) {
+                       const std::filesystem::path& root, const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& excluded) {
     // "-snl" stores symbolic links as links: without it 7-Zip packs what
     // they point at (a whole foreign folder) and fails on a dangling one.
     ToolCall call{engine.tool("7zz"),
@@ -83,6 +84,10 @@ ToolCall sevenPackCall(const ArchiveEngine& engine, const ArchiveRequest& reques
         append(call.arguments, password.arguments);
         call.options.stdinPayload = std::move(password.stdinPayload);
         call.arguments.push_back(request.format == ArchiveFormat::seven ? "-mhe=on" : "-mem=AES256");
+    }
+    // Taken literally: "-spd" turns off wildcards.
+    for (const std::string& path : excluded) {
+        call.arguments.push_back("-x!" + path);
     }
     call.arguments.push_back("--");
     call.arguments.push_back(request.destination->string());

@@ -1,7 +1,8 @@
-// Symbolic links in what is packed, with the real tools: a link is stored as
-// a link, never followed out of the selection, and a dangling one is no
-// reason to fail.
+// Symbolic links and pipes in what is packed, with the real tools: a link is
+// stored as a link, never followed out of the selection, a dangling one is no
+// reason to fail, and no packer waits on a pipe.
 #include "engine/ArchiveEngine.h"
+#include "support/EngineRecorder.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/Requests.h"
@@ -9,6 +10,13 @@
 #include "support/TreeSnapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace loomia;
 using namespace loomia::test;
@@ -109,6 +117,56 @@ TEST_P(PackLinks, SelectedLinksArePackedAsLinks) {
     expectLink(tree, "Verweis", outside.string());
     expectLink(tree, "Ins-Leere", "nirgends");
     EXPECT_EQ(countWorkFolders(), 0u);
+}
+
+namespace {
+
+// Cancels the engine should a run outlast any sane time, so a packer that
+// blocks fails its test instead of hanging the suite.
+class Watchdog {
+public:
+    explicit Watchdog(ArchiveEngine& engine)
+        : thread_([this, &engine] {
+              std::unique_lock lock(mutex_);
+              if (!ended_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; })) {
+                  engine.cancel();
+              }
+          }) {}
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+// ZIP and WIM leave pipes out (7-Zip would wait on them for data); the other
+// formats store them as what they are.
+TEST_P(PackLinks, APipeInAPackedFolderNeverBlocks) {
+    ASSERT_EQ(::mkfifo((dir / "in/Ordner/Rohr").c_str(), 0644), 0);
+    EngineRecorder recorder(engine);
+    {
+        const Watchdog watchdog(engine);
+        engine.execute(packRequest(GetParam().format, {dir / "in/Ordner"}, archive()));
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(archive()));
+    const bool leftOut = GetParam().format == ArchiveFormat::zip || GetParam().format == ArchiveFormat::wim;
+    EXPECT_EQ(recorder.log().find("Übersprungen (Pipe, Socket oder Gerät): Ordner/Rohr\n") !=
+                  std::string::npos,
+              leftOut)
+        << recorder.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianTools, PackLinks,

@@ -127,6 +127,8 @@ TEST(AppText, RulesForTextsWithVariableParts) {
         {"Dateien und Ordner werden in TAR gebündelt und anschließend komprimiert (.tar.gz).",
          "Files and folders are bundled into TAR, then compressed (.tar.gz)."},
         {"Vorbereiten: Bericht.pdf", "Preparing: Bericht.pdf"},
+        {"Übersprungen (Pipe, Socket oder Gerät): Ordner/fifo",
+         "Skipped (pipe, socket or device): Ordner/fifo"},
         {"Vorbereiten:Bericht.pdf", "Vorbereiten:Bericht.pdf"},
         {"WPRESS-Prüfsumme stimmt nicht: wp-content/a.jpg", "WPRESS checksum mismatch: wp-content/a.jpg"},
         {"12 WPRESS-Einträge gelesen.", "12 WPRESS entries read."},
