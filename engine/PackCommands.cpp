@@ -48,11 +48,10 @@ void append(std::vector<std::string>& arguments, const std::vector<std::string>&
 
 ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
                      const std::filesystem::path& root, const std::vector<std::string>& inputs) {
-    // "-ola" stores every symbolic link as a link, also one with an absolute
-    // target: without it the packer reads through links and packs whatever
-    // they point at.
+    // "-ol" stores every symbolic link as a link, whatever its target:
+    // without it the packer reads through links and packs what they point at.
     ToolCall call{engine.tool("rar"),
-                  {"a", "-cfg-", "-@", "-y", "-ola", "-m" + std::to_string(request.compression)},
+                  {"a", "-cfg-", "-@", "-y", "-ol", "-m" + std::to_string(request.compression)},
                   inFolder(root)};
     if (request.volume) {
         call.arguments.push_back("-v" + *request.volume);
