@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -121,20 +123,29 @@ TEST_P(PackLinks, SelectedLinksArePackedAsLinks) {
 
 namespace {
 
-// Cancels the engine should a run outlast any sane time, so a packer that
-// blocks fails its test instead of hanging the suite.
-class Watchdog {
+// A packer that opened the pipe to read it would wait for data for good (and
+// would ignore a cancellation's SIGTERM while it waits).  Should the pack
+// outlast any sane time, the pipe is opened for writing and closed, so the
+// reader sees its end, the run finishes and the test fails instead of
+// hanging the suite.
+class PipeWatchdog {
 public:
-    explicit Watchdog(ArchiveEngine& engine)
-        : thread_([this, &engine] {
+    explicit PipeWatchdog(std::filesystem::path pipe)
+        : thread_([this, pipe = std::move(pipe)] {
               std::unique_lock lock(mutex_);
-              if (!ended_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; })) {
-                  engine.cancel();
+              if (ended_.wait_for(lock, std::chrono::minutes(1), [this] { return done_; })) {
+                  return;
+              }
+              fired_ = true;
+              while (!ended_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; })) {
+                  if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+                      ::close(fd);
+                  }
               }
           }) {}
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-    ~Watchdog() {
+    PipeWatchdog(const PipeWatchdog&) = delete;
+    PipeWatchdog& operator=(const PipeWatchdog&) = delete;
+    ~PipeWatchdog() {
         {
             std::lock_guard lock(mutex_);
             done_ = true;
@@ -143,10 +154,16 @@ public:
         thread_.join();
     }
 
+    bool fired() {
+        std::lock_guard lock(mutex_);
+        return fired_;
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable ended_;
     bool done_ = false;
+    bool fired_ = false;
     std::thread thread_;
 };
 
@@ -155,11 +172,13 @@ private:
 // ZIP and WIM leave pipes out (7-Zip would wait on them for data); the other
 // formats store them as what they are.
 TEST_P(PackLinks, APipeInAPackedFolderNeverBlocks) {
-    ASSERT_EQ(::mkfifo((dir / "in/Ordner/Rohr").c_str(), 0644), 0);
+    const std::filesystem::path pipe = dir / "in/Ordner/Rohr";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     EngineRecorder recorder(engine);
     {
-        const Watchdog watchdog(engine);
+        PipeWatchdog watchdog(pipe);
         engine.execute(packRequest(GetParam().format, {dir / "in/Ordner"}, archive()));
+        EXPECT_FALSE(watchdog.fired()) << "the packer waited on the pipe";
     }
     EXPECT_TRUE(std::filesystem::is_regular_file(archive()));
     const bool leftOut = GetParam().format == ArchiveFormat::zip || GetParam().format == ArchiveFormat::wim;
