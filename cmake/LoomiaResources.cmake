@@ -29,6 +29,21 @@ function(loomia_link_system_tool folder name)
     endif()
 endfunction()
 
+# loomia_link_installable_tool(<folder> <name> <installed-path>)
+# Links <folder>/<name> to the program <name> found on the PATH, or else to
+# <installed-path>, where its package puts it.  The link is made either way,
+# so a program the user installs after the build is found without a rebuild;
+# until then running it fails at launch with an error that names the path.
+function(loomia_link_installable_tool folder name installed)
+    unset(_prog CACHE)
+    find_program(_prog NAMES ${name} NO_CACHE)
+    if(NOT _prog)
+        set(_prog "${installed}")
+        message(STATUS "Resource tool ${name}: not installed yet; linked to ${installed}")
+    endif()
+    file(CREATE_LINK "${_prog}" "${folder}/${name}" SYMBOLIC)
+endfunction()
+
 # loomia_resource_tool(<target> <folder> <name>)
 # Links <folder>/<name> to the built executable of <target> after each build.
 # The targets are collected in the global property LOOMIA_RESOURCE_TARGETS so

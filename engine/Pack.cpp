@@ -1,9 +1,13 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/PackCommands.h"
+#include "engine/PackOutputGuard.h"
 #include "engine/RunOptionsFor.h"
+#include "engine/SpecialFiles.h"
 #include "engine/TextCase.h"
 #include "engine/WorkFolder.h"
+
+#include <unistd.h>
 
 #include <set>
 
@@ -45,6 +49,33 @@ void checkRequest(const ArchiveRequest& request) {
     if (!request.password.empty() && !canEncrypt(request.format)) {
         throw ArchiveFailure("Dieses Format unterstützt hier keinen Passwortschutz.");
     }
+}
+
+// For ZIP and WIM, 7-Zip opens a pipe or device in the selection to read it
+// as a file and waits for data forever; 7Z stores such items without reading
+// them.  They are left out, and the log names each.
+std::vector<std::string> sevenExclusions(ArchiveEngine& engine, ArchiveFormat format,
+                                         const std::filesystem::path& root,
+                                         const std::vector<std::string>& inputs) {
+    if (format == ArchiveFormat::seven) {
+        return {};
+    }
+    std::vector<std::string> excluded = specialFilesIn(root, inputs);
+    for (const std::string& path : excluded) {
+        engine.emit(std::string(skippedSpecialPrefix) + path + "\n");
+    }
+    return excluded;
+}
+
+// The RAR packer is not part of Debian main: its link in the resource folder
+// points where Debian non-free installs it, whether it is there or not.
+void packRar(ArchiveEngine& engine, const ArchiveRequest& request, const std::filesystem::path& root,
+             const std::vector<std::string>& inputs) {
+    const ToolCall call = rarPackCall(engine, request, root, inputs);
+    if (::access(call.tool.c_str(), X_OK) != 0) {
+        throw ArchiveFailure(std::string(rarMissingMessage));
+    }
+    runCall(engine, call);
 }
 
 // AAR, DMG and ISO are made from one folder, so every input is first copied
@@ -120,18 +151,22 @@ void ArchiveEngine::pack(const ArchiveRequest& request) {
         inputs.push_back("./" + standardized(file).string().substr(prefix.size()));
     }
 
+    PackOutputGuard output(destination, request.volume
+                                            ? std::optional<bool>(request.format == ArchiveFormat::rar)
+                                            : std::nullopt);
     switch (request.format) {
     case ArchiveFormat::rar:
-        runCall(*this, rarPackCall(*this, resolved, root, inputs));
-        return;
+        packRar(*this, resolved, root, inputs);
+        break;
     case ArchiveFormat::seven:
     case ArchiveFormat::zip:
     case ArchiveFormat::wim:
-        runCall(*this, sevenPackCall(*this, resolved, root, inputs));
-        return;
+        runCall(*this, sevenPackCall(*this, resolved, root, inputs,
+                                     sevenExclusions(*this, request.format, root, inputs)));
+        break;
     case ArchiveFormat::tar:
         createTar(destination, root, inputs);
-        return;
+        break;
     default:
         if (isStream(request.format)) {
             packStream(*this, resolved, destination, root, inputs);
@@ -139,6 +174,7 @@ void ArchiveEngine::pack(const ArchiveRequest& request) {
             packStaged(*this, resolved, destination);
         }
     }
+    output.keep();
 }
 
 } // namespace loomia

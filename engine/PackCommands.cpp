@@ -48,8 +48,10 @@ void append(std::vector<std::string>& arguments, const std::vector<std::string>&
 
 ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
                      const std::filesystem::path& root, const std::vector<std::string>& inputs) {
+    // "-ol" stores every symbolic link as a link, whatever its target:
+    // without it the packer reads through links and packs what they point at.
     ToolCall call{engine.tool("rar"),
-                  {"a", "-cfg-", "-@", "-y", "-m" + std::to_string(request.compression)},
+                  {"a", "-cfg-", "-@", "-y", "-ol", "-m" + std::to_string(request.compression)},
                   inFolder(root)};
     if (request.volume) {
         call.arguments.push_back("-v" + *request.volume);
@@ -65,9 +67,12 @@ ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
 }
 
 ToolCall sevenPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
-                       const std::filesystem::path& root, const std::vector<std::string>& inputs) {
+                       const std::filesystem::path& root, const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& excluded) {
+    // "-snl" stores symbolic links as links: without it 7-Zip packs what
+    // they point at (a whole foreign folder) and fails on a dangling one.
     ToolCall call{engine.tool("7zz"),
-                  {"a", "-t" + sevenZipType(request.format), "-y", "-bsp1", "-spd",
+                  {"a", "-t" + sevenZipType(request.format), "-y", "-bsp1", "-spd", "-snl",
                    "-mx=" + std::to_string(packLevel(request.compression))},
                   inFolder(root)};
     if (request.volume) {
@@ -78,6 +83,10 @@ ToolCall sevenPackCall(const ArchiveEngine& engine, const ArchiveRequest& reques
         append(call.arguments, password.arguments);
         call.options.stdinPayload = std::move(password.stdinPayload);
         call.arguments.push_back(request.format == ArchiveFormat::seven ? "-mhe=on" : "-mem=AES256");
+    }
+    // Taken literally: "-spd" turns off wildcards.
+    for (const std::string& path : excluded) {
+        call.arguments.push_back("-x!" + path);
     }
     call.arguments.push_back("--");
     call.arguments.push_back(request.destination->string());

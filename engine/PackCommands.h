@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace loomia {
@@ -19,12 +20,22 @@ struct ToolCall {
 // compression: 1 stays 1, 5 becomes 9, anything else (normally 3) 5.
 int packLevel(int compression);
 
+// A RAR pack where no RAR packer is installed.
+inline constexpr std::string_view rarMissingMessage =
+    "RAR-Archive können nur erstellt werden, wenn das Programm „rar“ installiert ist (Debian-Paket „rar“ aus "
+    "non-free).";
+
+// The log line for a pipe, socket or device a format leaves out; the path follows.
+inline constexpr std::string_view skippedSpecialPrefix = "Übersprungen (Pipe, Socket oder Gerät): ";
+
 // The command lines of the packers, one per format family.  `inputs` are the
 // "./"-relative paths below `root`.
 ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
                      const std::filesystem::path& root, const std::vector<std::string>& inputs);
+// `excluded`: paths relative to root that 7-Zip must leave out.
 ToolCall sevenPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
-                       const std::filesystem::path& root, const std::vector<std::string>& inputs);
+                       const std::filesystem::path& root, const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& excluded);
 // AAR, DMG and ISO: the image tool run on the staging folder.
 ToolCall imagePackCall(const ArchiveEngine& engine, ArchiveFormat format,
                        const std::filesystem::path& staging, const std::filesystem::path& destination);

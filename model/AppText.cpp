@@ -16,9 +16,10 @@ struct TextPair {
 };
 
 // Texts with a variable part after a fixed beginning, tested in this order.
-constexpr std::array<TextPair, 5> prefixes{{
+constexpr std::array<TextPair, 6> prefixes{{
     {"Vorgang fehlgeschlagen (Code ", "Operation failed (code "},
     {"Vorbereiten: ", "Preparing: "},
+    {"Übersprungen (Pipe, Socket oder Gerät): ", "Skipped (pipe, socket or device): "},
     {"WPRESS-Prüfsumme stimmt nicht: ", "WPRESS checksum mismatch: "},
     {"Dateien und Ordner werden in TAR gebündelt und anschließend komprimiert (.",
      "Files and folders are bundled into TAR, then compressed (."},

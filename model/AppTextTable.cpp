@@ -471,6 +471,8 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "These credits apply to Loomia. The included archive engines are covered by their own licenses."},
     /* 232 */ {"Version ",
                "Version ", true},
+    /* 233 */ {"RAR-Archive können nur erstellt werden, wenn das Programm „rar“ installiert ist (Debian-Paket „rar“ aus non-free).",
+               "RAR archives can only be created when the program “rar” is installed (Debian package “rar” from non-free)."},
 }};
 // clang-format on
 

@@ -3,10 +3,16 @@
 
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/PackCommands.h"
 #include "support/EngineRecorder.h"
 #include "support/Requests.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
 
 using namespace loomia;
 using namespace loomia::test;
@@ -49,32 +55,34 @@ std::vector<PackCase> packCases() {
          std::nullopt,
          3,
          {"rar <dir>/in"},
-         {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-m3", "--", dest}, inputs)}}}},
+         {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-ol", "-m3", "--", dest}, inputs)}}}},
         {ArchiveFormat::rar,
          "geheim",
          "100m",
          5,
          {"rar <dir>/in"},
-         {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-m5", "-v100m", "-hpgeheim", "--", dest}, inputs)}}}},
+         {{"rar",
+           {concat({"a", "-cfg-", "-@", "-y", "-ol", "-m5", "-v100m", "-hpgeheim", "--", dest}, inputs)}}}},
         {ArchiveFormat::rar,
          "",
          std::nullopt,
          1,
          {"rar <dir>/in"},
-         {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-m1", "--", dest}, inputs)}}}},
+         {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-ol", "-m1", "--", dest}, inputs)}}}},
         {ArchiveFormat::seven,
          "",
          std::nullopt,
          1,
          {sevenAt},
-         {{"7zz", {concat({"a", "-t7z", "-y", "-bsp1", "-spd", "-mx=1", "--", dest}, inputs)}}}},
+         {{"7zz", {concat({"a", "-t7z", "-y", "-bsp1", "-spd", "-snl", "-mx=1", "--", dest}, inputs)}}}},
         {ArchiveFormat::seven,
          "geheim",
          std::nullopt,
          3,
          {sevenAt},
          {{"7zz",
-           {concat({"a", "-t7z", "-y", "-bsp1", "-spd", "-mx=5", "-p", "-mhe=on", "--", dest}, inputs)}}},
+           {concat({"a", "-t7z", "-y", "-bsp1", "-spd", "-snl", "-mx=5", "-p", "-mhe=on", "--", dest},
+                   inputs)}}},
          "geheim\n"},
         {ArchiveFormat::zip,
          "geheim",
@@ -82,7 +90,8 @@ std::vector<PackCase> packCases() {
          5,
          {sevenAt},
          {{"7zz",
-           {concat({"a", "-tzip", "-y", "-bsp1", "-spd", "-mx=9", "-v100m", "-p", "-mem=AES256", "--", dest},
+           {concat({"a", "-tzip", "-y", "-bsp1", "-spd", "-snl", "-mx=9", "-v100m", "-p", "-mem=AES256", "--",
+                    dest},
                    inputs)}}},
          "geheim\n"},
         {ArchiveFormat::wim,
@@ -90,7 +99,7 @@ std::vector<PackCase> packCases() {
          std::nullopt,
          3,
          {sevenAt},
-         {{"7zz", {concat({"a", "-twim", "-y", "-bsp1", "-spd", "-mx=5", "--", dest}, inputs)}}}},
+         {{"7zz", {concat({"a", "-twim", "-y", "-bsp1", "-spd", "-snl", "-mx=5", "--", dest}, inputs)}}}},
         {ArchiveFormat::tar, "", std::nullopt, 3, {tarAt}, {{"tar", {concat({"-cf", dest, "--"}, inputs)}}}},
         {ArchiveFormat::gzip,
          "",
@@ -286,4 +295,92 @@ TEST(PackCommandLine, InputsAreRelativeToTheCommonRoot) {
     EXPECT_EQ(box.calls("tar"),
               (std::vector<Args>{{"-cf", "<dir>/o.tar", "--", "./x.txt", "./deep/er/y.txt", "./deep"}}));
     EXPECT_EQ(box.order(), (std::vector<std::string>{"tar <dir>"}));
+}
+
+TEST(PackOutput, AFailedPackLeavesNothingItWrote) {
+    struct Case {
+        ArchiveFormat format;
+        std::string tool;
+        std::optional<std::string> volume;
+        std::vector<std::string> written; // in "out", by the failing tool
+    };
+    const std::vector<Case> cases{
+        {ArchiveFormat::seven, "7zz", std::nullopt, {"archive"}},
+        {ArchiveFormat::zip, "7zz", "1m", {"archive.001", "archive.002"}},
+        {ArchiveFormat::rar, "rar", "1m", {"archive.part1.rar", "archive.part2.rar"}},
+        {ArchiveFormat::tar, "tar", std::nullopt, {"archive"}},
+        {ArchiveFormat::zstd, "zstd", std::nullopt, {"archive"}},
+        {ArchiveFormat::aar, "aa", std::nullopt, {"archive"}},
+        {ArchiveFormat::iso, "hdiutil", std::nullopt, {"archive"}},
+    };
+    for (const Case& c : cases) {
+        FakeToolbox box;
+        writeFile(box / "in/x.txt", "x");
+        // Older volumes of another pack and an unrelated file stay.
+        writeFile(box / "out/archive.050", "alt");
+        writeFile(box / "out/archive.part50.rar", "alt");
+        writeFile(box / "out/anderes.txt", "alt");
+        std::string body;
+        for (const std::string& name : c.written) {
+            body += "printf teil > '" + (box / "out" / name).string() + "'\n";
+        }
+        box.script(c.tool, body + "exit 2");
+        ArchiveEngine engine(box.resources());
+
+        EXPECT_THROW(
+            engine.execute(packRequest(c.format, {box / "in/x.txt"}, box / "out/archive", "", c.volume)),
+            ArchiveFailure)
+            << rawValue(c.format);
+
+        std::set<std::string> left;
+        for (const auto& item : std::filesystem::directory_iterator(box / "out")) {
+            left.insert(item.path().filename().string());
+        }
+        EXPECT_EQ(left, (std::set<std::string>{"anderes.txt", "archive.050", "archive.part50.rar"}))
+            << rawValue(c.format);
+        EXPECT_EQ(countWorkFolders(), 0u);
+    }
+}
+
+TEST(PackOutput, ACancelledPackLeavesNoPartialArchive) {
+    FakeToolbox box;
+    writeFile(box / "in/x.txt", "x");
+    const std::filesystem::path destination = box / "archive.7z";
+    box.script("7zz", "printf teil > '" + destination.string() + "'\nexec sleep 60");
+    ArchiveEngine engine(box.resources());
+
+    std::optional<std::string> failure;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        try {
+            engine.execute(packRequest(ArchiveFormat::seven, {box / "in/x.txt"}, destination));
+        } catch (const ArchiveFailure& caught) {
+            failure = caught.message();
+        }
+        done = true;
+    });
+    while (!std::filesystem::exists(destination) && !done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    engine.cancel();
+    worker.join();
+
+    EXPECT_EQ(failure, std::string(cancelledMessage));
+    EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+TEST(PackOutput, RarWithoutAnInstalledPackerSaysHowToGetOne) {
+    FakeToolbox box;
+    writeFile(box / "in/x.txt", "x");
+    std::filesystem::remove(box.resources() / "Tools/x86_64/rar");
+    // The build links the packer where Debian installs it, present or not.
+    std::filesystem::create_symlink(box / "nicht-installiert/rar", box.resources() / "Tools/x86_64/rar");
+    ArchiveEngine engine(box.resources());
+    try {
+        engine.execute(packRequest(ArchiveFormat::rar, {box / "in/x.txt"}, box / "a.rar"));
+        ADD_FAILURE() << "packed without a RAR packer";
+    } catch (const ArchiveFailure& failure) {
+        EXPECT_EQ(failure.message(), rarMissingMessage);
+    }
+    EXPECT_FALSE(std::filesystem::exists(box / "a.rar"));
 }

@@ -66,9 +66,9 @@ std::map<std::string, std::string> linuxForms() {
 
 } // namespace
 
-TEST(AppText, TableHas232DistinctKeys) {
+TEST(AppText, TableHas233DistinctKeys) {
     const auto table = AppText::table();
-    ASSERT_EQ(table.size(), 232u);
+    ASSERT_EQ(table.size(), 233u);
     std::set<std::string> keys;
     for (const auto& [german, english] : table) {
         EXPECT_FALSE(german.empty());
@@ -127,6 +127,8 @@ TEST(AppText, RulesForTextsWithVariableParts) {
         {"Dateien und Ordner werden in TAR gebündelt und anschließend komprimiert (.tar.gz).",
          "Files and folders are bundled into TAR, then compressed (.tar.gz)."},
         {"Vorbereiten: Bericht.pdf", "Preparing: Bericht.pdf"},
+        {"Übersprungen (Pipe, Socket oder Gerät): Ordner/fifo",
+         "Skipped (pipe, socket or device): Ordner/fifo"},
         {"Vorbereiten:Bericht.pdf", "Vorbereiten:Bericht.pdf"},
         {"WPRESS-Prüfsumme stimmt nicht: wp-content/a.jpg", "WPRESS checksum mismatch: wp-content/a.jpg"},
         {"12 WPRESS-Einträge gelesen.", "12 WPRESS entries read."},

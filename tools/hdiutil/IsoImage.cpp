@@ -34,10 +34,13 @@ void makeIsoImage(const std::filesystem::path& folder, const std::string& volume
     const std::filesystem::path source = std::filesystem::absolute(folder);
     const std::filesystem::path target = std::filesystem::absolute(output);
     // ISO level 3 lets files of 4 GiB and more be stored in several extents.
+    // Rock Ridge keeps modes and symbolic links, which plain ISO 9660 and
+    // Joliet cannot hold.  It is xorriso's default; -R says so, so that links
+    // are never dropped should the default change.
     const ProgramResult result =
         runProgram("xorriso",
-                   {"-as", "mkisofs", "-quiet", "-iso-level", "3", "-J", "-V", volumeIdentifier(volumeName),
-                    "-o", target.string(), source.string()},
+                   {"-as", "mkisofs", "-quiet", "-iso-level", "3", "-R", "-J", "-V",
+                    volumeIdentifier(volumeName), "-o", target.string(), source.string()},
                    true);
     if (!result.launched || result.exitStatus != 0) {
         throw ToolError("xorriso failed" + (result.output.empty() ? std::string() : ":\n" + result.output));
