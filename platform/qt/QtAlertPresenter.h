@@ -3,9 +3,9 @@
 #include "platform/AlertPresenter.h"
 
 #include <QPointer>
+#include <QWidget>
 
 class QMessageBox;
-class QWidget;
 
 namespace loomia {
 

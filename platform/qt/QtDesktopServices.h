@@ -2,6 +2,8 @@
 
 #include "platform/DesktopServices.h"
 
+#include <vector>
+
 namespace loomia {
 
 // The freedesktop file manager over D-Bus (org.freedesktop.FileManager1),
@@ -9,6 +11,9 @@ namespace loomia {
 class QtDesktopServices : public DesktopServices {
 public:
     bool reveal(const std::filesystem::path& item) override;
+    // Several items in one file-manager window; falls back to the first
+    // item's folder.
+    bool reveal(const std::vector<std::filesystem::path>& items);
     bool openFolder(const std::filesystem::path& folder) override;
 };
 

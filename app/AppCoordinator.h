@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace loomia {
+
+class ArchiveModel;
+class GlassProgressWindow;
+class MainWindow;
+
+// The glue between the desktop and the one archive model: decides between a
+// normal and a background launch, turns opened documents into a packing or
+// an extraction job, shows the main or the compact window, acts when a run
+// ends, and decides what closing a window and quitting do.  Main thread
+// only.  The model reaches it only through callbacks that hold it weakly.
+class AppCoordinator final : public QObject {
+    Q_OBJECT
+public:
+    using Path = std::filesystem::path;
+
+    AppCoordinator(std::shared_ptr<ArchiveModel> model, QStringList launchArguments);
+    ~AppCoordinator() override;
+
+    // The end of launching: the background decision, the activity probe,
+    // the file arguments, pending documents and the delayed main window.
+    void finishLaunching();
+    // Documents opened with the application (arguments of this or a later
+    // launch); waits while a job runs.
+    void receive(const std::vector<Path>& urls);
+    void beginPending();
+    // A later launch without documents.
+    void reopen();
+    // Hides both windows; with the tray icon on the process keeps running,
+    // otherwise it quits.
+    void closeWindowsOrQuit();
+    // A window's close button: cancels a running job, else closes or quits.
+    void windowShouldClose();
+    // Quitting: cancels a running job and waits a bounded time for its tool
+    // and work folders to go.
+    void prepareToQuit();
+
+    void showProgress();
+    void showMainWindow();
+    void fitCompactWindow();
+
+    const std::shared_ptr<ArchiveModel>& model() const { return model_; }
+    MainWindow* mainWindow() const { return mainWindow_.get(); }
+    GlassProgressWindow* progressWindow() const { return progressWindow_.get(); }
+    bool launchedInBackground() const { return launchedInBackground_; }
+    const std::vector<Path>& pending() const { return pending_; }
+
+    // The documents among launch arguments: those that name an existing
+    // item, made absolute against the current folder, in order.
+    static std::vector<Path> documentArguments(const QStringList& arguments);
+
+private:
+    void installCallbacks();
+    void finished(bool success);
+    void bringCompactToFront();
+    // Whether closing keeps the process running: the tray icon is on and
+    // the desktop has a tray.
+    bool keepsRunningInTray() const;
+
+    std::shared_ptr<ArchiveModel> model_;
+    // Made on first use and kept; only ever hidden.
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<GlassProgressWindow> progressWindow_;
+    bool receivedDocuments_ = false;
+    std::vector<Path> pending_;
+    bool ready_ = false;
+    bool launchedInBackground_ = false;
+    const QStringList launchArguments_;
+};
+
+} // namespace loomia

@@ -1,0 +1,162 @@
+#include "app/MainWindow.h"
+
+#include "model/ArchiveModel.h"
+#include "ui/main/ContentView.h"
+#include "ui/style/ContinuousShape.h"
+#include "ui/style/GlassPalette.h"
+#include "ui/style/UiEnvironment.h"
+#include "ui/window/CompactWindowControls.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+
+namespace loomia {
+
+namespace {
+
+constexpr int resizeMargin = 6;
+
+// The gold outline of the panes, in front of everything, taking no clicks.
+class PaneContour final : public QWidget {
+public:
+    explicit PaneContour(QWidget* window) : QWidget(window) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal width = MainWindow::contourWidth(devicePixelRatioF());
+        painter.setPen(QPen(GlassPalette::goldOrange(), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(MainWindow::panes(rect(), width / 2));
+    }
+};
+
+} // namespace
+
+MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), content_(new ContentView(std::move(model))),
+      contour_(new PaneContour(this)),
+      close_(new WindowControlButton(WindowControlButton::Kind::close, this)),
+      minimise_(new WindowControlButton(WindowControlButton::Kind::minimise, this)),
+      zoom_(new WindowControlButton(WindowControlButton::Kind::zoom, this)) {
+    setWindowTitle(QStringLiteral("Loomia"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content_);
+    setMinimumSize(760, 560);
+    resize(800, 620);
+
+    // In the sidebar's top-left corner, above its content.
+    close_->move(18, 18);
+    minimise_->move(38, 18);
+    zoom_->move(58, 18);
+    connect(close_, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(minimise_, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+    connect(zoom_, &QAbstractButton::clicked, this,
+            [this] { isMaximized() ? showNormal() : showMaximized(); });
+    for (QWidget* control : {static_cast<QWidget*>(close_), static_cast<QWidget*>(minimise_),
+                             static_cast<QWidget*>(zoom_), contour_}) {
+        control->raise();
+    }
+}
+
+QPainterPath MainWindow::panes(const QRectF& bounds, qreal inset) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const QRectF sidebar =
+        QRectF(bounds.left(), bounds.top(), 190, bounds.height()).adjusted(inset, inset, -inset, -inset);
+    const QRectF main =
+        QRectF(bounds.left() + 194, bounds.top(), std::max(bounds.width() - 194, qreal(0)), bounds.height())
+            .adjusted(inset, inset, -inset, -inset);
+    path.addPath(continuousRoundedRect(sidebar, 22 - inset));
+    if (main.width() > 0) {
+        path.addPath(continuousRoundedRect(main, 26 - inset));
+    }
+    return path;
+}
+
+qreal MainWindow::contourWidth(qreal scale) {
+    // Halves round away from zero, as std::round does.
+    return std::max(std::round(1.5 * scale), 1.0) / scale;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The coordinator decides what closing means and hides the window itself.
+    event->ignore();
+    Q_EMIT closeRequested();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    contour_->setGeometry(rect());
+    updateShape();
+}
+
+void MainWindow::updateShape() {
+    // Without a compositor the window cannot be translucent: cut it instead.
+    if (UiEnvironment::current().reduceTransparency) {
+        setMask(QRegion(panes(rect(), 0).toFillPolygon().toPolygon()));
+    } else {
+        clearMask();
+    }
+}
+
+Qt::Edges MainWindow::edgesAt(const QPoint& position) const {
+    Qt::Edges edges;
+    if (position.x() < resizeMargin) {
+        edges |= Qt::LeftEdge;
+    } else if (position.x() >= width() - resizeMargin) {
+        edges |= Qt::RightEdge;
+    }
+    if (position.y() < resizeMargin) {
+        edges |= Qt::TopEdge;
+    } else if (position.y() >= height() - resizeMargin) {
+        edges |= Qt::BottomEdge;
+    }
+    return edges;
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    const Qt::Edges edges = edgesAt(event->position().toPoint());
+    if ((edges & Qt::LeftEdge && edges & Qt::TopEdge) || (edges & Qt::RightEdge && edges & Qt::BottomEdge)) {
+        setCursor(Qt::SizeFDiagCursor);
+    } else if ((edges & Qt::RightEdge && edges & Qt::TopEdge) ||
+               (edges & Qt::LeftEdge && edges & Qt::BottomEdge)) {
+        setCursor(Qt::SizeBDiagCursor);
+    } else if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeVerCursor);
+    } else {
+        unsetCursor();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    // Presses that no control took: the edges resize, the rest moves.
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        const Qt::Edges edges = edgesAt(event->position().toPoint());
+        if (edges) {
+            windowHandle()->startSystemResize(edges);
+        } else {
+            windowHandle()->startSystemMove();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace loomia

@@ -1,0 +1,64 @@
+// loomia [--background] [FILE...]
+#include "app/AppCoordinator.h"
+#include "app/SingleInstance.h"
+#include "model/ArchiveModel.h"
+#include "platform/qt/QtAlertPresenter.h"
+#include "platform/qt/QtDesktopServices.h"
+#include "platform/qt/QtFileDialogs.h"
+#include "platform/qt/QtMainQueue.h"
+#include "platform/qt/QtSettingsStore.h"
+#include "platform/qt/QtTrash.h"
+#include "ui/style/DarkPalette.h"
+#include "ui/style/QtStrings.h"
+#include "ui/style/ResourceFolder.h"
+
+#include <QApplication>
+
+using namespace loomia;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Loomia"));
+    QApplication::setOrganizationName(QStringLiteral("Loomia"));
+    QApplication::setDesktopFileName(QStringLiteral("app.vantly.loomia"));
+    // The windows hide rather than close; quitting is the coordinator's call.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setPalette(darkPalette());
+
+    const QStringList arguments = QCoreApplication::arguments();
+    QStringList documents;
+    for (const auto& document : AppCoordinator::documentArguments(arguments)) {
+        documents << qpath(document);
+    }
+    SingleInstance instance;
+    if (!instance.claim(documents)) {
+        return 0; // the running Loomia took the documents
+    }
+
+    QtSettingsStore settings;
+    QtMainQueue mainQueue;
+    QtFileDialogs dialogs;
+    QtAlertPresenter alerts;
+    QtDesktopServices desktop;
+    auto model = ArchiveModel::create(settings, toPath(ResourceFolder::path()), std::nullopt,
+                                      ArchiveModelServices{.mainQueue = mainQueue,
+                                                           .dialogs = dialogs,
+                                                           .alerts = alerts,
+                                                           .desktop = desktop,
+                                                           .recycle = moveToDesktopTrash});
+    AppCoordinator coordinator(model, arguments);
+    QObject::connect(&instance, &SingleInstance::received, &coordinator, [&](const QStringList& handed) {
+        if (handed.isEmpty()) {
+            coordinator.reopen();
+            return;
+        }
+        std::vector<std::filesystem::path> urls;
+        for (const QString& path : handed) {
+            urls.push_back(toPath(path));
+        }
+        coordinator.receive(urls);
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &coordinator, &AppCoordinator::prepareToQuit);
+    coordinator.finishLaunching();
+    return QApplication::exec();
+}
