@@ -57,6 +57,8 @@ TEST(NonRegularInput, NamedPipesAreRefusedWithinASecond) {
             EXPECT_EQ(engine.extractionPassword(pipe, "pw", [](bool) { return std::nullopt; }), "pw");
         }
         EXPECT_THROW(ArchiveEngine::readPrefix(pipe, 2), std::exception);
+        // The engine's own WPRESS reader opens its input without waiting too.
+        EXPECT_THROW(engine.wpress(pipe, ArchiveAction::list, dir / "out"), ArchiveFailure);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
         EXPECT_FALSE(std::filesystem::exists(dir / "out"));
         EXPECT_EQ(countWorkFolders(), 0u);
