@@ -252,3 +252,24 @@ TEST_F(ToolRunner, ToolsGetATimeZoneWhenLoomiaHasNone) {
     ScopedEnv zone("TZ", "Europe/Berlin");
     EXPECT_EQ(engine.run(tool.path(), {}, {.capture = true}), "Europe/Berlin");
 }
+
+// A tool that asks for its password only on a terminal gets the answer there,
+// exactly (a carriage return included); the question stays out of its output.
+TEST_F(ToolRunner, TerminalQuestionIsAnsweredAndKeptOutOfTheOutput) {
+    const FakeTool tool = fake("[ -t 0 ] || exit 3; echo before; printf 'Key: '; IFS= read -r key; echo; "
+                               "printf '%s' \"$key\" > \"$0.key\"; echo after");
+    RunOptions options;
+    options.terminalAnswer = RunOptions::TerminalAnswer{"Key: ", "se\rcret"};
+    engine.run(tool.path(), {}, options);
+    EXPECT_EQ(readFile(tool.path().string() + ".key"), "se\rcret");
+    EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"before\n", "after\n"}));
+}
+
+// A wrong answer makes the tool ask again; it is stopped after a few tries
+// instead of being answered for ever.
+TEST_F(ToolRunner, ToolThatKeepsAskingIsStopped) {
+    const FakeTool tool = fake("while :; do printf 'Key: '; IFS= read -r key || exit 4; done");
+    RunOptions options;
+    options.terminalAnswer = RunOptions::TerminalAnswer{"Key: ", "wrong"};
+    EXPECT_THROW(engine.run(tool.path(), {}, options), ArchiveFailure);
+}
