@@ -37,20 +37,25 @@ engine() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-measure() {
-    local i start end
-    for ((i = 0; i < rounds; i++)); do
-        start=$(now)
-        "$1"
-        end=$(now)
-        echo "$end - $start" | bc -l
-    done | median
+elapsed() {
+    local start end
+    start=$(now)
+    "$1"
+    end=$(now)
+    echo "$end - $start" | bc -l
 }
 
-# One untimed run each, so both start from a warm cache.
+# One untimed run each, so both start from a warm cache; then the two in
+# turns, so a change in the machine's load meets both alike.
 direct
 engine
-d=$(measure direct)
-e=$(measure engine)
+: >"$work/direct.times"
+: >"$work/engine.times"
+for ((i = 0; i < rounds; i++)); do
+    elapsed direct >>"$work/direct.times"
+    elapsed engine >>"$work/engine.times"
+done
+d=$(median <"$work/direct.times")
+e=$(median <"$work/engine.times")
 printf 'ZIP listing, %d entries: 7zz l -slt %.3f s, enginectl list %.3f s, ratio %.3f (target <= 1.1)\n' \
     "$entries" "$d" "$e" "$(echo "$e / $d" | bc -l)"

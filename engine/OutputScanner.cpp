@@ -143,6 +143,15 @@ void OutputScanner::feed(std::string_view chunk) {
             pos = stop + 1;
         }
     }
+    // A plain capture keeps the lines unchanged: the whole run of complete
+    // lines goes in at once.
+    if (ascii && capture_ && !entryTotal_ && failingLines_.empty()) {
+        const std::size_t last = chunk.find_last_of("\b\n\r");
+        if (last != std::string_view::npos && last >= pos) {
+            output_.append(chunk.substr(pos, last + 1 - pos));
+            pos = last + 1;
+        }
+    }
     while (pos < chunk.size()) {
         const std::size_t stop = findTerminator(chunk, pos);
         if (stop == std::string_view::npos) {

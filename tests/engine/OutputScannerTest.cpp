@@ -79,6 +79,13 @@ TEST(OutputScanner, LineSplitKeepsTerminators) {
         << "lines of nothing but blanks, line ends and backspaces are not emitted; the unterminated rest is";
 }
 
+TEST(OutputScanner, CaptureKeepsLinesCutAcrossChunks) {
+    Scan scan;
+    EXPECT_EQ(scan.feed({"ab\ncd", "ef\ngh\b", "\xc3", "\xbc\n", "end"}, true),
+              "ab\ncdef\ngh\b\xc3\xbc\nend");
+    EXPECT_TRUE(scan.recorder.emitted.empty());
+}
+
 TEST(OutputScanner, CarriageReturnLineFeedGivesTwoPieces) {
     Scan scan;
     const std::string captured = scan.feed({"a\r\n"}, true);
