@@ -71,12 +71,18 @@ TEST(NonRegularInput, EnginectlRefusesANamedPipe) {
     PrivateTmpDir tmp(dir / "tmp");
     const std::filesystem::path pipe = dir / "Backup.tar.zst";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // What starting enginectl costs here (a build with sanitizers starts
+    // slowly): a failing run on a regular file.
+    writeFile(dir / "empty.tar.zst", "");
+    const Clock::time_point baselineStart = Clock::now();
+    EXPECT_EQ(runProgram(LOOMIA_ENGINECTL, {"list", (dir / "empty.tar.zst").string()}).status, 1);
+    const Clock::duration baseline = Clock::now() - baselineStart;
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"unpack", "--to", (dir / "out").string(), pipe.string()},
           std::vector<std::string>{"test", pipe.string()}, std::vector<std::string>{"list", pipe.string()}}) {
         const Clock::time_point start = Clock::now();
         const ProgramResult result = runProgram(LOOMIA_ENGINECTL, arguments);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << arguments.front();
+        EXPECT_LT(Clock::now() - start, baseline + std::chrono::seconds(1)) << arguments.front();
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.output.find("{\"error\":\"Nur gewöhnliche Dateien"), std::string::npos)
             << result.output;
