@@ -1,4 +1,5 @@
 #include "engine/ArchiveEngine.h"
+#include "engine/FileSystemFailure.h"
 
 #include "engine/ArchiveFailure.h"
 #include "engine/Uuid.h"
@@ -73,9 +74,18 @@ std::filesystem::path ArchiveEngine::temporaryDirectory() const {
 }
 
 std::vector<std::uint8_t> ArchiveEngine::readPrefix(const std::filesystem::path& url, std::size_t count) {
-    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting (a named pipe would wait for a writer) and
+    // read only when it is a regular file, where reads never wait.
+    const int fd = ::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         throw std::filesystem::filesystem_error("open", url, std::error_code(errno, std::generic_category()));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        requireRegularFile(url);
+        throw std::filesystem::filesystem_error("read", url,
+                                                std::error_code(EINVAL, std::generic_category()));
     }
     std::vector<std::uint8_t> bytes(count);
     std::size_t got = 0;

@@ -28,6 +28,18 @@ struct RunOptions {
     // Written to the tool's standard input (instead of the null device) so a
     // password can stay off the command line.  Empty: standard input is /dev/null.
     std::string stdinPayload;
+    // For a tool that takes a password only as an argument or on a terminal:
+    // it runs on a pseudo-terminal, and whenever it prints `prompt` there,
+    // `answer` and a line end are typed; the prompt stays out of its output.
+    // A tool that keeps asking (a wrong answer) is stopped after a few tries.
+    struct TerminalAnswer {
+        std::string prompt;
+        std::string answer;
+    };
+    std::optional<TerminalAnswer> terminalAnswer;
+    // Output lines (without their line end) that make the run a failure even
+    // when the tool exits with 0: a tool that skips damaged data and carries on.
+    std::vector<std::string> failingLines;
 };
 
 // The operating-system tools the engine drives.  Linux has only tar (as
@@ -123,5 +135,8 @@ private:
 inline constexpr std::string_view cancelledMessage =
     "Abgebrochen. Unvollständige Ausgabedateien können vorhanden sein.";
 inline constexpr std::string_view cancelledBeforeLaunchMessage = "Abgebrochen.";
+// A tool that reported damaged data although it ended without an error.
+inline constexpr std::string_view damagedArchiveMessage =
+    "Das Archiv ist beschädigt: nicht alle Einträge konnten gelesen werden.";
 
 } // namespace loomia

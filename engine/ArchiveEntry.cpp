@@ -13,6 +13,16 @@ ArchiveEntry::ArchiveEntry(std::string path, bool isDirectory, std::optional<std
 
 std::string ArchiveEntry::normalisePath(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
+    return storedPath(std::move(path));
+}
+
+ArchiveEntry ArchiveEntry::stored(std::string path, bool isDirectory, std::optional<std::uint64_t> size) {
+    ArchiveEntry entry({}, isDirectory, size);
+    entry.path = storedPath(std::move(path));
+    return entry;
+}
+
+std::string ArchiveEntry::storedPath(std::string path) {
     std::size_t start = 0;
     while (path.compare(start, 2, "./") == 0) {
         start += 2;

@@ -23,7 +23,13 @@ struct ArchiveEntry {
 
     bool operator==(const ArchiveEntry&) const = default;
 
+    // Backslashes become "/" (names written on Windows), then as storedPath().
     static std::string normalisePath(std::string path);
+    // Without leading "./" and without slashes at both ends; every other
+    // byte as stored (a backslash is part of a name on POSIX systems).
+    static std::string storedPath(std::string path);
+    // A row whose path is kept as stored (see storedPath).
+    static ArchiveEntry stored(std::string path, bool isDirectory, std::optional<std::uint64_t> size);
 };
 
 } // namespace loomia

@@ -4,6 +4,7 @@
 #include "engine/ArchiveCatalog.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/FileSystemFailure.h"
 #include "engine/InstallShieldListing.h"
 #include "engine/PathExtension.h"
 #include "engine/SevenZipPassword.h"
@@ -45,26 +46,25 @@ private:
     std::vector<ArchiveEntry> rows_;
 };
 
-} // namespace
-
-std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& archive,
-                                                 const std::string& password) {
+std::vector<ArchiveEntry> catalogRows(ArchiveEngine& engine, const std::filesystem::path& archive,
+                                      const std::string& password) {
     const std::string ext = lowerExtension(archive);
     if (ext == "cpt") {
         throw ArchiveFailure("Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");
     }
-    if (ext == "is3" || isInstallShield(archive)) {
-        const std::string output = run(tool("unshieldv3"), {"list", "-v", archive.string()}, captured());
+    if (ext == "is3" || ArchiveEngine::isInstallShield(archive)) {
+        const std::string output =
+            engine.run(engine.tool("unshieldv3"), {"list", "-v", archive.string()}, captured());
         return parseInstallShieldListing(output);
     }
     bool zipBased = false;
     if (ext == "aar") {
-        const std::vector<std::uint8_t> magic = readPrefix(archive, 2);
+        const std::vector<std::uint8_t> magic = ArchiveEngine::readPrefix(archive, 2);
         zipBased = magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K';
         if (!zipBased) {
             const std::string output =
-                run(systemTool(SystemTool::aa), {"list", "-list-format", "json", "-i", archive.string()},
-                    captured());
+                engine.run(engine.systemTool(SystemTool::aa),
+                           {"list", "-list-format", "json", "-i", archive.string()}, captured());
             return parseAppleArchiveListing(output);
         }
     }
@@ -72,14 +72,14 @@ std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& ar
         std::find(readerExtensions.begin(), readerExtensions.end(), ext) != readerExtensions.end()) {
         std::vector<ArchiveEntry> rows;
         {
-            CatalogCollector collector(*this);
-            read(ArchiveRequest{.action = ArchiveAction::list,
-                                .format = ArchiveFormat::rar,
-                                .files = {archive},
-                                .destination = std::nullopt,
-                                .password = password,
-                                .volume = std::nullopt,
-                                .compression = 3});
+            CatalogCollector collector(engine);
+            engine.read(ArchiveRequest{.action = ArchiveAction::list,
+                                       .format = ArchiveFormat::rar,
+                                       .files = {archive},
+                                       .destination = std::nullopt,
+                                       .password = password,
+                                       .volume = std::nullopt,
+                                       .compression = 3});
             rows = collector.take();
         }
         std::erase_if(rows, [](const ArchiveEntry& row) { return row.path.empty() || row.path == "."; });
@@ -90,11 +90,21 @@ std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& ar
     std::vector<std::string> arguments{"l", "-slt", "-ba", "-sccUTF-8"};
     arguments.insert(arguments.end(), secret.arguments.begin(), secret.arguments.end());
     arguments.insert(arguments.end(), {"--", archive.string()});
-    std::vector<ArchiveEntry> rows =
-        ArchiveCatalog::parseSevenZip(run(tool("7zz"), arguments, captured(secret.stdinPayload)));
+    std::vector<ArchiveEntry> rows = ArchiveCatalog::parseSevenZip(
+        engine.run(engine.tool("7zz"), arguments, captured(secret.stdinPayload)));
     // This line has no English form: it stays German in both languages.
-    emit(std::to_string(rows.size()) + " Archiveinträge gelesen.\n");
+    engine.emit(std::to_string(rows.size()) + " Archiveinträge gelesen.\n");
     return rows;
+}
+
+} // namespace
+
+std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& archive,
+                                                 const std::string& password) {
+    return withFileSystemMessages([&] {
+        requireRegularFile(archive);
+        return catalogRows(*this, archive, password);
+    });
 }
 
 } // namespace loomia

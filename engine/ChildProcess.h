@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace loomia {
@@ -19,9 +20,15 @@ struct SpawnOptions {
     std::vector<std::string> environment;
     // false: output to /dev/null and no pipe (used for fire-and-wait helpers).
     bool pipeOutput = true;
+    // true: standard input, output and error are a pseudo-terminal that is
+    // the tool's controlling terminal, for tools that ask for a password only
+    // on a terminal.  output() is then the terminal's master side, which
+    // also takes the answers (answer()).  Without it the tool has no
+    // controlling terminal at all, so it can never ask on the user's.
+    bool onTerminal = false;
 };
 
-// A tool process in a process group of its own, with standard output and
+// A tool process in a session (and so a process group) of its own, with standard output and
 // standard error on one pipe.  The destructor never leaves a zombie: a
 // process still running then is killed (with its group) and reaped.
 class ChildProcess {
@@ -37,6 +44,8 @@ public:
     // Reading end of the output pipe (-1 without a pipe).
     int output() const { return output_.get(); }
     void closeOutput() { output_.reset(); }
+    // Types text on the tool's terminal (only with SpawnOptions::onTerminal).
+    void answer(std::string_view text);
 
     // Kills the process and its group at once.
     void kill();

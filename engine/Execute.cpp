@@ -1,5 +1,6 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/FileSystemFailure.h"
 
 namespace loomia {
 
@@ -7,11 +8,13 @@ void ArchiveEngine::execute(const ArchiveRequest& request) {
     if (request.files.empty()) {
         throw ArchiveFailure("Keine Dateien ausgewählt.");
     }
-    if (request.action == ArchiveAction::pack) {
-        pack(request);
-    } else {
-        read(request);
-    }
+    withFileSystemMessages([&] {
+        if (request.action == ArchiveAction::pack) {
+            pack(request);
+        } else {
+            read(request);
+        }
+    });
 }
 
 } // namespace loomia

@@ -88,9 +88,11 @@ std::optional<int> lastPercentage(std::string_view first, std::string_view secon
 
 } // namespace
 
-OutputScanner::OutputScanner(const ArchiveEngine& engine, bool capture, std::optional<int> entryTotal)
+OutputScanner::OutputScanner(const ArchiveEngine& engine, bool capture, std::optional<int> entryTotal,
+                             std::vector<std::string> failingLines)
     : engine_(engine), capture_(capture), entryTotal_(entryTotal),
-      total_(entryTotal && *entryTotal != 0 ? static_cast<double>(*entryTotal) : 1.0) {}
+      total_(entryTotal && *entryTotal != 0 ? static_cast<double>(*entryTotal) : 1.0),
+      failingLines_(std::move(failingLines)) {}
 
 void OutputScanner::start() {
     if (entryTotal_) {
@@ -141,6 +143,15 @@ void OutputScanner::feed(std::string_view chunk) {
             pos = stop + 1;
         }
     }
+    // A plain capture keeps the lines unchanged: the whole run of complete
+    // lines goes in at once.
+    if (ascii && capture_ && !entryTotal_ && failingLines_.empty()) {
+        const std::size_t last = chunk.find_last_of("\b\n\r");
+        if (last != std::string_view::npos && last >= pos) {
+            output_.append(chunk.substr(pos, last + 1 - pos));
+            pos = last + 1;
+        }
+    }
     while (pos < chunk.size()) {
         const std::size_t stop = findTerminator(chunk, pos);
         if (stop == std::string_view::npos) {
@@ -184,6 +195,15 @@ void OutputScanner::handleLine(std::string_view bytes) {
 }
 
 void OutputScanner::handleText(std::string_view line) {
+    if (!failingLines_.empty()) {
+        std::string_view bare = line;
+        while (!bare.empty() && isTerminator(bare.back())) {
+            bare.remove_suffix(1);
+        }
+        for (const std::string& failing : failingLines_) {
+            sawFailingLine_ = sawFailingLine_ || bare == failing;
+        }
+    }
     if (entryTotal_ && line.starts_with("x ")) {
         ++counter_;
         engine_.entryProgress(trimWhitespace(line.substr(2)), counter_, *entryTotal_);
@@ -194,7 +214,9 @@ void OutputScanner::handleText(std::string_view line) {
         return;
     }
     // Plain ASCII ends are trimmed here; anything else takes the full rule.
-    const auto asciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    // Backspaces count as blanks: 7-Zip's progress output is full of lines
+    // that hold nothing else.
+    const auto asciiSpace = [](char c) { return c == ' ' || (c >= '\b' && c <= '\r'); };
     std::size_t begin = 0;
     std::size_t end = line.size();
     while (begin < end && asciiSpace(line[begin])) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace loomia {
 
@@ -15,7 +16,8 @@ class OutputScanner {
 public:
     static constexpr std::size_t overflowLimit = 65536;
 
-    OutputScanner(const ArchiveEngine& engine, bool capture, std::optional<int> entryTotal);
+    OutputScanner(const ArchiveEngine& engine, bool capture, std::optional<int> entryTotal,
+                  std::vector<std::string> failingLines = {});
 
     // Reports the starting progress: none without entry counting, else 0.
     void start();
@@ -24,6 +26,8 @@ public:
     void finish();
 
     std::string& output() { return output_; }
+    // Whether one of the failing lines was seen.
+    bool sawFailingLine() const { return sawFailingLine_; }
 
 private:
     void scanPercentage(std::string_view chunk);
@@ -36,6 +40,8 @@ private:
     const bool capture_;
     const std::optional<int> entryTotal_;
     const double total_;
+    const std::vector<std::string> failingLines_;
+    bool sawFailingLine_ = false;
     int counter_ = 0;
     std::string tail_;
     std::string buffer_;

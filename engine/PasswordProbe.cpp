@@ -2,6 +2,7 @@
 // does it accept?  One listing to find out, then one test per candidate.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/FileSystemFailure.h"
 #include "engine/PathExtension.h"
 #include "engine/SevenZipPassword.h"
 
@@ -72,6 +73,7 @@ ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const st
     if (std::find(probedExtensions.begin(), probedExtensions.end(), ext) == probedExtensions.end()) {
         return initial;
     }
+    withFileSystemMessages([&] { requireRegularFile(archive); });
     const SevenZipPassword probeSecret = sevenZipReadPassword(initial, "-p-");
     const std::string listing =
         run(tool("7zz"), sevenZipArguments({"l", "-slt", "-ba"}, probeSecret, archive),

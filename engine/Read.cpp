@@ -1,5 +1,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/FileSystemFailure.h"
+#include "engine/PasswordLine.h"
 #include "engine/ReadSteps.h"
 #include "engine/RunOptionsFor.h"
 #include "engine/WorkFolder.h"
@@ -30,15 +32,28 @@ constexpr std::array<std::string_view, 21> singleStreams{
 
 void readRar(ArchiveEngine& engine, ArchiveAction action, const std::filesystem::path& archive,
              const std::filesystem::path& target, const std::string& password) {
-    // The RAR reader takes the password only as a switch.
+    // "-p" without a value: the password comes as one line on standard input.
+    requireOneLine(password, "\n");
     std::vector<std::string> arguments{readerCommandLetter(action), "-cfg-", "-@", "-y",
-                                       password.empty() ? "-p-" : "-p" + password};
+                                       password.empty() ? "-p-" : "-p"};
     if (action == ArchiveAction::unpack) {
         arguments.insert(arguments.end(), {"-o-", "--", archive.string(), target.string() + "/"});
     } else {
         arguments.insert(arguments.end(), {"--", archive.string()});
     }
-    engine.run(engine.tool("archive-reader"), arguments);
+    engine.run(engine.tool("archive-reader"), arguments, withInput(password.empty() ? "" : password + "\n"));
+}
+
+// unar takes a password as an argument or, kept off the command line, as
+// the answer to its question on a terminal.
+void readCpt(ArchiveEngine& engine, const std::filesystem::path& archive, const std::filesystem::path& target,
+             const std::string& password) {
+    RunOptions options;
+    if (!password.empty()) {
+        requireOneLine(password, "\n");
+        options.terminalAnswer = RunOptions::TerminalAnswer{"Password (will not be shown): ", password};
+    }
+    engine.run(engine.tool("unar"), {"-D", "-s", "-o", target.string(), archive.string()}, options);
 }
 
 void readChosen(ArchiveEngine& engine, const ArchiveRequest& request, const std::filesystem::path& archive,
@@ -60,13 +75,7 @@ void readChosen(ArchiveEngine& engine, const ArchiveRequest& request, const std:
         if (listing) {
             throw ArchiveFailure("Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");
         }
-        // unar takes the password only as an argument.
-        std::vector<std::string> arguments{"-D", "-s", "-o", target.string()};
-        if (!request.password.empty()) {
-            arguments.insert(arguments.end(), {"-p", request.password});
-        }
-        arguments.push_back(archive.string());
-        engine.run(engine.tool("unar"), arguments);
+        readCpt(engine, archive, target, request.password);
     } else if (ext == "aar") {
         const std::vector<std::uint8_t> magic = ArchiveEngine::readPrefix(archive, 2);
         if (magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K') {
@@ -128,6 +137,7 @@ std::string readerCommandLetter(ArchiveAction action) {
 void ArchiveEngine::read(const ArchiveRequest& request) {
     // Tools run in other working folders (xip), so the archive must not be relative.
     const std::filesystem::path archive = std::filesystem::absolute(request.files.front());
+    requireRegularFile(archive);
     const std::string ext = archiveExtension(archive);
     const WorkFolder temp(temporaryDirectory());
 

@@ -1,24 +1,17 @@
 #include "engine/SevenZipPassword.h"
 
+#include "engine/PasswordLine.h"
+
 namespace loomia {
 
-namespace {
-
-// 7-Zip reads one line; a password that holds a line end itself can only be
-// given as the switch's value.
-bool fitsOneLine(const std::string& password) {
-    return password.find_first_of("\r\n") == std::string::npos;
-}
-
-} // namespace
+// 7-Zip reads the password up to the first line feed; a carriage return
+// stays part of it.
 
 SevenZipPassword sevenZipReadPassword(const std::string& password, std::string_view whenEmpty) {
     if (password.empty()) {
         return {{std::string(whenEmpty)}, {}};
     }
-    if (!fitsOneLine(password)) {
-        return {{"-p" + password}, {}};
-    }
+    requireOneLine(password, "\n");
     return {{}, password + "\n"};
 }
 
@@ -26,9 +19,7 @@ SevenZipPassword sevenZipPackPassword(const std::string& password) {
     if (password.empty()) {
         return {};
     }
-    if (!fitsOneLine(password)) {
-        return {{"-p" + password}, {}};
-    }
+    requireOneLine(password, "\n");
     return {{"-p"}, password + "\n"};
 }
 

@@ -10,7 +10,8 @@ namespace loomia {
 // -p switch is absent (reading) or has no value (packing), so it stays off the
 // command line, where every user could read it in the process list.  Without
 // a password, standard input stays the null device: a prompt then meets the
-// end of input and fails instead of waiting.
+// end of input and fails instead of waiting.  A password that holds a line
+// feed cannot be given this way and is refused (passwordLineBreakMessage).
 struct SevenZipPassword {
     std::vector<std::string> arguments;
     std::string stdinPayload;

@@ -125,8 +125,8 @@ void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesys
             std::error_code error;
             const std::uintmax_t size = std::filesystem::file_size(file, error);
             if (catalogEntry) {
-                catalogEntry(
-                    ArchiveEntry(name, false, error ? std::nullopt : std::optional<std::uint64_t>(size)));
+                catalogEntry(ArchiveEntry::stored(name, false,
+                                                  error ? std::nullopt : std::optional<std::uint64_t>(size)));
             }
             break;
         }

@@ -1,4 +1,5 @@
 #include "engine/ArchiveEngine.h"
+#include "engine/PasswordLine.h"
 #include "engine/RunOptionsFor.h"
 
 #include <string_view>
@@ -7,53 +8,108 @@ namespace loomia {
 
 namespace {
 
-// The non-empty pieces between line feeds of a TAR listing.
-std::vector<std::string_view> listedNames(std::string_view listing) {
-    std::vector<std::string_view> names;
-    std::size_t start = 0;
-    while (start <= listing.size()) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = listing.size();
+// What the system TAR (bsdtar) prints, and how it is run.
+//
+// Its listing goes to standard error ("-O" with "-t"), where its messages
+// go too: both unbuffered and in order, so a message never lands inside a
+// name.  A message starts with the program's name and ": "; a listed name
+// never holds a line end (it is escaped).
+//
+// A damaged header makes it say so, skip ahead and exit with 0 all the same.
+class SystemTar {
+public:
+    explicit SystemTar(std::filesystem::path program)
+        : program_(std::move(program)), messagePrefix_(program_.filename().string() + ": ") {}
+
+    const std::filesystem::path& program() const { return program_; }
+
+    RunOptions options(RunOptions options, const std::string& password) const {
+        options.failingLines = {messagePrefix_ + "Damaged tar archive", messagePrefix_ + "Retrying..."};
+        if (!password.empty()) {
+            // It asks on its terminal for a ZIP's password and reads up to
+            // the first line feed or carriage return.
+            requireOneLine(password, "\r\n");
+            options.terminalAnswer = RunOptions::TerminalAnswer{"Enter passphrase:", password};
         }
-        if (end > start) {
-            names.push_back(listing.substr(start, end - start));
-        }
-        start = end + 1;
+        return options;
     }
-    return names;
-}
+
+    // The listed names, unescaped, without the tool's messages.
+    std::vector<std::string> names(std::string_view listing) const {
+        std::vector<std::string> names;
+        std::size_t start = 0;
+        while (start < listing.size()) {
+            std::size_t end = listing.find('\n', start);
+            if (end == std::string_view::npos) {
+                end = listing.size();
+            }
+            const std::string_view line = listing.substr(start, end - start);
+            if (!line.empty() && !line.starts_with(messagePrefix_)) {
+                names.push_back(unescape(line));
+            }
+            start = end + 1;
+        }
+        return names;
+    }
+
+private:
+    // Undoes the listing's escapes: "\\" for a backslash, "\n" and the like
+    // for control characters, three octal digits for any other byte it does
+    // not print as it is.
+    static std::string unescape(std::string_view text) {
+        std::string name;
+        name.reserve(text.size());
+        const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\\' || i + 1 == text.size()) {
+                name += text[i];
+                continue;
+            }
+            const char next = text[i + 1];
+            if (i + 3 < text.size() && octal(next) && octal(text[i + 2]) && octal(text[i + 3])) {
+                name +=
+                    static_cast<char>(((next - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0'));
+                i += 3;
+                continue;
+            }
+            constexpr std::string_view letters = "abfnrtv\\";
+            constexpr std::string_view bytes = "\a\b\f\n\r\t\v\\";
+            if (const std::size_t at = letters.find(next); at != std::string_view::npos) {
+                name += bytes[at];
+                ++i;
+            } else {
+                name += '\\';
+            }
+        }
+        return name;
+    }
+
+    const std::filesystem::path program_;
+    const std::string messagePrefix_;
+};
 
 } // namespace
 
 void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction action,
                             const std::filesystem::path& target, const std::string& password) {
-    // The system TAR takes a password only as an argument.
-    std::vector<std::string> passwordArguments;
-    if (!password.empty()) {
-        passwordArguments = {"--passphrase", password};
-    }
-    const auto withPassword = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), passwordArguments.begin(), passwordArguments.end());
-        return arguments;
-    };
-    const std::filesystem::path tar = systemTool(SystemTool::tar);
-    const std::string listing = run(tar, withPassword({"-tf", archive.string()}), captured());
+    const SystemTar tar(systemTool(SystemTool::tar));
+    const std::string listing =
+        run(tar.program(), {"-tOf", archive.string()}, tar.options(captured(), password));
+    const std::vector<std::string> names = tar.names(listing);
 
     if (action == ArchiveAction::list) {
         emit(listing);
         if (catalogEntry) {
-            for (std::string_view name : listedNames(listing)) {
-                catalogEntry(ArchiveEntry(std::string(name), name.ends_with('/'), std::nullopt));
+            for (const std::string& name : names) {
+                catalogEntry(ArchiveEntry::stored(name, name.ends_with('/'), std::nullopt));
             }
         }
         return;
     }
     // The verbose TAR prints one "x " line per entry; the listing's count
     // turns them into a fraction.
-    const int expected = static_cast<int>(listedNames(listing).size());
-    run(tar, withPassword({"-xvkf", archive.string(), "-C", target.string(), "--no-same-owner"}),
-        countingEntries(expected));
+    run(tar.program(), {"-xvkf", archive.string(), "-C", target.string(), "--no-same-owner"},
+        tar.options(countingEntries(static_cast<int>(names.size())), password));
 }
 
 } // namespace loomia

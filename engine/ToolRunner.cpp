@@ -3,11 +3,33 @@
 #include "engine/ChildProcess.h"
 #include "engine/OutputScanner.h"
 #include "engine/PipeReader.h"
+#include "engine/PromptWatch.h"
 
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
 namespace loomia {
+
+namespace {
+
+constexpr int maxTerminalAnswers = 4;
+
+// The tools' environment: the application's, with these entries added or
+// replaced.
+std::vector<std::string> toolEnvironment() {
+    // en_US.UTF-8 is not installed on Debian by default, and without a UTF-8
+    // locale bsdtar skips names it cannot convert.
+    std::vector<std::string> entries{"LRZIP=NOCONFIG", "LC_ALL=C.UTF-8"};
+    // Without TZ the C library checks /etc/localtime again for every
+    // timestamp it converts (two file status calls per entry of a listing).
+    if (std::getenv("TZ") == nullptr) {
+        entries.emplace_back("TZ=:/etc/localtime");
+    }
+    return entries;
+}
+
+} // namespace
 
 // Keeps the engine's record of the running tool in step with the process:
 // set under the lock at launch, cleared once the tool has exited.
@@ -47,21 +69,40 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     SpawnOptions spawn;
     spawn.cwd = options.cwd;
     spawn.stdinPayload = options.stdinPayload;
-    // en_US.UTF-8 is not installed on Debian by default, and without a UTF-8
-    // locale bsdtar skips names it cannot convert.
-    spawn.environment = {"LRZIP=NOCONFIG", "LC_ALL=C.UTF-8"};
+    spawn.onTerminal = options.terminalAnswer.has_value();
+    spawn.environment = toolEnvironment();
 
     RunningTool running(*this, tool, arguments, spawn);
     ChildProcess& process = running.process();
 
-    OutputScanner scanner(*this, options.capture, options.entryTotal);
+    OutputScanner scanner(*this, options.capture, options.entryTotal, options.failingLines);
     scanner.start();
 
     {
         // Should a callback throw, the tool's group is killed so the reading
         // thread sees the end of the pipe.
         PipeReader reader(process.output(), [&process] { process.kill(); });
-        reader.drain([&scanner](std::string_view chunk) { scanner.feed(chunk); });
+        if (options.terminalAnswer) {
+            PromptWatch watch(options.terminalAnswer->prompt);
+            const std::string typed = options.terminalAnswer->answer + "\n";
+            int answers = 0;
+            std::string text;
+            reader.drain([&](std::string_view chunk) {
+                text.clear();
+                for (int asked = watch.feed(chunk, text); asked > 0; --asked) {
+                    // The tools ask once; asking again means the answer was wrong.
+                    if (++answers > maxTerminalAnswers) {
+                        process.kill();
+                        break;
+                    }
+                    process.answer(typed);
+                }
+                scanner.feed(text);
+            });
+            scanner.feed(watch.finish());
+        } else {
+            reader.drain([&scanner](std::string_view chunk) { scanner.feed(chunk); });
+        }
     }
     scanner.finish();
     process.closeOutput();
@@ -71,6 +112,12 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
 
     if (isCancelled()) {
         throw ArchiveFailure(std::string(cancelledMessage));
+    }
+    if (status == 0 && scanner.sawFailingLine() && !options.allowFailure) {
+        if (options.capture) {
+            emit(scanner.output());
+        }
+        throw ArchiveFailure(std::string(damagedArchiveMessage));
     }
     if (status == 0 || options.allowFailure) {
         if (!options.capture) {

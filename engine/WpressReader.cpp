@@ -5,10 +5,12 @@
 #include "engine/ChildProcess.h"
 #include "engine/ConfinedFolder.h"
 #include "engine/Crc32.h"
+#include "engine/FileSystemFailure.h"
 #include "engine/WpressHeader.h"
 #include "engine/WpressSettings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,11 +122,17 @@ std::vector<std::string> locationComponents(const std::string& path) {
 
 void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction action,
                            const std::filesystem::path& target) {
-    const FileDescriptor file(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting and read only when regular: a named pipe put in
+    // the archive's place would otherwise hold the engine itself.
+    const FileDescriptor file(::open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file) {
         throwErrno("open", archive);
     }
     const int fd = file.get();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw ArchiveFailure(std::string(notRegularFileMessage) + "\n" + archive.string());
+    }
     const off_t total = seekTo(fd, 0, SEEK_END, archive);
     seekTo(fd, 0, SEEK_SET, archive);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

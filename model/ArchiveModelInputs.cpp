@@ -99,7 +99,8 @@ std::string ArchiveModel::suggestedName() const {
 }
 
 std::string ArchiveModel::errorMessage() const {
-    return JobLog::neutralToolNames(AppText::text(error.get().value_or(""), language.get()),
+    // Line by line: an engine message may name a path on a line of its own.
+    return JobLog::neutralToolNames(AppText::lines(error.get().value_or(""), language.get()),
                                     translator_.text);
 }
 

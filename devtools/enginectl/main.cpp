@@ -43,14 +43,21 @@ struct Options {
     std::vector<std::filesystem::path> files;
 };
 
+// Lines are written buffered, so a listing of 100,000 rows costs no 100,000
+// writes; they are flushed when the progress moves (see wireCallbacks), before
+// a question is asked and at the end, so a reader still follows a long run.
 void print(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+}
+
+void printFlushed(const std::string& line) {
+    print(line);
     std::fflush(stdout);
 }
 
 [[noreturn]] void fail(const std::string& message) {
-    print("{\"error\":" + quoteJson(message) + "}");
+    printFlushed("{\"error\":" + quoteJson(message) + "}");
     std::exit(1);
 }
 
@@ -123,12 +130,19 @@ std::string rowJson(const ArchiveEntry& entry) {
 
 void wireCallbacks(ArchiveEngine& engine) {
     engine.emit = [](std::string_view text) { print("{\"emit\":" + quoteJson(text) + "}"); };
-    engine.progress = [](std::optional<double> fraction) {
+    // Flushed whenever the shown percentage (or its absence) changes.
+    engine.progress = [shown = std::optional<int>(-1)](std::optional<double> fraction) mutable {
         char number[32];
         if (fraction) {
             std::snprintf(number, sizeof number, "%.6g", *fraction);
         }
         print(std::string("{\"progress\":") + (fraction ? number : "null") + "}");
+        const std::optional<int> percent =
+            fraction ? std::optional<int>(static_cast<int>(*fraction * 100)) : std::nullopt;
+        if (percent != shown) {
+            shown = percent;
+            std::fflush(stdout);
+        }
     };
     engine.entryProgress = [](std::string_view name, int done, int expected) {
         print("{\"entry\":{\"name\":" + quoteJson(name) + ",\"done\":" + std::to_string(done) +
@@ -181,7 +195,7 @@ int runCommand(ArchiveEngine& engine, const Options& options) {
         }
         const std::string chosen = engine.extractionPassword(
             options.files.front(), password, [](bool wasWrong) -> std::optional<std::string> {
-                print(std::string("{\"ask\":{\"wasWrong\":") + (wasWrong ? "true" : "false") + "}}");
+                printFlushed(std::string("{\"ask\":{\"wasWrong\":") + (wasWrong ? "true" : "false") + "}}");
                 return readLine();
             });
         print("{\"password\":" + quoteJson(chosen) + "}");
@@ -222,6 +236,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         fail(error.what());
     }
-    print("{\"ok\":true}");
+    printFlushed("{\"ok\":true}");
     return 0;
 }

@@ -135,7 +135,8 @@ TEST(Catalog, AppleArchiveOfAnotherShapeOrNoJson) {
     ArchiveEngine engine(fake.resources);
     EXPECT_THROW(engine.catalog(fake.dir / "x.aar", ""), JsonError);
     // A missing file is the file system's error, before any tool runs.
-    EXPECT_THROW(engine.catalog(fake.dir / "missing.aar", ""), std::filesystem::filesystem_error);
+    EXPECT_EQ(failureOf([&] { engine.catalog(fake.dir / "missing.aar", ""); }),
+              "Datei oder Ordner nicht gefunden.\n" + (fake.dir / "missing.aar").string());
 }
 
 TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {

@@ -130,9 +130,14 @@ TEST(ForeignArchives, SingleCompressedFilesThatAreNotTar) {
 
     engine.execute(readRequest(ArchiveAction::unpack, dir / "report.txt.gz", dir / "out"));
     EXPECT_EQ(readFile(dir / "out/report.txt"), "Bericht\n");
-    // A second extraction does not replace what is there.
-    EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, dir / "report.txt.gz", dir / "out")),
-                 std::filesystem::filesystem_error);
+    // A second extraction does not replace what is there, and says so with the path.
+    try {
+        engine.execute(readRequest(ArchiveAction::unpack, dir / "report.txt.gz", dir / "out"));
+        ADD_FAILURE();
+    } catch (const ArchiveFailure& failure) {
+        EXPECT_EQ(failure.message(),
+                  "Ein Objekt mit diesem Namen ist bereits vorhanden.\n" + (dir / "out/report.txt").string());
+    }
 
     engine.execute(readRequest(ArchiveAction::test, dir / "notes.txt.br"));
     EXPECT_TRUE(recorder.log().ends_with(closingLine));

@@ -74,10 +74,16 @@ TEST(OutputScanner, PercentagesAcrossChunksAndTail) {
 
 TEST(OutputScanner, LineSplitKeepsTerminators) {
     Scan scan;
-    scan.feed({"12%\b\b\b", "13%", "a\r\nb\rc\n", "   \n", "last"});
-    EXPECT_EQ(scan.recorder.emitted,
-              (std::vector<std::string>{"12%\b", "\b", "\b", "13%a\r", "b\r", "c\n", "last"}))
-        << "\"\\n\" alone is white space only and is not emitted; the unterminated rest is";
+    scan.feed({"12%\b\b\b", "13%", "a\r\nb\rc\n", "   \n", "\b \b\b", "last"});
+    EXPECT_EQ(scan.recorder.emitted, (std::vector<std::string>{"12%\b", "13%a\r", "b\r", "c\n", "last"}))
+        << "lines of nothing but blanks, line ends and backspaces are not emitted; the unterminated rest is";
+}
+
+TEST(OutputScanner, CaptureKeepsLinesCutAcrossChunks) {
+    Scan scan;
+    EXPECT_EQ(scan.feed({"ab\ncd", "ef\ngh\b", "\xc3", "\xbc\n", "end"}, true),
+              "ab\ncdef\ngh\b\xc3\xbc\nend");
+    EXPECT_TRUE(scan.recorder.emitted.empty());
 }
 
 TEST(OutputScanner, CarriageReturnLineFeedGivesTwoPieces) {

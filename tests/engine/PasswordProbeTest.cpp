@@ -2,6 +2,7 @@
 // with a fake 7zz that pins the command lines and what reaches its input.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/PasswordLine.h"
 #include "support/EngineRecorder.h"
 #include "support/FakeTool.h"
 #include "support/TempDir.h"
@@ -165,14 +166,29 @@ TEST(ProbeCommands, PasswordsTravelOnStandardInputOnly) {
     EXPECT_NE(recorder.log().find("Wrong password"), std::string::npos);
 }
 
-TEST(ProbeCommands, PasswordWithLineBreakFallsBackToTheArgument) {
+// 7-Zip reads the password up to a line feed: a carriage return travels on
+// standard input with it, a line feed cannot and is refused, never put on
+// the command line.
+TEST(ProbeCommands, PasswordWithLineBreaks) {
+    {
+        FakeSevenZip fake("Encrypted = +\n");
+        ArchiveEngine engine(fake.resources);
+        Prompt prompt({"right"});
+        EXPECT_EQ(engine.extractionPassword(fake.dir / "x.7z", "car\rriage", prompt.function()), "right");
+        EXPECT_EQ(fake.tool->calls()[0],
+                  (std::vector<std::string>{"l", "-slt", "-ba", "--", (fake.dir / "x.7z").string()}));
+        EXPECT_EQ(fake.inputs(), "car\rriage|car\rriage|right|");
+    }
     FakeSevenZip fake("Encrypted = +\n");
     ArchiveEngine engine(fake.resources);
-    EngineRecorder recorder(engine);
-    Prompt prompt({"right"});
-    EXPECT_EQ(engine.extractionPassword(fake.dir / "x.7z", "two\nlines", prompt.function()), "right");
-    EXPECT_EQ(fake.tool->calls()[0], (std::vector<std::string>{"l", "-slt", "-ba", "-ptwo\nlines", "--",
-                                                               (fake.dir / "x.7z").string()}));
+    Prompt prompt;
+    try {
+        engine.extractionPassword(fake.dir / "x.7z", "two\nlines", prompt.function());
+        ADD_FAILURE();
+    } catch (const ArchiveFailure& failure) {
+        EXPECT_EQ(failure.message(), passwordLineBreakMessage);
+    }
+    EXPECT_TRUE(fake.tool->calls().empty());
 }
 
 TEST(ProbeCommands, ProbedKindsAndOthers) {

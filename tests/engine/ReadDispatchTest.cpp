@@ -51,18 +51,23 @@ std::vector<DispatchCase> dispatchCases() {
          "archive-reader",
          {{"x", "-cfg-", "-@", "-y", "-p-", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/"}}},
         {"a.rar", "", test, "", "archive-reader", {{"t", "-cfg-", "-@", "-y", "-p-", "--", "<dir>/a.rar"}}},
+        // "-p" without value: the password comes on standard input.
         {"a.rar",
          "",
          list,
          "geheim",
          "archive-reader",
-         {{"l", "-cfg-", "-@", "-y", "-pgeheim", "--", "<dir>/a.rar"}}},
+         {{"l", "-cfg-", "-@", "-y", "-p", "--", "<dir>/a.rar"}},
+         "/",
+         "geheim\n"},
         {"a.rar",
          "",
          unpack,
-         "geheim",
+         "ge\rheim",
          "archive-reader",
-         {{"x", "-cfg-", "-@", "-y", "-pgeheim", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/"}}},
+         {{"x", "-cfg-", "-@", "-y", "-p", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/"}},
+         "/",
+         "ge\rheim\n"},
         {"Backup.part1.rar",
          "",
          test,
@@ -95,12 +100,8 @@ std::vector<DispatchCase> dispatchCases() {
         {"a.zip", "", list, "", "7zz", {{"l", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/a.zip"}}},
         {"a.apk", "", test, "", "7zz", {{"t", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/a.apk"}}},
         {"x.cpt", "", unpack, "", "unar", {{"-D", "-s", "-o", "<dir>/x/y", "<dir>/x.cpt"}}},
-        {"x.cpt",
-         "",
-         test,
-         "geheim",
-         "unar",
-         {{"-D", "-s", "-o", "<work>/Test", "-p", "geheim", "<dir>/x.cpt"}}},
+        // The password answers unar's question on its terminal (see below).
+        {"x.cpt", "", test, "geheim", "unar", {{"-D", "-s", "-o", "<work>/Test", "<dir>/x.cpt"}}},
         {"x.xip", "", unpack, "", "xip", {{"--expand", "<dir>/x.xip"}}, "<dir>/x/y"},
         {"x.xip", "", test, "", "xip", {{"--expand", "<dir>/x.xip"}}, "<work>/Test"},
         {"x.xip", "", list, "", "7zz", {{"l", "--", "<dir>/x.xip"}}},
@@ -197,7 +198,8 @@ TEST(ReadDispatch, InstallShieldSignatureNeedsAllEightBytes) {
 TEST(ZipExtraction, PlainArchiveGoesToTheSystemTar) {
     FakeToolbox box;
     box.script("7zz", "echo 'Path = a.txt'; echo 'Encrypted = -'");
-    box.script("tar", "case \"$1\" in -tf) printf 'a.txt\\nb/\\n';; *) echo 'x a.txt'; echo 'x b/';; esac");
+    box.script("tar",
+               "case \"$1\" in -tOf) printf 'a.txt\\nb/\\n' >&2;; *) echo 'x a.txt'; echo 'x b/';; esac");
     writeFile(box / "a.zip", "");
     ArchiveEngine engine(box.resources());
     EngineRecorder recorder(engine);
@@ -205,7 +207,7 @@ TEST(ZipExtraction, PlainArchiveGoesToTheSystemTar) {
 
     EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.zip"}}));
     EXPECT_EQ(box.calls("tar"),
-              (std::vector<Args>{{"-tf", "<dir>/a.zip"},
+              (std::vector<Args>{{"-tOf", "<dir>/a.zip"},
                                  {"-xvkf", "<dir>/a.zip", "-C", "<dir>/out", "--no-same-owner"}}));
     // The probe is captured: its lines never reach the log.
     EXPECT_EQ(recorder.log(), "x a.txt\nx b/\n");
@@ -230,7 +232,10 @@ TEST(ZipExtraction, EncryptedWithoutPasswordIsRefused) {
 TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     FakeToolbox box;
     box.script("7zz", "if [ \"$1\" = l ]; then echo 'Encrypted = +'; else echo ' 50%'; fi");
-    box.script("tar", "case \"$1\" in -tf) printf 'a\\nb\\n';; *) echo 'x a'; echo 'x b';; esac");
+    // The system TAR asks on its terminal; the answer is kept as the tool got it.
+    box.script("tar",
+               "printf 'Enter passphrase:'; IFS= read -r answer; printf '%s' \"$answer\" > \"$0.answer\"; "
+               "echo; case \"$1\" in -tOf) printf 'a\\nb\\n';; *) echo 'x a'; echo 'x b';; esac");
     writeFile(box / "a.apk", "");
     ArchiveEngine engine(box.resources());
     EngineRecorder recorder(engine);
@@ -239,9 +244,12 @@ TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.apk"},
                                                    {"t", "-y", "-bsp1", "--", "<dir>/a.apk"}}));
     EXPECT_EQ(box.stdinOf("7zz"), "geheim\n");
-    EXPECT_EQ(box.calls("tar"), (std::vector<Args>{{"-tf", "<dir>/a.apk", "--passphrase", "geheim"},
-                                                   {"-xvkf", "<dir>/a.apk", "-C", "<dir>/out",
-                                                    "--no-same-owner", "--passphrase", "geheim"}}));
+    EXPECT_EQ(box.calls("tar"),
+              (std::vector<Args>{{"-tOf", "<dir>/a.apk"},
+                                 {"-xvkf", "<dir>/a.apk", "-C", "<dir>/out", "--no-same-owner"}}));
+    EXPECT_EQ(readFile(box.resources() / "Tools/system/tar.answer"), "geheim");
+    // Neither the question nor the answer reaches the log.
+    EXPECT_EQ(recorder.log(), " 50%\nx a\nx b\n");
     // Probe (none, unscaled), test 0..0.2, listing (none), extraction 0.2..1.
     const std::vector<std::optional<double>> expected{
         std::nullopt, std::nullopt, 0.1, 0.2, std::nullopt, 0.2, 0.6, 0.2 + 0.8 * 0.99, 1.0};
@@ -345,11 +353,15 @@ TEST(ZipExtraction, RecordedListingsDecide) {
              {"l-slt-ba-aes-zip.txt", true}, {"l-slt-ba-plain-zip.txt", false}}) {
         FakeToolbox box;
         box.script("7zz", "if [ \"$1\" = l ]; then cat '" + (fixtures / fixture).string() + "'; fi");
+        box.script(
+            "tar",
+            "printf 'Enter passphrase:'; IFS= read -r answer; printf '%s' \"$answer\" > \"$0.answer\"");
         writeFile(box / "a.zip", "");
         ArchiveEngine engine(box.resources());
         engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out", "geheim"));
         EXPECT_EQ(box.calls("7zz").size(), encrypted ? 2u : 1u) << fixture;
         ASSERT_EQ(box.calls("tar").size(), 2u);
-        EXPECT_EQ(box.calls("tar")[1].back(), "geheim") << "the password goes to the TAR in both cases";
+        EXPECT_EQ(readFile(box.resources() / "Tools/system/tar.answer"), "geheim")
+            << "the password goes to the TAR in both cases";
     }
 }

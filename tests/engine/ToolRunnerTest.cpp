@@ -4,6 +4,7 @@
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
 #include "support/FakeTool.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST_F(ToolRunner, PercentagesAndBackspacesInSeparateChunks) {
     EXPECT_EQ(recorder.progress.front(), std::nullopt);
     EXPECT_EQ(recorder.progress[recorder.progress.size() - 2], 0.13);
     EXPECT_EQ(recorder.progress.back(), 1.0);
-    EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"abc 42%\n", "12%\b", "\b", "\b", "13%"}));
+    EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"abc 42%\n", "12%\b", "13%"}));
 }
 
 TEST_F(ToolRunner, CountedEntriesOfTheTarTool) {
@@ -237,4 +238,38 @@ TEST(ReadPrefix, ShortFilesAndErrors) {
     EXPECT_EQ(ArchiveEngine::readPrefix(dir / "short", 8), (std::vector<std::uint8_t>{'P', 'K'}));
     EXPECT_EQ(ArchiveEngine::readPrefix(dir / "short", 1), (std::vector<std::uint8_t>{'P'}));
     EXPECT_THROW(ArchiveEngine::readPrefix(dir / "missing", 2), std::filesystem::filesystem_error);
+}
+
+// Without TZ the C library looks at /etc/localtime again for every time it
+// converts; the tools get it named once, unless Loomia's own TZ says otherwise.
+TEST_F(ToolRunner, ToolsGetATimeZoneWhenLoomiaHasNone) {
+    const FakeTool tool = fake("printf '%s' \"${TZ-unset}\"");
+    {
+        ScopedEnv zone("TZ", "");
+        ::unsetenv("TZ");
+        EXPECT_EQ(engine.run(tool.path(), {}, {.capture = true}), ":/etc/localtime");
+    }
+    ScopedEnv zone("TZ", "Europe/Berlin");
+    EXPECT_EQ(engine.run(tool.path(), {}, {.capture = true}), "Europe/Berlin");
+}
+
+// A tool that asks for its password only on a terminal gets the answer there,
+// exactly (a carriage return included); the question stays out of its output.
+TEST_F(ToolRunner, TerminalQuestionIsAnsweredAndKeptOutOfTheOutput) {
+    const FakeTool tool = fake("[ -t 0 ] || exit 3; echo before; printf 'Key: '; IFS= read -r key; echo; "
+                               "printf '%s' \"$key\" > \"$0.key\"; echo after");
+    RunOptions options;
+    options.terminalAnswer = RunOptions::TerminalAnswer{"Key: ", "se\rcret"};
+    engine.run(tool.path(), {}, options);
+    EXPECT_EQ(readFile(tool.path().string() + ".key"), "se\rcret");
+    EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"before\n", "after\n"}));
+}
+
+// A wrong answer makes the tool ask again; it is stopped after a few tries
+// instead of being answered for ever.
+TEST_F(ToolRunner, ToolThatKeepsAskingIsStopped) {
+    const FakeTool tool = fake("while :; do printf 'Key: '; IFS= read -r key || exit 4; done");
+    RunOptions options;
+    options.terminalAnswer = RunOptions::TerminalAnswer{"Key: ", "wrong"};
+    EXPECT_THROW(engine.run(tool.path(), {}, options), ArchiveFailure);
 }

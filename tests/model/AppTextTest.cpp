@@ -1,4 +1,5 @@
 #include "model/AppText.h"
+#include "model/AppTextTable.h"
 #include "model/OrbVersion.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +67,9 @@ std::map<std::string, std::string> linuxForms() {
 
 } // namespace
 
-TEST(AppText, TableHas233DistinctKeys) {
+TEST(AppText, TableHasDistinctKeysInEveryRow) {
     const auto table = AppText::table();
-    ASSERT_EQ(table.size(), 233u);
+    ASSERT_EQ(table.size(), appTextRowCount);
     std::set<std::string> keys;
     for (const auto& [german, english] : table) {
         EXPECT_FALSE(german.empty());
@@ -188,4 +189,17 @@ TEST(AppText, ConcurrentFirstUseBuildsOneTable) {
     for (const auto& result : results) {
         EXPECT_EQ(result, "Ready");
     }
+}
+
+// The engine names a path on a line of its own after a sentence of the table.
+TEST(AppText, EngineMessagesWithAPathTranslateLineByLine) {
+    EXPECT_EQ(AppText::lines("Nicht genug freier Speicher.\n/home/anna/Ziel/Bericht.pdf", "en"),
+              "Not enough free storage.\n/home/anna/Ziel/Bericht.pdf");
+    EXPECT_EQ(
+        AppText::lines("Nur gewöhnliche Dateien können als Archiv gelesen werden (keine Geräte, Pipes oder "
+                       "Sockets).\n/tmp/a.zip",
+                       "en"),
+        "Only regular files can be read as archives (no devices, pipes or sockets).\n/tmp/a.zip");
+    EXPECT_EQ(AppText::text("Das Archiv ist beschädigt: nicht alle Einträge konnten gelesen werden.", "en"),
+              "The archive is damaged: not all entries could be read.");
 }

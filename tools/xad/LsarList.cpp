@@ -90,9 +90,7 @@ std::optional<std::string> readPasswordLine() {
     if (!std::getline(std::cin, line)) {
         return std::nullopt;
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
+    // A carriage return is part of the password, as 7-Zip and unrar take it.
     return line;
 }
 

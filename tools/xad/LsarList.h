@@ -26,7 +26,8 @@ struct LsarListResult {
 LsarListResult listArchive(const std::filesystem::path& archive,
                            const std::function<std::optional<std::string>()>& password);
 
-// One line from standard input without its line end; none at end of input.
+// One line from standard input without its line feed (a carriage return
+// before it stays); none at end of input.
 std::optional<std::string> readPasswordLine();
 
 } // namespace loomia::xad

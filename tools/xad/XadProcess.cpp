@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,8 +12,6 @@
 #include <cstdlib>
 #include <optional>
 #include <system_error>
-
-extern char** environ;
 
 namespace loomia::xad {
 
@@ -36,19 +32,8 @@ constexpr std::string_view questionLines[] = {
     "This archive requires a password to unpack.\n",
     "This archive requires a password to list.\n",
 };
-constexpr std::string_view prompt = "Password (will not be shown): ";
 // Answers per run: the tools ask once; more questions mean something is off.
 constexpr int maxAnswers = 4;
-
-int exitStatus(int status) {
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        return 128 + WTERMSIG(status);
-    }
-    return 1;
-}
 
 // Holds back the termination signals while a tool starts, so one that
 // arrives meanwhile is passed on to the new tool instead of being lost.
@@ -69,104 +54,6 @@ public:
 private:
     sigset_t previous_;
 };
-
-// A tool started in its own session; killed and reaped if still running
-// when the object goes, so no path leaves a zombie or a stray tool.
-class TerminalSession {
-public:
-    TerminalSession(const std::filesystem::path& tool, const std::vector<std::string>& arguments) {
-        master_ = FileDescriptor(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-        if (!master_ || ::grantpt(master_.get()) != 0 || ::unlockpt(master_.get()) != 0) {
-            throw std::system_error(errno, std::generic_category(), "pseudo-terminal");
-        }
-        char name[128];
-        if (::ptsname_r(master_.get(), name, sizeof name) != 0) {
-            throw std::system_error(errno, std::generic_category(), "ptsname");
-        }
-        // Held open until the tool has its own descriptor, so the terminal's
-        // settings stay as set here.  No output processing: lines end in
-        // "\n".  No echo from the start, so the answer never comes back into
-        // the output, even from a tool that asks before it turns echo off.
-        FileDescriptor terminal(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
-        termios settings{};
-        if (!terminal || ::tcgetattr(terminal.get(), &settings) != 0) {
-            throw std::system_error(errno, std::generic_category(), name);
-        }
-        settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(terminal.get(), TCSANOW, &settings);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawnattr_t attributes;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-        // Opened after setsid(), without O_NOCTTY: it becomes the session's
-        // controlling terminal, which is where the tools ask.
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, name, O_RDWR, 0);
-        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
-        sigset_t defaults;
-        sigfillset(&defaults);
-        sigset_t empty;
-        sigemptyset(&empty);
-        posix_spawnattr_setflags(&attributes,
-                                 POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &empty);
-
-        std::vector<std::string> strings{tool.string()};
-        strings.insert(strings.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& text : strings) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
-        const int error = ::posix_spawn(&pid_, tool.c_str(), &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        if (error != 0) {
-            pid_ = -1;
-            throw std::system_error(error, std::generic_category(), tool.string());
-        }
-        runningGroup = pid_;
-    }
-    TerminalSession(const TerminalSession&) = delete;
-    TerminalSession& operator=(const TerminalSession&) = delete;
-    ~TerminalSession() {
-        if (pid_ > 0) {
-            ::kill(-pid_, SIGKILL);
-            master_.reset();
-            reap();
-        }
-    }
-
-    int master() const { return master_.get(); }
-    int reap() {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        runningGroup = 0;
-        pid_ = -1;
-        return exitStatus(status);
-    }
-
-private:
-    FileDescriptor master_;
-    pid_t pid_ = -1;
-};
-
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 int runWithoutTerminal(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                        const LineHandler& onLine, const LineHandler& onPartial) {
@@ -202,24 +89,13 @@ int runWithoutTerminal(const std::filesystem::path& tool, const std::vector<std:
 } // namespace
 
 bool PromptFilter::feed(std::string_view chunk) {
-    if (swallowLineEnd_ && !chunk.empty()) {
-        // The tool ends the hidden answer with a line feed of its own.
-        if (chunk.front() == '\n') {
-            chunk.remove_prefix(1);
-        }
-        swallowLineEnd_ = false;
-    }
-    pending_ += chunk;
+    std::string text;
+    const bool asked = watch_.feed(chunk, text) > 0;
+    pending_ += text;
     for (std::string_view line : questionLines) {
         for (auto at = pending_.find(line); at != std::string::npos; at = pending_.find(line)) {
             pending_.erase(at, line.size());
         }
-    }
-    bool asked = false;
-    if (const auto at = pending_.find(prompt); at != std::string::npos) {
-        pending_.erase(at, prompt.size());
-        asked = true;
-        swallowLineEnd_ = true;
     }
     std::size_t start = 0;
     for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n', start)) {
@@ -234,6 +110,7 @@ bool PromptFilter::feed(std::string_view chunk) {
 }
 
 void PromptFilter::finish() {
+    pending_ += watch_.finish();
     if (!pending_.empty()) {
         onLine_(pending_);
         pending_.clear();
@@ -246,20 +123,23 @@ int runXad(const std::filesystem::path& tool, const std::vector<std::string>& ar
     if (!password) {
         return runWithoutTerminal(tool, arguments, onLine, onPartial);
     }
-    std::optional<TerminalSession> started;
+    std::optional<ChildProcess> started;
     {
         TerminationHeld held;
         if (terminationRequested()) {
             return 128 + receivedSignal;
         }
-        started.emplace(tool, arguments);
+        SpawnOptions options;
+        options.onTerminal = true;
+        started.emplace(tool, arguments, options);
+        runningGroup = started->pid();
     }
-    TerminalSession& session = *started;
+    ChildProcess& session = *started;
     PromptFilter filter(onLine, onPartial);
     int answers = 0;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(session.master(), buffer, sizeof buffer);
+        const ssize_t n = ::read(session.output(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -271,14 +151,20 @@ int runXad(const std::filesystem::path& tool, const std::vector<std::string>& ar
             if (++answers > maxAnswers) {
                 break; // the session's end kills the tool
             }
-            writeAll(session.master(), *password + "\n");
+            session.answer(*password + "\n");
         }
     }
     filter.finish();
     if (answers > maxAnswers) {
+        session.kill();
+        session.reap();
+        runningGroup = 0;
         return 1;
     }
-    return session.reap();
+    session.closeOutput();
+    const int status = session.reap();
+    runningGroup = 0;
+    return status;
 }
 
 XadOutput captureXad(const std::filesystem::path& tool, const std::vector<std::string>& arguments) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PromptWatch.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -47,14 +49,17 @@ class PromptFilter {
 public:
     explicit PromptFilter(LineHandler onLine, LineHandler onPartial = {})
         : onLine_(std::move(onLine)), onPartial_(std::move(onPartial)) {}
+
+    // The tools' question, printed on their terminal without a line end.
+    static constexpr std::string_view prompt = "Password (will not be shown): ";
     bool feed(std::string_view chunk);
     void finish();
 
 private:
     LineHandler onLine_;
     LineHandler onPartial_;
+    PromptWatch watch_{std::string(prompt)};
     std::string pending_;
-    bool swallowLineEnd_ = false;
 };
 
 } // namespace loomia::xad
