@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 namespace loomia {
@@ -107,6 +110,94 @@ std::uint32_t narrow(std::size_t value) {
     return static_cast<std::uint32_t>(value);
 }
 
+// Runs work(0) ... work(parts - 1) at the same time, and passes on the
+// first failure once all have ended.
+void inParallel(std::size_t parts, const std::function<void(std::size_t)>& work) {
+    std::vector<std::exception_ptr> failures(parts);
+    const auto guarded = [&](std::size_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t part = 1; part < parts; ++part) {
+            threads.emplace_back(guarded, part);
+        }
+        guarded(0);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+// The entries' folded paths and the entries in search order.  Folding and
+// sorting a million paths takes seconds on one core, so big listings are
+// split into a few parts that are folded and sorted at once, then merged.
+struct EntryOrder {
+    std::vector<FoldedPaths> parts;
+    std::size_t partSize = 1;
+    std::vector<CatalogSortItem> sorted;
+
+    std::string_view key(std::uint32_t i) const { return parts[i / partSize][i % partSize]; }
+
+    bool run(const CatalogIndex::Entries& list, const std::atomic<bool>* stop) {
+        const std::size_t count = list.size();
+        const std::size_t partCount =
+            count < 65536 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        partSize = std::max<std::size_t>(1, (count + partCount - 1) / partCount);
+        parts.resize(partCount);
+        std::vector<std::vector<CatalogSortItem>> runs(partCount);
+        inParallel(partCount, [&](std::size_t part) {
+            const std::size_t begin = std::min(count, part * partSize);
+            const std::size_t end = std::min(count, begin + partSize);
+            FoldedPaths& keys = parts[part];
+            keys.starts.reserve(end - begin + 1);
+            for (std::size_t i = begin; i < end; ++i) {
+                if ((i - begin) % 65536 == 0 && stopped(stop)) {
+                    return;
+                }
+                keys.add(list[i].path);
+            }
+            std::vector<CatalogSortItem>& run = runs[part];
+            run.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::string_view key = keys[i - begin];
+                const auto position = static_cast<std::uint32_t>(i);
+                run.push_back({key.data(), static_cast<std::uint32_t>(key.size()), position, position,
+                               list[i].isDirectory});
+            }
+            std::sort(run.begin(), run.end(), inBrowserOrder);
+        });
+        while (runs.size() > 1 && !stopped(stop)) {
+            std::vector<std::vector<CatalogSortItem>> merged((runs.size() + 1) / 2);
+            inParallel(merged.size(), [&](std::size_t k) {
+                std::vector<CatalogSortItem>& first = runs[2 * k];
+                if (2 * k + 1 == runs.size()) {
+                    merged[k] = std::move(first);
+                    return;
+                }
+                std::vector<CatalogSortItem>& second = runs[2 * k + 1];
+                merged[k].resize(first.size() + second.size());
+                std::merge(first.begin(), first.end(), second.begin(), second.end(), merged[k].begin(),
+                           inBrowserOrder);
+                first = {};
+                second = {};
+            });
+            runs = std::move(merged);
+        }
+        if (stopped(stop)) {
+            return false;
+        }
+        sorted = std::move(runs.front());
+        return true;
+    }
+};
+
 } // namespace
 
 std::shared_ptr<const CatalogIndex> CatalogIndex::borrow(const Entries& entries) {
@@ -121,61 +212,45 @@ std::shared_ptr<const CatalogIndex> CatalogIndex::build(std::shared_ptr<const En
     auto index = std::make_shared<CatalogIndex>(Private{});
     index->entries_ = std::move(entries);
 
+    // The folders and the order of the entries do not depend on each other.
     FolderScan scan;
-    if (!scan.run(list, stop)) {
+    EntryOrder order;
+    bool complete[2] = {false, false};
+    inParallel(2, [&](std::size_t part) {
+        complete[part] = part == 0 ? order.run(list, stop) : scan.run(list, stop);
+    });
+    if (!complete[0] || !complete[1]) {
         return nullptr;
     }
     std::vector<FolderNode>& nodes = scan.nodes;
 
     // Rows for folders the listing only implies, under their path as the
     // prefix spells it.
+    FoldedPaths madeUpKeys;
     for (std::size_t n = 1; n < nodes.size(); ++n) {
         FolderNode& node = nodes[n];
         if (node.row == none && node.parent != none) {
             const std::string path(node.path);
             index->madeUp_.emplace_back(path, true, std::nullopt, std::string(), "folder-" + path);
+            madeUpKeys.add(index->madeUp_.back().path);
             node.row = narrow(count + index->madeUp_.size() - 1);
         }
     }
     narrow(count + index->madeUp_.size());
-
-    FoldedPaths keys;
-    std::size_t pathBytes = 0;
     for (const ArchiveEntry& entry : list) {
-        pathBytes += entry.path.size();
+        index->fileCount_ += entry.isDirectory ? 0 : 1;
     }
-    keys.bytes.reserve(pathBytes);
-    keys.starts.reserve(count + index->madeUp_.size() + 1);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (i % 65536 == 0 && stopped(stop)) {
-            return nullptr;
-        }
-        keys.add(list[i].path);
-    }
-    for (const ArchiveEntry& row : index->madeUp_) {
-        keys.add(row.path);
-    }
-    const auto item = [&](std::uint32_t position, std::uint32_t tie) {
-        const std::string_view key = keys[position];
-        return CatalogSortItem{key.data(), static_cast<std::uint32_t>(key.size()), tie, position,
-                               index->row(position).isDirectory};
-    };
 
-    // All entries in search order; the files among them are also in the
-    // order of their folders.
-    std::vector<CatalogSortItem> items;
-    items.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        items.push_back(item(i, i));
-        index->fileCount_ += list[i].isDirectory ? 0 : 1;
-    }
-    std::sort(items.begin(), items.end(), inBrowserOrder);
-    if (stopped(stop)) {
-        return nullptr;
+    // All entries in search order, each with its folded path; the files
+    // among them are also in the order of their folders.
+    const std::vector<CatalogSortItem>& items = order.sorted;
+    std::size_t keyBytes = 0;
+    for (const FoldedPaths& part : order.parts) {
+        keyBytes += part.bytes.size();
     }
     index->searchOrder_.reserve(count);
     index->searchStarts_.reserve(count + 1);
-    index->searchKeys_.reserve(keys.starts[count] + count);
+    index->searchKeys_.reserve(keyBytes + count);
     for (const CatalogSortItem& sorted : items) {
         index->searchOrder_.push_back(sorted.position);
         index->searchStarts_.push_back(index->searchKeys_.size());
@@ -189,8 +264,10 @@ std::shared_ptr<const CatalogIndex> CatalogIndex::build(std::shared_ptr<const En
     std::vector<CatalogSortItem> folderItems;
     for (std::uint32_t n = 1; n < nodes.size(); ++n) {
         if (nodes[n].parent != none) {
-            folderItems.push_back(item(nodes[n].row, nodes[n].first));
-            folderItems.back().position = n;
+            const std::uint32_t row = nodes[n].row;
+            const std::string_view key = row < count ? order.key(row) : madeUpKeys[row - count];
+            folderItems.push_back(
+                {key.data(), static_cast<std::uint32_t>(key.size()), nodes[n].first, n, true});
             ++nodes[nodes[n].parent].folderCount;
         }
     }

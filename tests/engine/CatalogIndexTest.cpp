@@ -2,6 +2,7 @@
 // request ends a build or a search early, and readers may share an index
 // while another one is being built.
 #include "engine/CatalogIndex.h"
+#include "engine/ArchiveCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,47 @@ TEST(CatalogIndex, StopEndsBuildAndSearch) {
     EXPECT_EQ(index->search("grusse", &stop)->size(), 334u);
     stop = true;
     EXPECT_EQ(index->search("grusse", &stop), std::nullopt);
+}
+
+// Big listings are folded and sorted in parts that are merged afterwards;
+// the merged order is the one order of ArchiveCatalog::sorted, equal names
+// in listing order included.
+TEST(CatalogIndex, BigListingKeepsTheOneOrder) {
+    auto entries = std::make_shared<Entries>();
+    const std::vector<std::string> spellings{"Bild", "bild", "BÍLD", "Bi\xCC\x81ld", "bild0"};
+    std::uint32_t mix = 12345;
+    for (int i = 0; i < 70000; ++i) {
+        mix = mix * 1103515245u + 12345u;
+        const std::uint32_t pick = (mix >> 8) % 1000;
+        entries->emplace_back("Ordner/" + spellings[pick % spellings.size()] + std::to_string(pick % 97),
+                              pick % 50 == 0, 1, "", "entry-" + std::to_string(i));
+    }
+    const auto index = CatalogIndex::build(entries);
+    // A search that folds to nothing shows every entry in search order.
+    const CatalogView all = *index->search("\xCC\x88");
+    const Entries expected = ArchiveCatalog::sorted(*entries);
+    ASSERT_EQ(all.size(), expected.size());
+    std::size_t differing = 0;
+    for (std::size_t row = 0; row < all.size(); ++row) {
+        differing += all[row].id != expected[row].id ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    // The folder shows the same files in the same order (folder rows of
+    // the same path count once there).
+    const CatalogView folder = index->folder("Ordner");
+    std::vector<std::string> files;
+    for (std::size_t row = 0; row < folder.size(); ++row) {
+        if (!folder[row].isDirectory) {
+            files.push_back(folder[row].id);
+        }
+    }
+    std::vector<std::string> expectedFiles;
+    for (const ArchiveEntry& entry : expected) {
+        if (!entry.isDirectory) {
+            expectedFiles.push_back(entry.id);
+        }
+    }
+    EXPECT_EQ(files, expectedFiles);
 }
 
 // Readers query one index while a writer builds the next from the same
