@@ -4,7 +4,8 @@
 //     ArchiveEngine::catalog and by "7zz l -slt -ba" alone (its output only
 //     read).  Target: ratio (catalog / tool) at most 1.15.
 //   CatalogRows/*: rows() over 1,000,000 synthetic entries.  Target: under
-//     150 ms each on one core.
+//     150 ms each on one core.  Each call builds a whole CatalogIndex for
+//     its one answer; the browser keeps the index instead (below).
 //   CatalogMemory: heap bytes per row of 1,000,000 parsed rows, beyond the
 //     bytes of their strings.  Target: under 250.
 //   CatalogIndex/*: the browser over the same 1,000,000 entries through a

@@ -45,8 +45,11 @@ private:
 // listing without going over the whole listing again: every path folded
 // once, the rows of every folder (made-up folder rows included) already in
 // order, and all rows in search order with their folded paths side by side.
-// Built once per listing, on any thread; immutable afterwards, so any
-// number of threads may query one index while another one is being built.
+// Built once per listing, on any thread but the main one (a million rows
+// take seconds of processor time, spread over up to four threads of its
+// own); immutable afterwards, so any number of threads may query one index
+// while another one is being built.  A query of a million rows takes
+// milliseconds.
 class CatalogIndex : public std::enable_shared_from_this<CatalogIndex> {
 public:
     using Entries = std::vector<ArchiveEntry>;
@@ -70,9 +73,6 @@ public:
     std::optional<CatalogView> search(std::string_view text, const std::atomic<bool>* stop = nullptr) const;
     // search(text) when text is not empty, else folder(folder).
     CatalogView rows(std::string_view folder, std::string_view text) const;
-
-    // Bytes the index holds beyond the listing itself.
-    std::size_t memoryBytes() const;
 
     struct Private;
     explicit CatalogIndex(Private);
