@@ -4,11 +4,20 @@
 //     ArchiveEngine::catalog and by "7zz l -slt -ba" alone (its output only
 //     read).  Target: ratio (catalog / tool) at most 1.15.
 //   CatalogRows/*: rows() over 1,000,000 synthetic entries.  Target: under
-//     150 ms each on one core.
+//     150 ms each on one core.  Each call builds a whole CatalogIndex for
+//     its one answer; the browser keeps the index instead (below).
 //   CatalogMemory: heap bytes per row of 1,000,000 parsed rows, beyond the
 //     bytes of their strings.  Target: under 250.
+//   CatalogIndex/*: the browser over the same 1,000,000 entries through a
+//     kept CatalogIndex: building it (off the main thread), then what the
+//     main thread does per step: the query and reading the rows a table
+//     shows first.  Target: at most 100 ms each, 30 ms for folder changes.
+//   CatalogIndex/memory: the listing's rows and their index together, in
+//     heap bytes per entry beyond the entries' own strings (the folded
+//     paths count as index).  Target: at most 250.
 #include "engine/ArchiveCatalog.h"
 #include "engine/ArchiveEngine.h"
+#include "engine/CatalogIndex.h"
 #include "engine/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -176,6 +185,91 @@ BENCHMARK_CAPTURE(rowsOf, searchNothing, "", "zzz")
     ->Name("CatalogRows/searchNoMatch")
     ->Unit(benchmark::kMillisecond);
 
+const std::shared_ptr<const CatalogIndex::Entries>& sharedSyntheticRows() {
+    static const auto rows = std::make_shared<const CatalogIndex::Entries>(syntheticRows());
+    return rows;
+}
+
+const std::shared_ptr<const CatalogIndex>& syntheticIndex() {
+    static const auto index = CatalogIndex::build(sharedSyntheticRows());
+    return index;
+}
+
+void indexBuild(benchmark::State& state) {
+    const auto& entries = sharedSyntheticRows();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CatalogIndex::build(entries));
+    }
+}
+
+BENCHMARK(indexBuild)->Name("CatalogIndex/build")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a table model does once its rows change: learn the count and read
+// the rows of the first screen.
+std::size_t showFirstScreen(const CatalogView& view) {
+    std::size_t characters = 0;
+    for (std::size_t row = 0; row < std::min<std::size_t>(view.size(), 40); ++row) {
+        characters += view[row].name().size() + view[row].modified.size();
+    }
+    return characters + view.size();
+}
+
+void indexFolder(benchmark::State& state, const char* folder) {
+    const CatalogIndex& index = *syntheticIndex();
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        const CatalogView view = index.folder(folder);
+        benchmark::DoNotOptimize(showFirstScreen(view));
+        shown = view.size();
+    }
+    state.counters["shown"] = static_cast<double>(shown);
+}
+
+void indexSearch(benchmark::State& state, const char* text) {
+    const CatalogIndex& index = *syntheticIndex();
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        const CatalogView view = *index.search(text);
+        benchmark::DoNotOptimize(showFirstScreen(view));
+        shown = view.size();
+    }
+    state.counters["shown"] = static_cast<double>(shown);
+}
+
+// Clearing the search drops its rows and shows the folder again.
+void indexClearSearch(benchmark::State& state) {
+    const CatalogIndex& index = *syntheticIndex();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<CatalogView> view = index.search("ü");
+        state.ResumeTiming();
+        view = index.folder("Jahrgang 2003");
+        benchmark::DoNotOptimize(showFirstScreen(*view));
+    }
+}
+
+BENCHMARK_CAPTURE(indexFolder, top, "")->Name("CatalogIndex/topLevel")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(indexFolder, folder, "Jahrgang 2003")
+    ->Name("CatalogIndex/enterFolder")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(indexFolder, subfolder, "Jahrgang 2003/Reise nach Köln 13")
+    ->Name("CatalogIndex/enterSubfolder")
+    ->Unit(benchmark::kMillisecond);
+// Typing "ü", "üß", "üße": each matches the third of the entries named "Grüße".
+BENCHMARK_CAPTURE(indexSearch, one, "ü")->Name("CatalogIndex/search1Char")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(indexSearch, two, "üß")->Name("CatalogIndex/search2Chars")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(indexSearch, three, "üße")
+    ->Name("CatalogIndex/search3Chars")
+    ->Unit(benchmark::kMillisecond);
+// The worst kind of text: in every path, several times.
+BENCHMARK_CAPTURE(indexSearch, everywhere, "a")
+    ->Name("CatalogIndex/searchMatchingAll")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(indexSearch, narrow, "bild_12345")
+    ->Name("CatalogIndex/searchNarrow")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(indexClearSearch)->Name("CatalogIndex/clearSearch")->Unit(benchmark::kMillisecond);
+
 // A 7-Zip listing text of 1,000,000 records, as 7zz prints them for a 7z.
 std::string syntheticListing() {
     std::string text;
@@ -217,6 +311,26 @@ void memory(benchmark::State& state) {
 }
 
 BENCHMARK(memory)->Name("CatalogMemory/parsedRows")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void indexMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::size_t before = heapInUse();
+        auto entries = std::make_shared<const CatalogIndex::Entries>(syntheticRows());
+        const std::size_t listed = heapInUse();
+        const auto index = CatalogIndex::build(entries);
+        const std::size_t after = heapInUse();
+        std::size_t strings = 0;
+        for (const ArchiveEntry& row : *entries) {
+            strings += stringHeap(row.id) + stringHeap(row.path) + stringHeap(row.modified);
+        }
+        const double count = static_cast<double>(entries->size());
+        state.counters["bytesBeyondStrings"] = static_cast<double>(after - before - strings) / count;
+        state.counters["indexBytes"] = static_cast<double>(after - listed) / count;
+        state.counters["entryBytesBeyondStrings"] = static_cast<double>(listed - before - strings) / count;
+    }
+}
+
+BENCHMARK(indexMemory)->Name("CatalogIndex/memory")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The browser's rows: one folder or a search, always in the file manager's
 // order (folders first, case- and diacritic-insensitive, numbers by value).
 #include "engine/ArchiveCatalog.h"
+#include "engine/CatalogIndex.h"
 #include "engine/TextCollation.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,98 @@ TEST(CatalogRows, SearchIgnoresDiacriticsAndCase) {
     EXPECT_EQ(found("oeuvre/ca"), (Lines{"ligature"}));
     EXPECT_EQ(found("zoe"), (Lines{"z"}));
 }
+
+// The same rows from the one-off call and from a kept index, on listings
+// that take the corners of the folder and search rules.
+struct RowsCase {
+    const char* name;
+    std::vector<ArchiveEntry> entries;
+    const char* folder;
+    const char* search;
+    Lines expected;
+};
+
+void PrintTo(const RowsCase& rowsCase, std::ostream* out) {
+    *out << rowsCase.name;
+}
+
+class CatalogRowsTable : public testing::TestWithParam<RowsCase> {};
+
+TEST_P(CatalogRowsTable, IndexAnswersAsTheOneOffCall) {
+    const RowsCase& c = GetParam();
+    EXPECT_EQ(describe(ArchiveCatalog::rows(c.entries, c.folder, c.search)), c.expected);
+    const auto index = CatalogIndex::build(std::make_shared<const std::vector<ArchiveEntry>>(c.entries));
+    const CatalogView view = index->rows(c.folder, c.search);
+    Lines shown;
+    for (std::size_t row = 0; row < view.size(); ++row) {
+        shown.push_back(view[row].id + ":" + view[row].path + (view[row].isDirectory ? "/" : ""));
+    }
+    EXPECT_EQ(shown, c.expected);
+}
+
+const std::vector<ArchiveEntry> nested{file("a/b/c.txt", "f1"), file("d.txt", "f2"), file("a/e.txt", "f3")};
+const std::vector<ArchiveEntry> doubled{file("a//b/c.txt", "f1"), file("a/x", "f2")};
+// Folders "B" and "b" are implied first and listed later in the other order.
+const std::vector<ArchiveEntry> equalFolders{file("B/x", "f1"), file("b/y", "f2"), folder("b", "real-b"),
+                                             folder("B", "real-B")};
+const std::vector<ArchiveEntry> folding{file("b.txt", "b"),
+                                        file("Ä.txt", "umlaut"),
+                                        file("a.txt", "a"),
+                                        file("Z.txt", "Z"),
+                                        file("README", "r1"),
+                                        file("readme", "r2"),
+                                        file("file10", "f10"),
+                                        file("file2", "f2"),
+                                        file("Straße", "sharp"),
+                                        file("STRASSE", "upper"),
+                                        file("Mu\xCC\x88ller", "decomposed"),
+                                        file("Müller", "composed")};
+const std::vector<ArchiveEntry> odd{ArchiveEntry("", false, 0, "", "empty"), file("x", "x"),
+                                    folder("dir", "dir")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, CatalogRowsTable,
+    testing::Values(
+        RowsCase{"implied top", nested, "", "", {"folder-a:a/", "f2:d.txt"}},
+        RowsCase{"implied inner", nested, "a", "", {"folder-a/b:a/b/", "f3:a/e.txt"}},
+        RowsCase{"deepest", nested, "a/b", "", {"f1:a/b/c.txt"}},
+        RowsCase{"unlisted folder", nested, "q", "", {}},
+        RowsCase{"trailing slash asks for nothing", nested, "a/", "", {}},
+        RowsCase{"doubled slash top", doubled, "", "", {"folder-a:a/"}},
+        // The empty piece between the slashes is a folder of its own,
+        // shown under the path the prefix spells, normalised.
+        RowsCase{"doubled slash inner", doubled, "a", "", {"folder-a/:a/", "f2:a/x"}},
+        RowsCase{"doubled slash empty piece", doubled, "a/", "", {"folder-a//b:a//b/"}},
+        RowsCase{"doubled slash deepest", doubled, "a//b", "", {"f1:a//b/c.txt"}},
+        RowsCase{"doubled slash with trailing slash", doubled, "a//b/", "", {}},
+        RowsCase{"equal folders in first-shown order", equalFolders, "", "", {"real-B:B/", "real-b:b/"}},
+        RowsCase{"equal folders in listing order when searched",
+                 equalFolders,
+                 "",
+                 "b",
+                 {"real-b:b/", "real-B:B/", "f1:B/x", "f2:b/y"}},
+        RowsCase{"folding and numbers",
+                 folding,
+                 "",
+                 "",
+                 {"umlaut:Ä.txt", "a:a.txt", "b:b.txt", "f2:file2", "f10:file10", "decomposed:Mu\xCC\x88ller",
+                  "composed:Müller", "r1:README", "r2:readme", "sharp:Straße", "upper:STRASSE", "Z:Z.txt"}},
+        RowsCase{"search folds case and diacritics",
+                 folding,
+                 "",
+                 "MÜLLER",
+                 {"decomposed:Mu\xCC\x88ller", "composed:Müller"}},
+        RowsCase{"search folds sharp s", folding, "", "strasse", {"sharp:Straße", "upper:STRASSE"}},
+        RowsCase{
+            "search keeps listing order of equal names", folding, "", "readme", {"r1:README", "r2:readme"}},
+        RowsCase{
+            "search from a subfolder", nested, "a/b", ".TXT", {"f1:a/b/c.txt", "f3:a/e.txt", "f2:d.txt"}},
+        RowsCase{"search from an unlisted folder", nested, "nowhere", "c.t", {"f1:a/b/c.txt"}},
+        RowsCase{"search shows no made-up folders", nested, "", "a", {"f1:a/b/c.txt", "f3:a/e.txt"}},
+        RowsCase{"search without match", nested, "", "zz", {}},
+        // A search that folds to nothing finds every row.
+        RowsCase{"search of a lone combining mark", odd, "", "\xCC\x88", {"dir:dir/", "empty:", "x:x"}},
+        RowsCase{"empty path shown nowhere", odd, "", "", {"dir:dir/", "x:x"}}));
 
 TEST(CatalogRows, SortedPutsFoldersFirstThenNaturalOrder) {
     const std::vector<ArchiveEntry> rows{file("file10", "f10"), folder("B", "B"), file("file2", "f2"),
