@@ -69,7 +69,7 @@ std::map<std::string, std::string> linuxForms() {
 
 TEST(AppText, TableHasDistinctKeysInEveryRow) {
     const auto table = AppText::table();
-    ASSERT_EQ(table.size(), appTextRowCount);
+    ASSERT_EQ(table.size(), loomia::appTextRowCount);
     std::set<std::string> keys;
     for (const auto& [german, english] : table) {
         EXPECT_FALSE(german.empty());
