@@ -84,6 +84,9 @@ public:
         for (const char* folder : {"Tools/shared", "Tools/system", "Tools/x86_64"}) {
             std::filesystem::create_directories(root_ / folder);
             for (const auto& entry : std::filesystem::directory_iterator(real / folder)) {
+                if (!std::filesystem::exists(entry.path())) {
+                    continue; // a tool that is not installed (the RAR packer)
+                }
                 const std::filesystem::path wrapper = root_ / folder / entry.path().filename();
                 writeFile(wrapper, "#!/bin/bash\nprintf '%s\\n' \"$*\" >> '" + log_.string() +
                                        "'\nexec -a \"$0\" '" +
