@@ -471,6 +471,8 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "These credits apply to Loomia. The included archive engines are covered by their own licenses."},
     /* 232 */ {"Version ",
                "Version ", true},
+    /* 233 */ {"Diese Arbeitsumgebung bietet keinen Infobereich. Das Symbol kann nicht erscheinen; Loomia verhält sich, als wäre es ausgeblendet.",
+               "This desktop offers no system tray. The icon cannot appear; Loomia behaves as if it were hidden."},
 }};
 // clang-format on
 

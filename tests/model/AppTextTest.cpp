@@ -66,9 +66,9 @@ std::map<std::string, std::string> linuxForms() {
 
 } // namespace
 
-TEST(AppText, TableHas232DistinctKeys) {
+TEST(AppText, TableHas233DistinctKeys) {
     const auto table = AppText::table();
-    ASSERT_EQ(table.size(), 232u);
+    ASSERT_EQ(table.size(), 233u);
     std::set<std::string> keys;
     for (const auto& [german, english] : table) {
         EXPECT_FALSE(german.empty());
