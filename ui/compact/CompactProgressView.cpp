@@ -214,8 +214,9 @@ void CompactProgressView::buildErrorRows(QVBoxLayout* rows) {
     errorScroll_->setAutoFillBackground(false);
     errorText_ = named(textLabel(12, GlassPalette::primaryText(), true), "compact.errorText");
     errorText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    errorText_->setAutoFillBackground(false);
     errorScroll_->setWidget(errorText_);
+    // The text lies on the card's glass.
+    errorText_->setAutoFillBackground(false);
     box->addWidget(errorScroll_);
 
     auto* passwordRow = row(box, defaultSpacing);

@@ -25,6 +25,10 @@ OrangeMenuPickerBase::OrangeMenuPickerBase(bool showTitle, qreal minimumWidth, Q
         line->addSpacerItem(new QSpacerItem(titleGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     }
     line->addWidget(control_, 0, Qt::AlignVCenter);
+    if (!showTitle) {
+        // Alone, the button keeps to the leading edge of the room it gets.
+        line->addStretch(1);
+    }
     connect(control_, &OrangePopUpControl::activated, this, [this](int index) { choose(index); });
 }
 

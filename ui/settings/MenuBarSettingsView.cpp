@@ -79,13 +79,14 @@ MenuBarSettingsView::MenuBarSettingsView(std::shared_ptr<ArchiveModel> model,
     setAutoFillBackground(false);
 
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     auto* stack = column(page, 16, QMargins(20, 20, 20, 20));
     stack->addWidget(buildHeader());
     stack->addWidget(buildMenuBarCard());
     stack->addWidget(buildLoginCard());
     stack->addStretch(1);
     setWidget(page);
+    // The page lies on the window's own surface.
+    page->setAutoFillBackground(false);
 
     connect(&modelBinding_, &ModelBinding::changed, this, &MenuBarSettingsView::refresh);
     connect(&loginBinding_, &ModelBinding::changed, this, &MenuBarSettingsView::refresh);
@@ -110,7 +111,8 @@ QWidget* MenuBarSettingsView::buildHeader() {
     subtitle_ = label(QString(), LabelStyle{.color = GlassPalette::secondaryText(), .wrap = true});
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
-    line->addStretch(1);
+    // The texts take the room the badge leaves them.
+    line->setStretchFactor(texts, 1);
     line->addWidget(new ModeBadge(QStringLiteral("slider.horizontal.3")), 0, Qt::AlignVCenter);
     return header;
 }
