@@ -3,6 +3,7 @@
 #include "ui/text/UiText.h"
 #include "PreviewModel.h"
 #include "model/AppText.h"
+#include "model/OrbVersion.h"
 #include "ui/text/PlatformWords.h"
 
 #include <QTest>
@@ -89,6 +90,14 @@ private Q_SLOTS:
         QTest::newRow("other texts, English") << "en"
                                               << "Abbrechen"
                                               << "Cancel";
+        const QString version = QString::fromStdString("Version " + OrbVersion::current());
+        QTest::newRow("a line outside the table, German")
+            << "de" << version + "\nIntel & Apple Silicon" << version + "\nx86-64 & ARM64";
+        QTest::newRow("a line outside the table, English")
+            << "en" << version + "\nIntel & Apple Silicon" << version + "\nx86-64 & ARM64";
+        QTest::newRow("every line on its own") << "en"
+                                               << "Menüleiste\n\nAbbrechen"
+                                               << "System Tray\n\nCancel";
         QTest::newRow("prefix rules still apply") << "en"
                                                   << "Vorbereiten: Fotos.rar"
                                                   << "Preparing: Fotos.rar";

@@ -78,6 +78,11 @@ constexpr std::array<PlatformWording, 21> wordings{{
 }};
 // clang-format on
 
+// Lines that pass through the table without a row of their own.
+constexpr std::array<PlatformWording, 1> lineWordings{{
+    {"Intel & Apple Silicon", "x86-64 & ARM64", "x86-64 & ARM64"},
+}};
+
 } // namespace
 
 std::span<const PlatformWording> platformWordings() {
@@ -85,9 +90,12 @@ std::span<const PlatformWording> platformWordings() {
 }
 
 const PlatformWording* platformWording(std::string_view german) {
-    for (const PlatformWording& wording : wordings) {
-        if (wording.german == german) {
-            return &wording;
+    for (const auto& list :
+         {std::span<const PlatformWording>(wordings), std::span<const PlatformWording>(lineWordings)}) {
+        for (const PlatformWording& wording : list) {
+            if (wording.german == german) {
+                return &wording;
+            }
         }
     }
     return nullptr;

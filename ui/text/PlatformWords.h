@@ -17,7 +17,7 @@ struct PlatformWording {
 // The wording for the German key `german`, or null when the table's text
 // holds as it is.
 const PlatformWording* platformWording(std::string_view german);
-// Every such text.
+// Every such table text (lines outside the table are not listed).
 std::span<const PlatformWording> platformWordings();
 
 } // namespace loomia

@@ -6,7 +6,9 @@
 
 namespace loomia {
 
-std::string UiText::text(std::string_view german, std::string_view language) {
+namespace {
+
+std::string lineText(std::string_view german, std::string_view language) {
     const PlatformWording* wording = platformWording(german);
     if (!wording) {
         return AppText::text(german, language);

@@ -21,7 +21,8 @@ public:
 
     // `german` in the model's interface language, with this desktop's words.
     static QString tr(const ArchiveModel& model, std::string_view german);
-    // The same for a language identifier ("en" is English, anything else German).
+    // The same for a language identifier ("en" is English, anything else
+    // German).  Each line of a text of several lines is shown on its own.
     static std::string text(std::string_view german, std::string_view language);
     // The model's error (German, or already translated) as the interface
     // shows it; empty without an error.
