@@ -20,6 +20,22 @@ std::string lineText(std::string_view german, std::string_view language) {
                                          : std::string(wording->shownEnglish);
 }
 
+} // namespace
+
+std::string UiText::text(std::string_view german, std::string_view language) {
+    // No table text spans lines, so a text of several lines is its lines.
+    std::string result;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = german.find('\n', start);
+        result += lineText(german.substr(start, end - start), language);
+        if (end == std::string_view::npos) {
+            return result;
+        }
+        result += '\n';
+        start = end + 1;
+    }
+}
+
 QString UiText::tr(const ArchiveModel& model, std::string_view german) {
     return QString::fromStdString(text(german, model.language.get()));
 }
