@@ -304,6 +304,7 @@ private Q_SLOTS:
         view.show();
         auto* scroll = part<QScrollArea>(view, "compact.errorScroll");
         QVERIFY(scroll->height() < 74);
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
 
         std::string longText;
         for (int line = 0; line < 20; ++line) {
@@ -315,6 +316,7 @@ private Q_SLOTS:
         QCOMPARE(view.height(), 306 + 54);
         QCoreApplication::processEvents();
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
         // Everything still fits in the card: the last row ends above its bottom.
         auto* retry = part(view, "compact.retry");
         QVERIFY(retry->mapTo(&view, QPoint(0, retry->height())).y() <= view.height() - 14);

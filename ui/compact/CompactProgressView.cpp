@@ -365,6 +365,10 @@ void CompactProgressView::fitErrorScroll() {
         textHeight =
             errorText_->heightForWidth(width - errorScroll_->verticalScrollBar()->sizeHint().width());
     }
+    const bool scrolls = textHeight > errorScrollLimit;
+    // A text that fits shows no scroll bar, even where a pixel of rounding
+    // would make the area believe it overflows.
+    errorScroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     errorScroll_->setFixedHeight(std::min(textHeight, errorScrollLimit));
 }
 
