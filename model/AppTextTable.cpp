@@ -499,6 +499,8 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "The path leads through a symbolic link, which is not followed."},
     /* 246 */ {"Fehler im Dateisystem.",
                "File system error."},
+    /* 247 */ {"Diese Arbeitsumgebung bietet keinen Infobereich. Das Symbol kann nicht erscheinen; Loomia verhält sich, als wäre es ausgeblendet.",
+               "This desktop offers no system tray. The icon cannot appear; Loomia behaves as if it were hidden."},
 }};
 // clang-format on
 

@@ -1,0 +1,129 @@
+// Texts that name places of another desktop show this desktop's words in
+// both languages; every other text is the table's.
+#include "ui/text/UiText.h"
+#include "PreviewModel.h"
+#include "model/AppText.h"
+#include "model/OrbVersion.h"
+#include "ui/text/PlatformWords.h"
+
+#include <QTest>
+
+#include <array>
+#include <set>
+
+using namespace loomia;
+
+namespace {
+
+// Words that name the other desktop's places, as they appear in the table.
+constexpr std::array<std::string_view, 9> germanPlaceWords{"Finder",     "Dock",           "Programme ",
+                                                           "Menüleiste", "Anmeldeobjekte", " Mac",
+                                                           "macOS",      "Intel",          "Apple Silicon"};
+constexpr std::array<std::string_view, 9> englishPlaceWords{"Finder",   "Dock",     "Applications",
+                                                            "menu bar", "Menu Bar", "Login Items",
+                                                            " Mac",     "macOS",    "Apple Silicon"};
+
+bool namesPlace(std::string_view text, const auto& words) {
+    for (std::string_view word : words) {
+        if (text.find(word) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class UiTextTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyTableTextShowsNoPlaceOfAnotherDesktop() {
+        for (const auto& [german, english] : AppText::table()) {
+            const std::string shownGerman = UiText::text(german, "de");
+            const std::string shownEnglish = UiText::text(german, "en");
+            QVERIFY2(!namesPlace(shownGerman, germanPlaceWords), shownGerman.c_str());
+            QVERIFY2(!namesPlace(shownEnglish, englishPlaceWords), shownEnglish.c_str());
+        }
+    }
+
+    void everyWordingReplacesATableText() {
+        std::set<std::string> keys;
+        for (const auto& [german, english] : AppText::table()) {
+            keys.insert(german);
+        }
+        for (const PlatformWording& wording : platformWordings()) {
+            QVERIFY2(keys.contains(std::string(wording.german)), std::string(wording.german).c_str());
+            QVERIFY(wording.shownGerman != wording.german);
+        }
+    }
+
+    void theModelsLanguageChoosesTheForm_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("german");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("tray, German") << "de"
+                                      << "Menüleisten-Symbol anzeigen"
+                                      << "Symbol im Infobereich anzeigen";
+        QTest::newRow("tray, English") << "en"
+                                       << "Menüleisten-Symbol anzeigen"
+                                       << "Show tray icon";
+        QTest::newRow("autostart, German") << "de"
+                                           << "Anmeldeobjekte öffnen"
+                                           << "Autostart-Ordner öffnen";
+        // The table's English already names the autostart folder.
+        QTest::newRow("autostart, English") << "en"
+                                            << "Anmeldeobjekte öffnen"
+                                            << "Open autostart folder";
+        QTest::newRow("file manager, German") << "de"
+                                              << "Im Finder zeigen"
+                                              << "Im Dateimanager zeigen";
+        QTest::newRow("file manager, English") << "en"
+                                               << "Im Finder zeigen"
+                                               << "Show in file manager";
+        QTest::newRow("any other language is German") << "fr"
+                                                      << "Menüleiste"
+                                                      << "Infobereich";
+        QTest::newRow("other texts, German") << "de"
+                                             << "Abbrechen"
+                                             << "Abbrechen";
+        QTest::newRow("other texts, English") << "en"
+                                              << "Abbrechen"
+                                              << "Cancel";
+        const QString version = QString::fromStdString("Version " + OrbVersion::current());
+        QTest::newRow("a line outside the table, German")
+            << "de" << version + "\nIntel & Apple Silicon" << version + "\nx86-64 & ARM64";
+        QTest::newRow("a line outside the table, English")
+            << "en" << version + "\nIntel & Apple Silicon" << version + "\nx86-64 & ARM64";
+        QTest::newRow("every line on its own") << "en"
+                                               << "Menüleiste\n\nAbbrechen"
+                                               << "System Tray\n\nCancel";
+        QTest::newRow("prefix rules still apply") << "en"
+                                                  << "Vorbereiten: Fotos.rar"
+                                                  << "Preparing: Fotos.rar";
+    }
+    void theModelsLanguageChoosesTheForm() {
+        QFETCH(QString, language);
+        QFETCH(QString, german);
+        QFETCH(QString, shown);
+        PreviewModel preview;
+        preview.model()->language.set(language.toStdString());
+        QCOMPARE(UiText::tr(*preview.model(), german.toStdString()), shown);
+    }
+
+    void errorsNamingAnotherDesktopAreReworded() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        QVERIFY(UiText::errorMessage(model).isEmpty());
+        model.error.set("Finder konnte die Ausgabedatei nicht anzeigen.");
+        QCOMPARE(UiText::errorMessage(model), "Der Dateimanager konnte die Ausgabedatei nicht anzeigen.");
+        model.language.set("en");
+        QCOMPARE(UiText::errorMessage(model), "The file manager could not show the output file.");
+        model.error.set("Die Ausgabedatei wurde nicht gefunden.");
+        QCOMPARE(UiText::errorMessage(model), QString::fromStdString(model.errorMessage()));
+        QCOMPARE(UiText::errorMessage(model), "The output file could not be found.");
+    }
+};
+
+QTEST_MAIN(UiTextTest)
+#include "UiTextTest.moc"

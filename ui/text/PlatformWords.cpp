@@ -1,0 +1,104 @@
+#include "ui/text/PlatformWords.h"
+
+#include <array>
+
+namespace loomia {
+
+namespace {
+
+// The menu bar is the system tray here (in German: the Infobereich), login
+// items are the autostart folder, Finder is the file manager, Programme and
+// the Dock are the application menu and the taskbar, the Mac is the computer.
+// clang-format off
+constexpr std::array<PlatformWording, 21> wordings{{
+    {"Beim automatischen Schließen bleiben das Menüleisten-Symbol und Loomia im Hintergrund aktiv. Über Beenden wird die App vollständig geschlossen.",
+     "Beim automatischen Schließen bleiben das Symbol im Infobereich und Loomia im Hintergrund aktiv. Über Beenden wird die App vollständig geschlossen.",
+     "When closing automatically, Loomia and its tray icon stay active in the background. Choose Quit to exit the app completely."},
+    {"Der Anmeldestart konnte nicht geändert werden. Bitte unter Anmeldeobjekte prüfen.",
+     "Der Anmeldestart konnte nicht geändert werden. Bitte den Autostart-Ordner prüfen.",
+     ""},
+    {"Anmeldeobjekte öffnen",
+     "Autostart-Ordner öffnen",
+     ""},
+    {"Menüleiste",
+     "Infobereich",
+     "System Tray"},
+    {"Menüleisten-Symbol anzeigen",
+     "Symbol im Infobereich anzeigen",
+     "Show tray icon"},
+    {"Packen und Entpacken direkt aus der Menüleiste öffnen.",
+     "Packen und Entpacken direkt aus dem Infobereich öffnen.",
+     "Open packing and extraction directly from the system tray."},
+    {"Ohne Symbol öffnest du Loomia weiterhin aus Programme oder dem Dock. Beenden beendet die App vollständig.",
+     "Ohne Symbol öffnest du Loomia weiterhin aus dem Anwendungsmenü oder der Taskleiste. Beenden beendet die App vollständig.",
+     "With the icon hidden, open Loomia from the application menu or the taskbar. Quit exits the app completely."},
+    {"Packen und Entpacken haben getrennt gespeicherte Abschlussoptionen: Papierkorb, Finder, Hauptfenster und App schließen. Mehrere Archive laufen nacheinander; Status und Fehler bleiben in der Warteschlange sichtbar. Das Fortschrittsfenster zeigt verfügbare Dateidetails und eine geschätzte Restzeit. Dateien und Ordner lassen sich aus der Inhaltsansicht direkt in einen Finder-Ordner ziehen.",
+     "Packen und Entpacken haben getrennt gespeicherte Abschlussoptionen: Papierkorb, Dateimanager, Hauptfenster und App schließen. Mehrere Archive laufen nacheinander; Status und Fehler bleiben in der Warteschlange sichtbar. Das Fortschrittsfenster zeigt verfügbare Dateidetails und eine geschätzte Restzeit. Dateien und Ordner lassen sich aus der Inhaltsansicht direkt in einen Ordner des Dateimanagers ziehen.",
+     ""},
+    {"Beim Herausziehen wird das Archiv zunächst in einem privaten temporären Ordner entpackt. Danach wird nur der gewählte Eintrag an den Finder übergeben. Temporäre Daten werden anschließend entfernt; das Originalarchiv bleibt erhalten.",
+     "Beim Herausziehen wird das Archiv zunächst in einem privaten temporären Ordner entpackt. Danach wird nur der gewählte Eintrag an den Dateimanager übergeben. Temporäre Daten werden anschließend entfernt; das Originalarchiv bleibt erhalten.",
+     ""},
+    {"Ergebnis im Finder anzeigen",
+     "Ergebnis im Dateimanager anzeigen",
+     ""},
+    {"In einen Finder-Ordner ziehen, um diesen Eintrag zu entpacken.",
+     "In einen Ordner des Dateimanagers ziehen, um diesen Eintrag zu entpacken.",
+     ""},
+    {"Ordner per Doppelklick oder über den Pfeil öffnen. Dateien oder Ordner auf den Desktop oder in einen Finder-Ordner ziehen, um sie zu entpacken.",
+     "Ordner per Doppelklick oder über den Pfeil öffnen. Dateien oder Ordner auf den Desktop oder in einen Ordner des Dateimanagers ziehen, um sie zu entpacken.",
+     ""},
+    {"Beim Packen und Entpacken zeigt ein eigenes Fortschrittsfenster den aktuellen Stand. Nach Abschluss lässt sich das Ergebnis im Finder anzeigen oder das App-Fenster wieder öffnen. Auf Wunsch landen die Originale nach erfolgreichem Packen und die Archive nach erfolgreichem Entpacken im Papierkorb.",
+     "Beim Packen und Entpacken zeigt ein eigenes Fortschrittsfenster den aktuellen Stand. Nach Abschluss lässt sich das Ergebnis im Dateimanager anzeigen oder das App-Fenster wieder öffnen. Auf Wunsch landen die Originale nach erfolgreichem Packen und die Archive nach erfolgreichem Entpacken im Papierkorb.",
+     ""},
+    {"Prüfe die Freigabe für Loomia unter Dateien und Ordner. Starte den Vorgang danach erneut.",
+     "Prüfe die Zugriffsrechte dieses Speicherorts für Loomia. Starte den Vorgang danach erneut.",
+     ""},
+    {"Finder konnte die Ausgabedatei nicht anzeigen.",
+     "Der Dateimanager konnte die Ausgabedatei nicht anzeigen.",
+     ""},
+    {"Im Finder zeigen",
+     "Im Dateimanager zeigen",
+     ""},
+    {"macOS-Systemprogramme",
+     "Linux-Systemprogramme",
+     "Linux system tools"},
+    {"Bestandteil von macOS · Lizenzbedingungen der Systemkomponenten",
+     "Bestandteil des Linux-Systems · Lizenzbedingungen der Systemkomponenten",
+     "Included with the Linux system · license terms of the system components"},
+    // XIP archives are unpacked without the other system's signature check.
+    {"WPRESS: klassische unverschlüsselte Backups. IS3: InstallShield 3. SPK: unverschlüsselte TAR-Pakete. XIP: macOS prüft die Signatur. CPT: Entpacken und Prüfen; Inhaltsliste noch nicht verfügbar. Unterstützung einzelner Varianten hängt vom jeweiligen Format ab.",
+     "WPRESS: klassische unverschlüsselte Backups. IS3: InstallShield 3. SPK: unverschlüsselte TAR-Pakete. XIP: die Signatur wird nicht geprüft. CPT: Entpacken und Prüfen; Inhaltsliste noch nicht verfügbar. Unterstützung einzelner Varianten hängt vom jeweiligen Format ab.",
+     "WPRESS: classic unencrypted backups. IS3: InstallShield 3. SPK: unencrypted TAR packages. XIP: the signature is not checked. CPT: extraction and verification; listing is not yet available. Support for individual variants depends on the format."},
+    {"Lokal auf deinem Mac",
+     "Lokal auf deinem Computer",
+     "Locally on your computer"},
+    {"Loomia ist eine lokale Archiv-App für macOS. Erstelle, entpacke und prüfe Archive in zahlreichen Formaten – mit Passwortschutz, geteilten Archiven und einem gespeicherten Zielordner.",
+     "Loomia ist eine lokale Archiv-App für Linux. Erstelle, entpacke und prüfe Archive in zahlreichen Formaten – mit Passwortschutz, geteilten Archiven und einem gespeicherten Zielordner.",
+     "Loomia is a local archive app for Linux. Create, extract and verify archives in many formats, with password protection, split archives and a saved destination folder."},
+}};
+// clang-format on
+
+// Lines that pass through the table without a row of their own.
+constexpr std::array<PlatformWording, 1> lineWordings{{
+    {"Intel & Apple Silicon", "x86-64 & ARM64", "x86-64 & ARM64"},
+}};
+
+} // namespace
+
+std::span<const PlatformWording> platformWordings() {
+    return wordings;
+}
+
+const PlatformWording* platformWording(std::string_view german) {
+    for (const auto& list :
+         {std::span<const PlatformWording>(wordings), std::span<const PlatformWording>(lineWordings)}) {
+        for (const PlatformWording& wording : list) {
+            if (wording.german == german) {
+                return &wording;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace loomia
