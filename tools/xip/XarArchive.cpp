@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t fixedHeaderSize = 28;
 // The table of contents is read whole; no real one comes near this.
 constexpr std::uint64_t maxTocSize = 256ull << 20;
+// Inflating gives at most 1032 bytes per packed byte, so a larger stated size is
+// damage: found before the buffer for it is allocated.
+constexpr std::uint64_t maxInflateRatio = 1032;
 
 std::uint64_t bigEndian(const std::uint8_t* p, int bytes) {
     std::uint64_t value = 0;
@@ -57,7 +60,8 @@ XarArchive::XarArchive(const std::filesystem::path& path) {
     const std::uint64_t tocPacked = bigEndian(header + 8, 8);
     const std::uint64_t tocSize = bigEndian(header + 16, 8);
     if (headerSize < fixedHeaderSize || tocPacked == 0 || tocPacked > fileSize_ ||
-        headerSize + tocPacked > fileSize_ || tocSize == 0 || tocSize > maxTocSize) {
+        headerSize + tocPacked > fileSize_ || tocSize == 0 || tocSize > maxTocSize ||
+        tocSize > tocPacked * maxInflateRatio) {
         throw XipError("damaged xar header");
     }
     heapStart_ = headerSize + tocPacked;
