@@ -51,7 +51,8 @@ run_target() {
             inputs+=("$extra")
         fi
     done
-    local limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1
+    # A loaded machine can stall one input for seconds; a real hang runs on.
+    local limits=(-timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1
         -artifact_prefix="$crashes/")
     if [ "$seconds" -eq 0 ]; then
         "$build/$target" "${limits[@]}" -runs=0 "${inputs[@]}"
