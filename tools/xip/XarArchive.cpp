@@ -40,19 +40,18 @@ std::uint64_t number(const XmlElement& parent, std::string_view name) {
 
 } // namespace
 
-XarArchive::XarArchive(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
+XarArchive::XarArchive(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (!fd_) {
         failWithErrno(path.string());
     }
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
+    if (::fstat(fd_.get(), &info) != 0) {
         failWithErrno(path.string());
     }
     fileSize_ = static_cast<std::uint64_t>(info.st_size);
 
     std::uint8_t header[fixedHeaderSize];
-    if (::pread(fd_, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+    if (::pread(fd_.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
         std::string_view(reinterpret_cast<const char*>(header), 4) != "xar!") {
         throw XipError("not a XIP archive (no xar header)");
     }
@@ -66,18 +65,12 @@ XarArchive::XarArchive(const std::filesystem::path& path) {
     }
     heapStart_ = headerSize + tocPacked;
 
-    InflateSource toc(std::make_unique<FileRangeSource>(fd_, headerSize, tocPacked));
+    InflateSource toc(std::make_unique<FileRangeSource>(fd_.get(), headerSize, tocPacked));
     std::string xml(tocSize, '\0');
     readExact(toc, reinterpret_cast<std::uint8_t*>(xml.data()), xml.size(), "the table of contents");
     toc_ = parseXml(xml);
     if (toc_.name != "xar" || !toc_.child("toc")) {
         throw XipError("table of contents: no <toc> element");
-    }
-}
-
-XarArchive::~XarArchive() {
-    if (fd_ >= 0) {
-        ::close(fd_);
     }
 }
 
@@ -114,7 +107,7 @@ XarMember XarArchive::member(std::string_view name) const {
 
 std::unique_ptr<ByteSource> XarArchive::open(const XarMember& member) const {
     std::unique_ptr<ByteSource> stored =
-        std::make_unique<FileRangeSource>(fd_, heapStart_ + member.offset, member.length);
+        std::make_unique<FileRangeSource>(fd_.get(), heapStart_ + member.offset, member.length);
     if (!member.checksumStyle.empty()) {
         stored = std::make_unique<ChecksumSource>(std::move(stored), member.checksumStyle, member.checksum);
     }
