@@ -7,6 +7,8 @@
 # each on one core.  The build goes to $FUZZ_BUILD (default build-fuzz in
 # the source tree); per target it keeps a growing corpus in corpus/<target>,
 # the log in logs/<target>.log and crashing inputs in crashes/<target>/.
+# Seeds: the tests' archive writers (make_seeds) and fuzz/corpus/<target>,
+# the inputs that once failed.
 # Exit status 1 when any target crashed, hung or ran out of memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
