@@ -203,6 +203,14 @@ TEST(Unshieldv3, DamagedDataFailsAndLeavesNoHalfFile) {
         {"stream cut short",
          [](std::string& a, const Is3Layout& l) { putU32(a, l.fileRecordOffsets[1] + 7, 6); }, "B.TXT",
          "B.TXT"},
+        // The decoder goes on past the end of its input: without a stop
+        // there, this wrote the whole stated size (here 4 GB) first.
+        {"stream cut short, huge stated size",
+         [](std::string& a, const Is3Layout& l) {
+             putU32(a, l.fileRecordOffsets[1] + 3, 0xFFFFFFFF);
+             putU32(a, l.fileRecordOffsets[1] + 7, 6);
+         },
+         "compressed data of B.TXT is cut short", "B.TXT"},
         {"more data than stated",
          [](std::string& a, const Is3Layout& l) { putU32(a, l.fileRecordOffsets[1] + 3, 4); },
          "more than its stated size", "B.TXT"},

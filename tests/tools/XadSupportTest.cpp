@@ -116,6 +116,11 @@ TEST(LsarJson, ReadsDatesWithTheirOffset) {
     EXPECT_EQ(xad::parseXadDate("2023-11-14 23:43:20 +0130"), std::time_t{1700000000});
     EXPECT_EQ(xad::parseXadDate("2023-11-14 17:13:20 -0500"), std::time_t{1700000000});
     EXPECT_FALSE(xad::parseXadDate("yesterday"));
+    // Out of range: no date, rather than arithmetic that overflows.
+    for (const char* text : {"2023-11-14 22:13:20 +2147483647", "-2147483648-11-14 22:13:20 +0000",
+                             "2023-13-14 22:13:20 +0000", "2023-11-14 22:99999999999:20 +0000"}) {
+        EXPECT_FALSE(xad::parseXadDate(text)) << text;
+    }
 }
 
 std::vector<std::string> outcomes(const xad::XadListing& listing, xad::EntryLines::Tool tool,
@@ -226,6 +231,26 @@ TEST(RarVolumes, EndHeaderTellsWhetherAnotherVolumeFollows) {
     EXPECT_FALSE(xad::continuesInNextVolume(dir / "hidden"));
     EXPECT_FALSE(xad::continuesInNextVolume(dir / "text"));
     EXPECT_FALSE(xad::continuesInNextVolume(dir / "missing"));
+}
+
+// A header whose data size is near 2^64 must not wrap the read position
+// around onto bytes that look like an end header of a set.
+TEST(RarVolumes, ImpossibleHeaderSizesAreDamageNotAnotherVolume) {
+    const auto vint = [](std::uint64_t value) {
+        std::string bytes;
+        for (int i = 0; i < 9 && value > 0x7f; ++i, value >>= 7) {
+            bytes += static_cast<char>(0x80 | (value & 0x7f));
+        }
+        return bytes + static_cast<char>(value);
+    };
+    // Header at 8: its sizes add up to 12 modulo 2^64, from where it ends (at 25).
+    std::string archive = std::string("Rar!\x1A\x07\x01\x00", 8) + "CRC." + vint(108);
+    archive += vint(1) + vint(0x0002) + vint(0ull - 96); // main header, data area
+    ASSERT_EQ(archive.size(), 25u);
+    archive += "CRC." + vint(3) + vint(5) + vint(0) + vint(0x0001); // end header: more volumes
+    TempDir dir;
+    writeFile(dir / "damaged.rar", archive);
+    EXPECT_FALSE(xad::continuesInNextVolume(dir / "damaged.rar"));
 }
 
 // A stand-in that asks like unar does: only when standard input and output

@@ -167,6 +167,9 @@ TEST(Xip, DamagedArchivesFail) {
     flippedStored[storedAt] = static_cast<char>(flippedStored[storedAt] ^ 0x01);
     std::string flippedToc = good;
     flippedToc[40] = static_cast<char>(flippedToc[40] ^ 0xFF);
+    // A stated table of contents of 200 MB: more than its packed bytes can hold.
+    std::string hugeToc = good;
+    hugeToc.replace(16, 8, std::string("\0\0\0\0\x0C\x80\0\0", 8));
 
     struct Case {
         std::string name;
@@ -180,6 +183,7 @@ TEST(Xip, DamagedArchivesFail) {
         {"damaged xz chunk", flippedChunk, "damaged xz chunk"},
         {"damaged stored chunk", flippedStored, "checksum mismatch"},
         {"damaged table of contents", flippedToc, "zlib"},
+        {"table of contents larger than packed", hugeToc, "damaged xar header"},
         {"no Content member", makeXar({{"Metadata", "x", false}}), "no Content member"},
         {"Content is not pbzx", makeXar({{"Content", cpio, false}}), "not a pbzx stream"},
         {"payload is not cpio", makeXar({{"Content", makePbzx(std::string(5000, 'g')), false}}),

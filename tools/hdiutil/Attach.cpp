@@ -5,6 +5,7 @@
 // symbolic links (7-Zip reads only the Joliet names and drops links); any
 // other file system is left to 7-Zip.
 #include "Commands.h"
+#include "ImageKind.h"
 #include "ScratchFolder.h"
 #include "Subprocess.h"
 #include "ToolError.h"
@@ -43,32 +44,6 @@ std::string sevenZip() {
 }
 std::string bsdtar() {
     return resourceTool("tar", "bsdtar");
-}
-
-// Up to size bytes of path at offset (from the end when fromEnd).
-std::string readAt(const fs::path& path, off_t offset, std::size_t size, bool fromEnd) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        failWithErrno(path.string());
-    }
-    std::string bytes(size, '\0');
-    off_t position = offset;
-    if (fromEnd) {
-        position = ::lseek(fd, 0, SEEK_END) - offset;
-    }
-    const ssize_t got = position >= 0 ? ::pread(fd, bytes.data(), size, position) : 0;
-    ::close(fd);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return bytes;
-}
-
-bool isUdif(const fs::path& image) {
-    return readAt(image, 512, 4, true) == "koly";
-}
-
-// The primary volume descriptor's signature at sector 16 (2048-byte sectors).
-bool isIso9660(const fs::path& image) {
-    return readAt(image, 16 * 2048 + 1, 5, false) == "CD001";
 }
 
 void runOrFail(const std::string& program, const std::vector<std::string>& arguments) {

@@ -25,12 +25,19 @@ struct Exploding {
     std::uint64_t written = 0;
     std::uint64_t limit = 0;
     bool overflow = false;
+    // The decoder asked for more input than the stream has.  It then goes
+    // on decoding zero bits without end, so its next output stops it.
+    bool exhausted = false;
     int writeError = 0;
 };
 
 size_t readInput(void* buffer, size_t size, void* cookie) {
     auto& state = *static_cast<Exploding*>(cookie);
     const std::size_t count = std::min(size, state.input.size() - state.consumed);
+    if (count == 0) {
+        state.exhausted = true;
+        return 0;
+    }
     std::memcpy(buffer, state.input.data() + state.consumed, count);
     state.consumed += count;
     return count;
@@ -38,6 +45,9 @@ size_t readInput(void* buffer, size_t size, void* cookie) {
 
 size_t writeOutput(void* buffer, size_t size, void* cookie) {
     auto& state = *static_cast<Exploding*>(cookie);
+    if (state.exhausted) {
+        return 0;
+    }
     if (size > state.limit - state.written) {
         state.overflow = true;
         return 0;
@@ -67,6 +77,9 @@ void explodeTo(std::span<const std::uint8_t> compressed, int fd, std::uint64_t e
     const DynamiteResult result = dynamite_explode(readInput, writeOutput, &state);
     if (state.writeError != 0) {
         throw ToolError("cannot write " + name + ": " + std::strerror(state.writeError));
+    }
+    if (state.exhausted) {
+        throw ToolError("damaged archive: the compressed data of " + name + " is cut short");
     }
     if (state.overflow) {
         throw ToolError("damaged archive: " + name + " decodes to more than its stated size");

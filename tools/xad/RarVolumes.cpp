@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -100,7 +101,13 @@ bool continuesInNextVolume(const std::filesystem::path& file) {
         if (*type == endHeader) {
             return (readVint(in).value_or(0) & notLastVolume) != 0;
         }
-        in.seekg(headerStart + static_cast<std::streamoff>(*size) + static_cast<std::streamoff>(dataSize));
+        // Sizes no file can have are damage; they must not wrap the position around.
+        const auto room =
+            static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max() - headerStart);
+        if (*size > room || dataSize > room - *size) {
+            return false;
+        }
+        in.seekg(headerStart + static_cast<std::streamoff>(*size + dataSize));
     }
     return false;
 }

@@ -75,20 +75,25 @@ bool XadListing::anyEncrypted() const {
 }
 
 std::optional<std::time_t> parseXadDate(std::string_view text) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offset = 0;
+    long year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offset = 0;
     const std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%d-%d-%d %d:%d:%d %d", &year, &month, &day, &hour, &minute, &second,
+    if (std::sscanf(copy.c_str(), "%ld-%ld-%ld %ld:%ld:%ld %ld", &year, &month, &day, &hour, &minute, &second,
                     &offset) != 7) {
         return std::nullopt;
     }
+    // Fields out of range are no date (and their sums could overflow).
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60 || offset < -2400 || offset > 2400) {
+        return std::nullopt;
+    }
     std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    const int offsetSeconds = (offset / 100) * 3600 + (offset % 100) * 60;
+    parts.tm_year = static_cast<int>(year - 1900);
+    parts.tm_mon = static_cast<int>(month - 1);
+    parts.tm_mday = static_cast<int>(day);
+    parts.tm_hour = static_cast<int>(hour);
+    parts.tm_min = static_cast<int>(minute);
+    parts.tm_sec = static_cast<int>(second);
+    const long offsetSeconds = (offset / 100) * 3600 + (offset % 100) * 60;
     return ::timegm(&parts) - offsetSeconds;
 }
 

@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t fixedHeaderSize = 28;
 // The table of contents is read whole; no real one comes near this.
 constexpr std::uint64_t maxTocSize = 256ull << 20;
+// Inflating gives at most 1032 bytes per packed byte, so a larger stated size is
+// damage: found before the buffer for it is allocated.
+constexpr std::uint64_t maxInflateRatio = 1032;
 
 std::uint64_t bigEndian(const std::uint8_t* p, int bytes) {
     std::uint64_t value = 0;
@@ -37,19 +40,18 @@ std::uint64_t number(const XmlElement& parent, std::string_view name) {
 
 } // namespace
 
-XarArchive::XarArchive(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
+XarArchive::XarArchive(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (!fd_) {
         failWithErrno(path.string());
     }
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
+    if (::fstat(fd_.get(), &info) != 0) {
         failWithErrno(path.string());
     }
     fileSize_ = static_cast<std::uint64_t>(info.st_size);
 
     std::uint8_t header[fixedHeaderSize];
-    if (::pread(fd_, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+    if (::pread(fd_.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
         std::string_view(reinterpret_cast<const char*>(header), 4) != "xar!") {
         throw XipError("not a XIP archive (no xar header)");
     }
@@ -57,23 +59,18 @@ XarArchive::XarArchive(const std::filesystem::path& path) {
     const std::uint64_t tocPacked = bigEndian(header + 8, 8);
     const std::uint64_t tocSize = bigEndian(header + 16, 8);
     if (headerSize < fixedHeaderSize || tocPacked == 0 || tocPacked > fileSize_ ||
-        headerSize + tocPacked > fileSize_ || tocSize == 0 || tocSize > maxTocSize) {
+        headerSize + tocPacked > fileSize_ || tocSize == 0 || tocSize > maxTocSize ||
+        tocSize > tocPacked * maxInflateRatio) {
         throw XipError("damaged xar header");
     }
     heapStart_ = headerSize + tocPacked;
 
-    InflateSource toc(std::make_unique<FileRangeSource>(fd_, headerSize, tocPacked));
+    InflateSource toc(std::make_unique<FileRangeSource>(fd_.get(), headerSize, tocPacked));
     std::string xml(tocSize, '\0');
     readExact(toc, reinterpret_cast<std::uint8_t*>(xml.data()), xml.size(), "the table of contents");
     toc_ = parseXml(xml);
     if (toc_.name != "xar" || !toc_.child("toc")) {
         throw XipError("table of contents: no <toc> element");
-    }
-}
-
-XarArchive::~XarArchive() {
-    if (fd_ >= 0) {
-        ::close(fd_);
     }
 }
 
@@ -110,7 +107,7 @@ XarMember XarArchive::member(std::string_view name) const {
 
 std::unique_ptr<ByteSource> XarArchive::open(const XarMember& member) const {
     std::unique_ptr<ByteSource> stored =
-        std::make_unique<FileRangeSource>(fd_, heapStart_ + member.offset, member.length);
+        std::make_unique<FileRangeSource>(fd_.get(), heapStart_ + member.offset, member.length);
     if (!member.checksumStyle.empty()) {
         stored = std::make_unique<ChecksumSource>(std::move(stored), member.checksumStyle, member.checksum);
     }

@@ -2,6 +2,7 @@
 
 #include "ByteSource.h"
 #include "XmlTree.h"
+#include "engine/FileDescriptor.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +27,6 @@ public:
     explicit XarArchive(const std::filesystem::path& path);
     XarArchive(const XarArchive&) = delete;
     XarArchive& operator=(const XarArchive&) = delete;
-    ~XarArchive();
 
     // The top-level file member of that name; XipError when there is none.
     XarMember member(std::string_view name) const;
@@ -35,7 +35,8 @@ public:
     std::unique_ptr<ByteSource> open(const XarMember& member) const;
 
 private:
-    int fd_ = -1;
+    // Owned, so a constructor that throws part-way closes it too.
+    loomia::FileDescriptor fd_;
     std::uint64_t fileSize_ = 0;
     std::uint64_t heapStart_ = 0;
     XmlElement toc_;
