@@ -7,7 +7,7 @@
 #include "model/ArchiveLaunchPolicy.h"
 #include "model/ArchiveModel.h"
 #include "platform/qt/QtDesktopServices.h"
-#include "ui/components/GlassCard.h"
+#include "ui/compact/CompactProgressView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -257,7 +257,7 @@ void AppCoordinator::showProgress() {
         mainWindow_->hide();
     }
     if (!progressWindow_) {
-        progressWindow_ = std::make_unique<GlassProgressWindow>(new GlassCard);
+        progressWindow_ = std::make_unique<GlassProgressWindow>(new CompactProgressView(model_));
         connect(progressWindow_.get(), &GlassProgressWindow::closeRequested, this,
                 &AppCoordinator::windowShouldClose);
         fitCompactWindow();

@@ -9,6 +9,7 @@
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/text/UiText.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -77,15 +78,15 @@ void ActionBar::refresh() {
         SymbolIcon::icon(busy ? QStringLiteral("hourglass") : QStringLiteral("circle.fill"),
                          GlassPalette::secondaryText())
             .pixmap(QSize(12, 12), devicePixelRatioF()));
-    status_->setText(qs(model.tr(model.status.get())));
-    reveal_->setText(qs(model.tr("Im Finder zeigen")));
+    status_->setText(UiText::tr(model, model.status.get()));
+    reveal_->setText(UiText::tr(model, "Im Finder zeigen"));
     reveal_->setVisible(model.result.get().has_value());
     spinner_->setVisible(busy);
     cancel_->setVisible(busy);
-    cancel_->setText(qs(model.tr("Abbrechen")));
+    cancel_->setText(UiText::tr(model, "Abbrechen"));
     primary_->setVisible(!busy);
     primary_->setText(
-        qs(model.tr(mode == Mode::pack ? std::string_view("Archiv erstellen") : rawValue(mode))));
+        UiText::tr(model, mode == Mode::pack ? std::string_view("Archiv erstellen") : rawValue(mode)));
     primary_->setIcon(SymbolIcon::icon(qs(symbol(mode)), QColor(0x1a, 0x12, 0x05)));
     const bool needsDestination = mode == Mode::pack || mode == Mode::unpack;
     primary_->setEnabled(!model.files.get().empty() &&

@@ -8,6 +8,7 @@
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/text/UiText.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -63,8 +64,8 @@ void DropZone::refresh() {
                          GlassPalette::goldOrange())
             .pixmap(QSize(28, 28), devicePixelRatioF()));
     if (empty) {
-        mainLine_->setText(qs(model.tr(model.mode.get() == Mode::pack ? "Dateien & Ordner hier ablegen"
-                                                                      : "Archiv hier ablegen")));
+        mainLine_->setText(UiText::tr(model, model.mode.get() == Mode::pack ? "Dateien & Ordner hier ablegen"
+                                                                            : "Archiv hier ablegen"));
     } else {
         // Chosen by the language itself, not through the text table.
         const bool english = model.language.get() == "en";
@@ -73,8 +74,8 @@ void DropZone::refresh() {
         mainLine_->setText(QString::number(count) + ' ' + QString::fromUtf8(phrase));
     }
     hint_->setVisible(model.mode.get() != Mode::pack);
-    hint_->setText(qs(model.tr("Bei geteilten Archiven den ersten Teil wählen.")));
-    choose_->setText(qs(model.tr(empty ? "Auswählen …" : "Weitere auswählen …")));
+    hint_->setText(UiText::tr(model, "Bei geteilten Archiven den ersten Teil wählen."));
+    choose_->setText(UiText::tr(model, empty ? "Auswählen …" : "Weitere auswählen …"));
     choose_->setEnabled(!model.busy.get());
     choose_->updateGeometry();
 }

@@ -2,6 +2,7 @@
 
 #include "model/ArchiveModel.h"
 #include "ui/style/QtStrings.h"
+#include "ui/text/UiText.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,9 +13,9 @@ ErrorAlert::ErrorAlert(std::shared_ptr<ArchiveModel> model, QWidget* window)
     : QObject(window), model_(std::move(model)), window_(window) {}
 
 QString ErrorAlert::message(const ArchiveModel& model) {
-    QString text = qs(model.tr(model.error.get().value_or("")));
-    text.replace(QStringLiteral("unrar"), qs(model.tr("Archivwerkzeug")), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("rarlab"), qs(model.tr("Werkzeuganbieter")), Qt::CaseInsensitive);
+    QString text = UiText::tr(model, model.error.get().value_or(""));
+    text.replace(QStringLiteral("unrar"), UiText::tr(model, "Archivwerkzeug"), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("rarlab"), UiText::tr(model, "Werkzeuganbieter"), Qt::CaseInsensitive);
     return text;
 }
 
@@ -37,12 +38,12 @@ void ErrorAlert::update() {
     box_ = new QMessageBox(window_);
     box_->setAttribute(Qt::WA_DeleteOnClose);
     box_->setIcon(QMessageBox::Warning);
-    box_->setWindowTitle(qs(model.tr("Hinweis")));
+    box_->setWindowTitle(UiText::tr(model, "Hinweis"));
     // The title over the message, as alerts show it.
     box_->setTextFormat(Qt::PlainText);
-    box_->setText(qs(model.tr("Hinweis")));
+    box_->setText(UiText::tr(model, "Hinweis"));
     box_->setInformativeText(message(model));
-    QPushButton* ok = box_->addButton(qs(model.tr("OK")), QMessageBox::AcceptRole);
+    QPushButton* ok = box_->addButton(UiText::tr(model, "OK"), QMessageBox::AcceptRole);
     box_->setDefaultButton(ok);
     box_->setWindowModality(Qt::WindowModal);
     connect(box_, &QMessageBox::finished, this, [this] { model_->error.set(std::nullopt); });

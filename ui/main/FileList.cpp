@@ -6,6 +6,7 @@
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/text/UiText.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -44,8 +45,8 @@ void FileList::rebuild() {
         remove->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill"), GlassPalette::secondaryText()));
         remove->setIconSize(QSize(16, 16));
         remove->setAutoRaise(true);
-        remove->setToolTip(qs(model.tr("Entfernen")));
-        remove->setAccessibleName(qs(model.tr("Entfernen")));
+        remove->setToolTip(UiText::tr(model, "Entfernen"));
+        remove->setAccessibleName(UiText::tr(model, "Entfernen"));
         remove->setEnabled(!model.busy.get());
         connect(remove, &QToolButton::clicked, this, [this, file] { this->remove(file); });
         line->addWidget(remove);

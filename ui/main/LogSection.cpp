@@ -8,6 +8,7 @@
 #include "ui/style/QtStrings.h"
 #include "ui/style/ScrollBars.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/text/UiText.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -70,9 +71,9 @@ LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
 
 void LogSection::refreshTexts() {
     const ArchiveModel& model = *model_;
-    save_->setText(qs(model.tr("Protokoll speichern …")));
-    clear_->setText(qs(model.tr("Protokoll löschen")));
-    disclosure_->setText(qs(model.tr("Protokoll")));
+    save_->setText(UiText::tr(model, "Protokoll speichern …"));
+    clear_->setText(UiText::tr(model, "Protokoll löschen"));
+    disclosure_->setText(UiText::tr(model, "Protokoll"));
     save_->setEnabled(!model.busy.get());
     clear_->setEnabled(!model.busy.get());
 }

@@ -7,6 +7,7 @@
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/text/UiText.h"
 
 #include <QLabel>
 
@@ -32,7 +33,9 @@ private:
     QString full_;
 };
 
-QColor systemOrange() { return QColor(0xff, 0x9f, 0x0a); }
+QColor systemOrange() {
+    return QColor(0xff, 0x9f, 0x0a);
+}
 
 } // namespace
 
@@ -61,7 +64,7 @@ void QueueCard::rebuild() {
         std::unique_ptr<QWidget> gone(item->widget());
     }
     const ArchiveModel& model = *model_;
-    title_->setText(qs(model.tr("Archiv-Warteschlange")));
+    title_->setText(UiText::tr(model, "Archiv-Warteschlange"));
     if (model.queue.get().empty()) {
         int position = 1;
         for (const std::filesystem::path& file : model.files.get()) {
@@ -79,7 +82,7 @@ void QueueCard::addWaitingRow(int position, const std::filesystem::path& file) {
     auto* line = row(entry, 8);
     line->addWidget(new QLabel(QString::number(position) + '.'));
     line->addWidget(new MiddleElidedLabel(qpath(file.filename())), 1);
-    line->addWidget(caption(qs(model_->tr("Wartet")), nullptr, TextStyle::callout));
+    line->addWidget(caption(UiText::tr(*model_, "Wartet"), nullptr, TextStyle::callout));
     rows_->addWidget(entry);
 }
 
@@ -90,17 +93,17 @@ void QueueCard::addItemBlock(const ArchiveQueueItem& item) {
     auto* line = row(stack, 8);
     line->addWidget(new QLabel(QString::number(item.id + 1) + '.'));
     line->addWidget(new MiddleElidedLabel(qpath(item.archive.filename())), 1);
-    auto* state = new QLabel(qs(model.tr(rawValue(item.state))));
+    auto* state = new QLabel(UiText::tr(model, rawValue(item.state)));
     state->setFont(textFont(12, QFont::Medium));
     line->addWidget(state);
     if (item.message) {
-        auto* message = label(qs(model.tr(*item.message)),
+        auto* message = label(UiText::tr(model, *item.message),
                               LabelStyle{.style = TextStyle::caption, .color = systemOrange(), .wrap = true});
         message->setMaximumHeight(message->fontMetrics().lineSpacing() * 3);
         stack->addWidget(message);
     }
     if (item.output) {
-        auto* reveal = new CompatibleGlassButton(qs(model.tr("Im Finder zeigen")));
+        auto* reveal = new CompatibleGlassButton(UiText::tr(model, "Im Finder zeigen"));
         reveal->setControlSize(CompatibleGlassButton::ControlSize::small);
         const std::filesystem::path output = *item.output;
         connect(reveal, &QAbstractButton::clicked, this, [this, output] { desktop_.reveal(output); });

@@ -10,6 +10,7 @@
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/text/UiText.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -126,14 +127,14 @@ void Sidebar::refresh(const ChangedProperties& changed) {
 
 void Sidebar::refreshTexts() {
     const ArchiveModel& model = *model_;
-    tagline_->setText(qs(model.tr("DEIN ARCHIV. KLAR VERPACKT.")));
-    local_->setText(qs(model.tr("Lokal auf deinem Mac")));
-    version_->setText(qs(model.tr("Version " + OrbVersion::current() + "\nIntel & Apple Silicon")));
+    tagline_->setText(UiText::tr(model, "DEIN ARCHIV. KLAR VERPACKT."));
+    local_->setText(UiText::tr(model, "Lokal auf deinem Mac"));
+    version_->setText(UiText::tr(model, "Version " + OrbVersion::current() + "\nIntel & Apple Silicon"));
     for (std::size_t index = 0; index < allModes.size(); ++index) {
-        modeEntries_[index]->setText(qs(model.tr(rawValue(allModes[index]))));
+        modeEntries_[index]->setText(UiText::tr(model, rawValue(allModes[index])));
     }
-    settingsEntry_->setText(qs(model.tr("Einstellungen")));
-    infoEntry_->setText(qs(model.tr("Info")));
+    settingsEntry_->setText(UiText::tr(model, "Einstellungen"));
+    infoEntry_->setText(UiText::tr(model, "Info"));
 }
 
 void Sidebar::refreshSelection() {

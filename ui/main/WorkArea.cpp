@@ -10,6 +10,7 @@
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/ScrollBars.h"
+#include "ui/text/UiText.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -71,8 +72,8 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop
 void WorkArea::refresh() {
     const ArchiveModel& model = *model_;
     const Mode mode = model.mode.get();
-    title_->setText(qs(model.tr(rawValue(mode))));
-    subtitle_->setText(qs(model.tr(loomia::subtitle(mode))));
+    title_->setText(UiText::tr(model, rawValue(mode)));
+    subtitle_->setText(UiText::tr(model, loomia::subtitle(mode)));
     badge_->setSymbol(qs(symbol(mode)));
     fileList_->setVisible(!model.files.get().empty());
     queueCard_->setVisible(mode == Mode::unpack && !(model.files.get().empty() && model.queue.get().empty()));
