@@ -28,6 +28,9 @@ struct RunOptions {
     // Written to the tool's standard input (instead of the null device) so a
     // password can stay off the command line.  Empty: standard input is /dev/null.
     std::string stdinPayload;
+    // Standard output goes to the null device and only standard error is
+    // read: for a test that has a tool extract to standard output.
+    bool discardOutput = false;
 };
 
 // The operating-system tools the engine drives.  Linux has only tar (as
@@ -102,8 +105,11 @@ public:
     void read(const ArchiveRequest& request);
     void createTar(const std::filesystem::path& archive, const std::filesystem::path& root,
                    const std::vector<std::string>& inputs);
+    // entryCount: the number of entries when the caller already knows it,
+    // which spares the counting pass.
     void tarRead(const std::filesystem::path& archive, ArchiveAction action,
-                 const std::filesystem::path& target, const std::string& password);
+                 const std::filesystem::path& target, const std::string& password,
+                 std::optional<int> entryCount = std::nullopt);
     void sevenRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                    const std::filesystem::path& target);
     void streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,

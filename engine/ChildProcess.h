@@ -19,6 +19,8 @@ struct SpawnOptions {
     std::vector<std::string> environment;
     // false: output to /dev/null and no pipe (used for fire-and-wait helpers).
     bool pipeOutput = true;
+    // With pipeOutput: standard output to /dev/null, only standard error piped.
+    bool discardStandardOutput = false;
 };
 
 // A tool process in a process group of its own, with standard output and

@@ -47,6 +47,7 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     SpawnOptions spawn;
     spawn.cwd = options.cwd;
     spawn.stdinPayload = options.stdinPayload;
+    spawn.discardStandardOutput = options.discardOutput;
     // en_US.UTF-8 is not installed on Debian by default, and without a UTF-8
     // locale bsdtar skips names it cannot convert.
     spawn.environment = {"LRZIP=NOCONFIG", "LC_ALL=C.UTF-8"};

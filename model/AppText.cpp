@@ -16,13 +16,14 @@ struct TextPair {
 };
 
 // Texts with a variable part after a fixed beginning, tested in this order.
-constexpr std::array<TextPair, 5> prefixes{{
+constexpr std::array<TextPair, 6> prefixes{{
     {"Vorgang fehlgeschlagen (Code ", "Operation failed (code "},
     {"Vorbereiten: ", "Preparing: "},
     {"WPRESS-Prüfsumme stimmt nicht: ", "WPRESS checksum mismatch: "},
     {"Dateien und Ordner werden in TAR gebündelt und anschließend komprimiert (.",
      "Files and folders are bundled into TAR, then compressed (."},
     {"Dateiendung: .", "File extension: ."},
+    {"Vorhanden, nicht ersetzt: ", "Already present, not replaced: "},
 }};
 
 // Sentences that follow a variable part, replaced after a prefix matched.

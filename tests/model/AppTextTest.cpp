@@ -127,6 +127,7 @@ TEST(AppText, RulesForTextsWithVariableParts) {
         {"Dateien und Ordner werden in TAR gebündelt und anschließend komprimiert (.tar.gz).",
          "Files and folders are bundled into TAR, then compressed (.tar.gz)."},
         {"Vorbereiten: Bericht.pdf", "Preparing: Bericht.pdf"},
+        {"Vorhanden, nicht ersetzt: docs/Bericht.pdf", "Already present, not replaced: docs/Bericht.pdf"},
         {"Vorbereiten:Bericht.pdf", "Vorbereiten:Bericht.pdf"},
         {"WPRESS-Prüfsumme stimmt nicht: wp-content/a.jpg", "WPRESS checksum mismatch: wp-content/a.jpg"},
         {"12 WPRESS-Einträge gelesen.", "12 WPRESS entries read."},
