@@ -332,11 +332,15 @@ TEST(DiskImage, FailedAttachIsNotDetached) {
 
 TEST(DiskImage, CancelledCopyIsStillDetached) {
     FakeToolbox box;
-    box.script("ditto", "exec sleep 10");
+    const std::filesystem::path copying = box / "copying";
+    box.script("ditto", "touch '" + copying.string() + "'; exec sleep 10");
     writeFile(box / "x.dmg", "");
     ArchiveEngine engine(box.resources());
+    // Cancelled once the copy is under way, however slowly the machine runs.
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!std::filesystem::exists(copying)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         engine.cancel();
     });
     try {
