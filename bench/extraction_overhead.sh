@@ -47,13 +47,13 @@ rm -rf many
 now() { date +%s.%N; }
 
 # The engine's tar.zst path: a private folder in the target, decode into it,
-# list, extract, move the result into place, clean up.
+# extract (the engine counts the entries from the TAR headers itself), move
+# the result into place, clean up.
 direct_zst() {
     local stage="$1/.Loomia-direct"
     mkdir -m 700 "$stage" "$stage/Inhalt" "$stage/Dekodiert"
     "$tools/shared/zstd" -d -o "$stage/Dekodiert/data.tar" -- "$work/data.tar.zst" >/dev/null 2>&1
     head -c 512 "$stage/Dekodiert/data.tar" >/dev/null
-    "$tools/system/tar" -tf "$stage/Dekodiert/data.tar" >/dev/null 2>&1
     "$tools/system/tar" -xvkf "$stage/Dekodiert/data.tar" -C "$stage/Inhalt" --no-same-owner \
         --no-same-permissions --no-fflags --no-xattrs --no-acls >/dev/null 2>&1
     mv "$stage/Inhalt/data" "$1/"
@@ -69,9 +69,15 @@ direct_7z() {
     rm -rf "$stage"
 }
 
-# The system TAR alone, as a user would run it.
+# The system TAR alone, as a user would run it: run by root it would also
+# restore owners and permission bits, which costs time per file, so root
+# gives it a user's defaults.
+user_defaults=()
+if [ "$(id -u)" = 0 ]; then
+    user_defaults=(--no-same-owner --no-same-permissions)
+fi
 tar_alone() {
-    "$tools/system/tar" -xf "$work/$archive" -C "$1"
+    "$tools/system/tar" -xf "$work/$archive" -C "$1" "${user_defaults[@]}"
 }
 
 engine() {
