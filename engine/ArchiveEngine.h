@@ -40,6 +40,9 @@ struct RunOptions {
     // Output lines (without their line end) that make the run a failure even
     // when the tool exits with 0: a tool that skips damaged data and carries on.
     std::vector<std::string> failingLines;
+    // Standard output goes to the null device and only standard error is
+    // read: for a test that has a tool extract to standard output.
+    bool discardOutput = false;
 };
 
 // The operating-system tools the engine drives.  Linux has only tar (as
@@ -114,8 +117,11 @@ public:
     void read(const ArchiveRequest& request);
     void createTar(const std::filesystem::path& archive, const std::filesystem::path& root,
                    const std::vector<std::string>& inputs);
+    // entryCount: the number of entries when the caller already knows it,
+    // which spares the counting pass.
     void tarRead(const std::filesystem::path& archive, ArchiveAction action,
-                 const std::filesystem::path& target, const std::string& password);
+                 const std::filesystem::path& target, const std::string& password,
+                 std::optional<int> entryCount = std::nullopt);
     void sevenRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                    const std::filesystem::path& target);
     void streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,

@@ -146,7 +146,11 @@ ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<
             ::fcntl(writeEnd.get(), F_SETPIPE_SZ, 1 << 20);
             output_ = std::move(readEnd);
             outputWrite = std::move(writeEnd);
-            posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.get(), STDOUT_FILENO);
+            if (options.discardStandardOutput) {
+                posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            } else {
+                posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.get(), STDOUT_FILENO);
+            }
             posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.get(), STDERR_FILENO);
         } else {
             posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

@@ -26,6 +26,8 @@ struct SpawnOptions {
     // also takes the answers (answer()).  Without it the tool has no
     // controlling terminal at all, so it can never ask on the user's.
     bool onTerminal = false;
+    // With pipeOutput: standard output to /dev/null, only standard error piped.
+    bool discardStandardOutput = false;
 };
 
 // A tool process in a session (and so a process group) of its own, with standard output and

@@ -4,6 +4,7 @@
 #include "engine/PasswordLine.h"
 #include "engine/ReadSteps.h"
 #include "engine/RunOptionsFor.h"
+#include "engine/StagingFolder.h"
 #include "engine/WorkFolder.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ void readCpt(ArchiveEngine& engine, const std::filesystem::path& archive, const 
 
 void readChosen(ArchiveEngine& engine, const ArchiveRequest& request, const std::filesystem::path& archive,
                 const std::string& ext, const std::filesystem::path& target,
-                const std::filesystem::path& temp) {
+                const std::filesystem::path& temp, const std::filesystem::path& scratch) {
     const ArchiveAction action = request.action;
     const bool listing = action == ArchiveAction::list;
     if (ext == "rar" || isRarVolume(ext)) {
@@ -99,7 +100,7 @@ void readChosen(ArchiveEngine& engine, const ArchiveRequest& request, const std:
         }
         engine.tarRead(archive, action, target, "");
     } else if (isOneOf(ext, singleStreams)) {
-        engine.streamRead(request, archive, target, temp);
+        engine.streamRead(request, archive, target, scratch);
     } else if (ext == "dmg") {
         if (listing) {
             engine.run(engine.tool("7zz"), {"l", "--", archive.string()});
@@ -154,7 +155,17 @@ void ArchiveEngine::read(const ArchiveRequest& request) {
         std::filesystem::create_directories(target);
     }
 
-    readChosen(*this, request, archive, ext, target, temp.path());
+    if (request.action == ArchiveAction::unpack) {
+        // The tools write into a private folder on the target's file system;
+        // only a complete result is moved in, so a failed or cancelled run
+        // leaves nothing behind, and nothing there is replaced or followed.
+        const StagingFolder staging(target);
+        readChosen(*this, request, archive, ext, staging.output(), temp.path(), staging.scratch());
+        staging.moveIntoTarget(
+            [this](std::string_view kept) { emit(std::string(keptItemPrefix) + std::string(kept) + "\n"); });
+    } else {
+        readChosen(*this, request, archive, ext, target, temp.path(), temp.path());
+    }
 
     if (request.action == ArchiveAction::test) {
         emit("Archiv vollständig gelesen. Prüfsummen wurden geprüft, soweit das Format sie enthält.\n");

@@ -33,4 +33,11 @@ inline RunOptions withInput(std::string payload) {
     return options;
 }
 
+// Counting entries while standard output goes to the null device.
+inline RunOptions countingEntriesOutputDiscarded(int total) {
+    RunOptions options = countingEntries(total);
+    options.discardOutput = true;
+    return options;
+}
+
 } // namespace loomia

@@ -1,13 +1,9 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/ChildProcess.h"
 #include "engine/ReadSteps.h"
 #include "engine/WorkFolder.h"
 
 #include <fcntl.h>
-#include <sys/sendfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -23,51 +19,14 @@ namespace {
     throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-// Copies a regular file to a name that must not exist yet (created
-// exclusively, so nothing in target is ever replaced).
-void copyExclusive(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const FileDescriptor source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!source) {
-        throwFileError("open", from, errno);
-    }
-    struct stat info {};
-    if (::fstat(source.get(), &info) != 0) {
-        throwFileError("stat", from, errno);
-    }
-    const FileDescriptor sink(
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 07777));
-    if (!sink) {
-        throwFileError("open", to, errno);
-    }
-    for (;;) {
-        const ssize_t sent = ::sendfile(sink.get(), source.get(), nullptr, 1 << 30);
-        if (sent < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::unlink(to.c_str());
-            throwFileError("copy", to, error);
-        }
-        if (sent == 0) {
-            break;
-        }
-    }
-}
-
 // Moves a decoded file into target under its own name; an existing item of
-// that name is an error, never replaced.  The work folder may lie on another
-// file system than target, where a rename cannot reach.
+// that name is an error, never replaced.  An extraction decodes into its
+// private folder next to target, so this is a rename.
 void moveInto(const std::filesystem::path& file, const std::filesystem::path& target) {
     const std::filesystem::path destination = target / file.filename();
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
-        return;
-    }
-    if (errno != EXDEV) {
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
         throwFileError("move", destination, errno);
     }
-    copyExclusive(file, destination);
-    ::unlink(file.c_str());
 }
 
 // A POSIX TAR header carries "ustar" at offset 257.
@@ -84,6 +43,8 @@ bool looksLikeTar(const std::filesystem::path& file) {
 
 void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                                const std::filesystem::path& target, const std::filesystem::path& temp) {
+    // For an extraction, temp is the private folder on the target's file
+    // system: the decoded data needs its space there, not in /tmp.
     const std::filesystem::path decoded = temp / "Dekodiert";
     makeWorkSubfolder(decoded);
     const std::string ext = archiveExtension(archive);

@@ -1,6 +1,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/PasswordLine.h"
 #include "engine/RunOptionsFor.h"
+#include "engine/TarEntryCount.h"
 
 #include <string_view>
 
@@ -91,13 +92,16 @@ private:
 } // namespace
 
 void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction action,
-                            const std::filesystem::path& target, const std::string& password) {
+                            const std::filesystem::path& target, const std::string& password,
+                            std::optional<int> entryCount) {
     const SystemTar tar(systemTool(SystemTool::tar));
-    const std::string listing =
-        run(tar.program(), {"-tOf", archive.string()}, tar.options(captured(), password));
-    const std::vector<std::string> names = tar.names(listing);
-
+    const auto listNames = [&] {
+        const std::string listing =
+            run(tar.program(), {"-tOf", archive.string()}, tar.options(captured(), password));
+        return std::pair{listing, tar.names(listing)};
+    };
     if (action == ArchiveAction::list) {
+        const auto [listing, names] = listNames();
         emit(listing);
         if (catalogEntry) {
             for (const std::string& name : names) {
@@ -106,10 +110,30 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
         }
         return;
     }
-    // The verbose TAR prints one "x " line per entry; the listing's count
-    // turns them into a fraction.
-    run(tar.program(), {"-xvkf", archive.string(), "-C", target.string(), "--no-same-owner"},
-        tar.options(countingEntries(static_cast<int>(names.size())), password));
+    // The verbose TAR prints one "x " line per entry; the number of entries
+    // turns them into a fraction.  A TAR's own headers give it at little
+    // cost; anything else is counted by the tool's listing.
+    if (!entryCount) {
+        entryCount = countTarEntries(archive);
+    }
+    if (!entryCount) {
+        entryCount = static_cast<int>(listNames().second.size());
+    }
+    if (action == ArchiveAction::test) {
+        // Every entry is decoded and checked, but to the null device: a test
+        // needs no space for the contents.
+        run(tar.program(), {"-xvOf", archive.string()},
+            tar.options(countingEntriesOutputDiscarded(*entryCount), password));
+        return;
+    }
+    // Whoever runs the extraction, nothing but names, contents, times and
+    // plain permissions is restored: no owners, set-user-ID bits, file
+    // flags (an immutable file could not be removed again), extended
+    // attributes or access lists.
+    run(tar.program(),
+        {"-xvkf", archive.string(), "-C", target.string(), "--no-same-owner", "--no-same-permissions",
+         "--no-fflags", "--no-xattrs", "--no-acls"},
+        tar.options(countingEntries(*entryCount), password));
 }
 
 } // namespace loomia

@@ -70,6 +70,7 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     spawn.cwd = options.cwd;
     spawn.stdinPayload = options.stdinPayload;
     spawn.onTerminal = options.terminalAnswer.has_value();
+    spawn.discardStandardOutput = options.discardOutput;
     spawn.environment = toolEnvironment();
 
     RunningTool running(*this, tool, arguments, spawn);

@@ -1,5 +1,7 @@
 #include "engine/WorkFolder.h"
 
+#include "engine/FileDescriptor.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,29 +30,38 @@ void removeAt(int parent, const char* name) {
     if ((info.st_mode & S_IRWXU) != S_IRWXU) {
         ::fchmodat(parent, name, (info.st_mode & 07777) | S_IRWXU, 0);
     }
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        DIR* folder = ::fdopendir(fd);
-        if (folder == nullptr) {
-            ::close(fd);
-        } else {
-            std::vector<std::string> children;
-            while (const dirent* entry = ::readdir(folder)) {
-                const std::string child = entry->d_name;
-                if (child != "." && child != "..") {
-                    children.push_back(child);
-                }
-            }
-            for (const std::string& child : children) {
-                removeAt(::dirfd(folder), child.c_str());
-            }
-            ::closedir(folder);
+    const FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder) {
+        for (const std::string& child : folderNames(folder.get())) {
+            removeAt(folder.get(), child.c_str());
         }
     }
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 } // namespace
+
+std::vector<std::string> folderNames(int folder) {
+    std::vector<std::string> names;
+    const int fd = ::dup(folder); // closedir() closes the descriptor it was given
+    if (fd < 0) {
+        return names;
+    }
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    ::rewinddir(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(listing);
+    return names;
+}
 
 WorkFolder::~WorkFolder() {
     removeWorkTree(path_);

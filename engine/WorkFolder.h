@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace loomia {
 
@@ -30,5 +32,9 @@ void removeWorkTree(const std::filesystem::path& path);
 // is an error as well (the callers make their folders inside a fresh work
 // folder, so anything already there is not ours).
 void makeWorkSubfolder(const std::filesystem::path& folder);
+
+// The names in an open folder, without "." and "..", read through a
+// duplicate of the descriptor (left open); empty when it cannot be read.
+std::vector<std::string> folderNames(int folder);
 
 } // namespace loomia

@@ -9,7 +9,16 @@ namespace loomia {
 
 namespace {
 
-bool listsEncryptedEntry(std::string_view listing) {
+// What the probe's technical listing tells: whether an entry is encrypted,
+// and how many entries there are (one "Path = " line each), which spares
+// the system TAR a counting pass of its own.
+struct ZipProbe {
+    bool encrypted = false;
+    int entries = 0;
+};
+
+ZipProbe readProbe(std::string_view listing) {
+    ZipProbe probe;
     while (!listing.empty()) {
         const std::size_t end = listing.find('\n');
         std::string_view line = listing.substr(0, end);
@@ -17,14 +26,21 @@ bool listsEncryptedEntry(std::string_view listing) {
             line.remove_suffix(1);
         }
         if (line == "Encrypted = +") {
-            return true;
+            probe.encrypted = true;
+        } else if (line.starts_with("Path = ")) {
+            ++probe.entries;
         }
         if (end == std::string_view::npos) {
             break;
         }
         listing.remove_prefix(end + 1);
     }
-    return false;
+    return probe;
+}
+
+ZipProbe probeZip(ArchiveEngine& engine, const std::filesystem::path& archive) {
+    return readProbe(
+        engine.run(engine.tool("7zz"), {"l", "-slt", "-ba", "-p-", "--", archive.string()}, captured()));
 }
 
 // Puts the owner's progress callback back however the extraction ends, so
@@ -52,23 +68,18 @@ private:
 
 } // namespace
 
-bool isEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& archive) {
-    const std::string listing =
-        engine.run(engine.tool("7zz"), {"l", "-slt", "-ba", "-p-", "--", archive.string()}, captured());
-    return listsEncryptedEntry(listing);
-}
-
 void refuseEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& file) {
     const std::vector<std::uint8_t> magic = ArchiveEngine::readPrefix(file, 2);
-    if (magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K' && isEncryptedZip(engine, file)) {
+    if (magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K' && probeZip(engine, file).encrypted) {
         throw ArchiveFailure(std::string(passwordRequiredMessage));
     }
 }
 
 void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
                       const std::filesystem::path& target, const std::string& password) {
-    if (!isEncryptedZip(engine, archive)) {
-        engine.tarRead(archive, ArchiveAction::unpack, target, password);
+    const ZipProbe probe = probeZip(engine, archive);
+    if (!probe.encrypted) {
+        engine.tarRead(archive, ArchiveAction::unpack, target, password, probe.entries);
         return;
     }
     if (password.empty()) {
@@ -85,7 +96,7 @@ void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archiv
     arguments.insert(arguments.end(), {"--", archive.string()});
     engine.run(engine.tool("7zz"), arguments, withInput(route.stdinPayload));
     scaling.map(0.2, 0.8);
-    engine.tarRead(archive, ArchiveAction::unpack, target, password);
+    engine.tarRead(archive, ArchiveAction::unpack, target, password, probe.entries);
 }
 
 } // namespace loomia

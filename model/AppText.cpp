@@ -24,6 +24,7 @@ constexpr std::array<TextPair, 6> prefixes{{
     {"Dateien und Ordner werden in TAR gebündelt und anschließend komprimiert (.",
      "Files and folders are bundled into TAR, then compressed (."},
     {"Dateiendung: .", "File extension: ."},
+    {"Vorhanden, nicht ersetzt: ", "Already present, not replaced: "},
 }};
 
 // Sentences that follow a variable part, replaced after a prefix matched.

@@ -17,7 +17,8 @@ namespace loomia::test {
 // its standard input when something was fed in, and, in one shared log, its
 // name and working folder in call order.  The engine's work folders go to a
 // private TMPDIR; in everything reported, a work folder's path reads
-// "<work>" and the test's own folder "<dir>".
+// "<work>", an extraction's private folder "<staging>" and the test's own
+// folder "<dir>".
 class FakeToolbox {
 public:
     FakeToolbox() : tmp_(dir_ / "tmp"), previousFolder_(std::filesystem::current_path()) {
@@ -86,6 +87,8 @@ public:
     }
 
     std::string masked(std::string text) const {
+        static const std::regex staging("\\.Loomia-[0-9A-F-]{36}");
+        text = std::regex_replace(text, staging, "<staging>");
         static const std::regex work("[^ ]*/Loomia-[0-9A-F-]{36}");
         text = std::regex_replace(text, work, "<work>");
         const std::string base = dir_.path().string();

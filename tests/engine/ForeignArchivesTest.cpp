@@ -130,14 +130,11 @@ TEST(ForeignArchives, SingleCompressedFilesThatAreNotTar) {
 
     engine.execute(readRequest(ArchiveAction::unpack, dir / "report.txt.gz", dir / "out"));
     EXPECT_EQ(readFile(dir / "out/report.txt"), "Bericht\n");
-    // A second extraction does not replace what is there, and says so with the path.
-    try {
-        engine.execute(readRequest(ArchiveAction::unpack, dir / "report.txt.gz", dir / "out"));
-        ADD_FAILURE();
-    } catch (const ArchiveFailure& failure) {
-        EXPECT_EQ(failure.message(),
-                  "Ein Objekt mit diesem Namen ist bereits vorhanden.\n" + (dir / "out/report.txt").string());
-    }
+    // A second extraction does not replace what is there, and says so.
+    writeFile(dir / "out/report.txt", "edited\n");
+    engine.execute(readRequest(ArchiveAction::unpack, dir / "report.txt.gz", dir / "out"));
+    EXPECT_EQ(readFile(dir / "out/report.txt"), "edited\n");
+    EXPECT_NE(recorder.log().find("Vorhanden, nicht ersetzt: report.txt\n"), std::string::npos);
 
     engine.execute(readRequest(ArchiveAction::test, dir / "notes.txt.br"));
     EXPECT_TRUE(recorder.log().ends_with(closingLine));

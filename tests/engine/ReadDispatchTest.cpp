@@ -49,7 +49,7 @@ std::vector<DispatchCase> dispatchCases() {
          unpack,
          "",
          "archive-reader",
-         {{"x", "-cfg-", "-@", "-y", "-p-", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/"}}},
+         {{"x", "-cfg-", "-@", "-y", "-p-", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/<staging>/Inhalt/"}}},
         {"a.rar", "", test, "", "archive-reader", {{"t", "-cfg-", "-@", "-y", "-p-", "--", "<dir>/a.rar"}}},
         // "-p" without value: the password comes on standard input.
         {"a.rar",
@@ -65,7 +65,7 @@ std::vector<DispatchCase> dispatchCases() {
          unpack,
          "ge\rheim",
          "archive-reader",
-         {{"x", "-cfg-", "-@", "-y", "-p", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/"}},
+         {{"x", "-cfg-", "-@", "-y", "-p", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/<staging>/Inhalt/"}},
          "/",
          "ge\rheim\n"},
         {"Backup.part1.rar",
@@ -87,22 +87,22 @@ std::vector<DispatchCase> dispatchCases() {
          unpack,
          "",
          "7zz",
-         {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-o<dir>/x/y", "--", seven7}}},
+         {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-o<dir>/x/y/<staging>/Inhalt", "--", seven7}}},
         {"a.7z",
          "",
          unpack,
          "geheim",
          "7zz",
-         {{"x", "-y", "-bsp1", "-bb1", "-aos", "-o<dir>/x/y", "--", seven7}},
+         {{"x", "-y", "-bsp1", "-bb1", "-aos", "-o<dir>/x/y/<staging>/Inhalt", "--", seven7}},
          "/",
          "geheim\n"},
         {"a.7z", "", test, "geheim", "7zz", {{"t", "-y", "-bsp1", "-bb1", "--", seven7}}, "/", "geheim\n"},
         {"a.zip", "", list, "", "7zz", {{"l", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/a.zip"}}},
         {"a.apk", "", test, "", "7zz", {{"t", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/a.apk"}}},
-        {"x.cpt", "", unpack, "", "unar", {{"-D", "-s", "-o", "<dir>/x/y", "<dir>/x.cpt"}}},
+        {"x.cpt", "", unpack, "", "unar", {{"-D", "-s", "-o", "<dir>/x/y/<staging>/Inhalt", "<dir>/x.cpt"}}},
         // The password answers unar's question on its terminal (see below).
         {"x.cpt", "", test, "geheim", "unar", {{"-D", "-s", "-o", "<work>/Test", "<dir>/x.cpt"}}},
-        {"x.xip", "", unpack, "", "xip", {{"--expand", "<dir>/x.xip"}}, "<dir>/x/y"},
+        {"x.xip", "", unpack, "", "xip", {{"--expand", "<dir>/x.xip"}}, "<dir>/x/y/<staging>/Inhalt"},
         {"x.xip", "", test, "", "xip", {{"--expand", "<dir>/x.xip"}}, "<work>/Test"},
         {"x.xip", "", list, "", "7zz", {{"l", "--", "<dir>/x.xip"}}},
         {"x.dmg", "", list, "", "7zz", {{"l", "--", "<dir>/x.dmg"}}},
@@ -112,14 +112,19 @@ std::vector<DispatchCase> dispatchCases() {
          unpack,
          "",
          "unshieldv3",
-         {{"extract", "<dir>/setup.bin", "<dir>/x/y"}}},
+         {{"extract", "<dir>/setup.bin", "<dir>/x/y/<staging>/Inhalt"}}},
         {"x.aar",
          "PK\x03\x04",
          unpack,
          "",
          "7zz",
-         {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-o<dir>/x/y", "--", "<dir>/x.aar"}}},
-        {"x.aar", "AA01", unpack, "", "aa", {{"extract", "-i", "<dir>/x.aar", "-d", "<dir>/x/y"}}},
+         {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-o<dir>/x/y/<staging>/Inhalt", "--", "<dir>/x.aar"}}},
+        {"x.aar",
+         "AA01",
+         unpack,
+         "",
+         "aa",
+         {{"extract", "-i", "<dir>/x.aar", "-d", "<dir>/x/y/<staging>/Inhalt"}}},
         {"x.aar", "", list, "", "aa", {{"list", "-i", "<dir>/x.aar"}}},
         {"x.aar", "P", test, "", "aa", {{"extract", "-i", "<dir>/x.aar", "-d", "<work>/Test"}}},
         {"image.iso", "", test, "", "7zz", {{"t", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/image.iso"}}},
@@ -144,6 +149,8 @@ TEST_P(ReadDispatch, ChoosesTheToolAndItsArguments) {
     EXPECT_EQ(box.stdinOf(c.tool), c.fedInput);
     EXPECT_EQ(recorder.log().ends_with(closingLine), c.action == ArchiveAction::test);
     EXPECT_EQ(std::filesystem::is_directory(box / "x/y"), c.action == ArchiveAction::unpack);
+    // The fakes extract nothing; the private folder they were pointed at is gone.
+    EXPECT_TRUE(c.action != ArchiveAction::unpack || std::filesystem::is_empty(box / "x/y"));
     EXPECT_EQ(countWorkFolders(), 0u);
 }
 
@@ -197,18 +204,20 @@ TEST(ReadDispatch, InstallShieldSignatureNeedsAllEightBytes) {
 // is encrypted before the system TAR, which would prompt forever, sees it.
 TEST(ZipExtraction, PlainArchiveGoesToTheSystemTar) {
     FakeToolbox box;
-    box.script("7zz", "echo 'Path = a.txt'; echo 'Encrypted = -'");
-    box.script("tar",
-               "case \"$1\" in -tOf) printf 'a.txt\\nb/\\n' >&2;; *) echo 'x a.txt'; echo 'x b/';; esac");
+    box.script("7zz",
+               "echo 'Path = a.txt'; echo 'Encrypted = -'; echo; echo 'Path = b'; echo 'Encrypted = -'");
+    box.script("tar", "echo 'x a.txt'; echo 'x b/'");
     writeFile(box / "a.zip", "");
     ArchiveEngine engine(box.resources());
     EngineRecorder recorder(engine);
     engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out"));
 
     EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.zip"}}));
-    EXPECT_EQ(box.calls("tar"),
-              (std::vector<Args>{{"-tOf", "<dir>/a.zip"},
-                                 {"-xvkf", "<dir>/a.zip", "-C", "<dir>/out", "--no-same-owner"}}));
+    // The probe's listing gave the count: the TAR makes a single pass.
+    EXPECT_EQ(
+        box.calls("tar"),
+        (std::vector<Args>{{"-xvkf", "<dir>/a.zip", "-C", "<dir>/out/<staging>/Inhalt", "--no-same-owner",
+                            "--no-same-permissions", "--no-fflags", "--no-xattrs", "--no-acls"}}));
     // The probe is captured: its lines never reach the log.
     EXPECT_EQ(recorder.log(), "x a.txt\nx b/\n");
     EXPECT_EQ(recorder.entries, (std::vector<EngineRecorder::Entry>{{"a.txt", 1, 2}, {"b/", 2, 2}}));
@@ -231,11 +240,12 @@ TEST(ZipExtraction, EncryptedWithoutPasswordIsRefused) {
 
 TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     FakeToolbox box;
-    box.script("7zz", "if [ \"$1\" = l ]; then echo 'Encrypted = +'; else echo ' 50%'; fi");
+    box.script("7zz", "if [ \"$1\" = l ]; then printf 'Path = a\\nEncrypted = +\\n\\nPath = b\\n'; "
+                      "else echo ' 50%'; fi");
     // The system TAR asks on its terminal; the answer is kept as the tool got it.
     box.script("tar",
                "printf 'Enter passphrase:'; IFS= read -r answer; printf '%s' \"$answer\" > \"$0.answer\"; "
-               "echo; case \"$1\" in -tOf) printf 'a\\nb\\n';; *) echo 'x a'; echo 'x b';; esac");
+               "echo; echo 'x a'; echo 'x b'");
     writeFile(box / "a.apk", "");
     ArchiveEngine engine(box.resources());
     EngineRecorder recorder(engine);
@@ -244,15 +254,16 @@ TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.apk"},
                                                    {"t", "-y", "-bsp1", "--", "<dir>/a.apk"}}));
     EXPECT_EQ(box.stdinOf("7zz"), "geheim\n");
-    EXPECT_EQ(box.calls("tar"),
-              (std::vector<Args>{{"-tOf", "<dir>/a.apk"},
-                                 {"-xvkf", "<dir>/a.apk", "-C", "<dir>/out", "--no-same-owner"}}));
+    EXPECT_EQ(
+        box.calls("tar"),
+        (std::vector<Args>{{"-xvkf", "<dir>/a.apk", "-C", "<dir>/out/<staging>/Inhalt", "--no-same-owner",
+                            "--no-same-permissions", "--no-fflags", "--no-xattrs", "--no-acls"}}));
     EXPECT_EQ(readFile(box.resources() / "Tools/system/tar.answer"), "geheim");
     // Neither the question nor the answer reaches the log.
     EXPECT_EQ(recorder.log(), " 50%\nx a\nx b\n");
-    // Probe (none, unscaled), test 0..0.2, listing (none), extraction 0.2..1.
-    const std::vector<std::optional<double>> expected{
-        std::nullopt, std::nullopt, 0.1, 0.2, std::nullopt, 0.2, 0.6, 0.2 + 0.8 * 0.99, 1.0};
+    // Probe (none, unscaled), test 0..0.2, extraction 0.2..1.
+    const std::vector<std::optional<double>> expected{std::nullopt, std::nullopt,     0.1, 0.2, 0.2,
+                                                      0.6,          0.2 + 0.8 * 0.99, 1.0};
     ASSERT_EQ(recorder.progress.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(recorder.progress[i].has_value(), expected[i].has_value()) << i;
@@ -328,11 +339,15 @@ TEST(DiskImage, FailedAttachIsNotDetached) {
 
 TEST(DiskImage, CancelledCopyIsStillDetached) {
     FakeToolbox box;
-    box.script("ditto", "exec sleep 10");
+    const std::filesystem::path copying = box / "copying";
+    box.script("ditto", "touch '" + copying.string() + "'; exec sleep 10");
     writeFile(box / "x.dmg", "");
     ArchiveEngine engine(box.resources());
+    // Cancelled once the copy is under way, however slowly the machine runs.
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!std::filesystem::exists(copying)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         engine.cancel();
     });
     try {
@@ -360,8 +375,25 @@ TEST(ZipExtraction, RecordedListingsDecide) {
         ArchiveEngine engine(box.resources());
         engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out", "geheim"));
         EXPECT_EQ(box.calls("7zz").size(), encrypted ? 2u : 1u) << fixture;
-        ASSERT_EQ(box.calls("tar").size(), 2u);
+        ASSERT_EQ(box.calls("tar").size(), 1u);
         EXPECT_EQ(readFile(box.resources() / "Tools/system/tar.answer"), "geheim")
             << "the password goes to the TAR in both cases";
     }
+}
+
+// Testing a TAR decodes every entry, but into the null device: only the
+// verbose lines on standard error reach the log, and nothing is written.
+TEST(TarTest, DecodesEveryEntryIntoTheNullDevice) {
+    FakeToolbox box;
+    box.script("tar",
+               "case \"$1\" in -tf) printf 'a\\nb\\n';; *) echo CONTENTS; echo 'x a' >&2; echo 'x b' >&2;; "
+               "esac");
+    writeFile(box / "a.tar", "");
+    ArchiveEngine engine(box.resources());
+    EngineRecorder recorder(engine);
+    engine.execute(readRequest(ArchiveAction::test, box / "a.tar"));
+
+    EXPECT_EQ(box.calls("tar"), (std::vector<Args>{{"-tf", "<dir>/a.tar"}, {"-xvOf", "<dir>/a.tar"}}));
+    EXPECT_EQ(recorder.log(), "x a\nx b\n" + closingLine);
+    EXPECT_EQ(recorder.entries, (std::vector<EngineRecorder::Entry>{{"a", 1, 2}, {"b", 2, 2}}));
 }

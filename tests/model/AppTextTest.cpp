@@ -130,6 +130,7 @@ TEST(AppText, RulesForTextsWithVariableParts) {
         {"Vorbereiten: Bericht.pdf", "Preparing: Bericht.pdf"},
         {"Übersprungen (Pipe, Socket oder Gerät): Ordner/fifo",
          "Skipped (pipe, socket or device): Ordner/fifo"},
+        {"Vorhanden, nicht ersetzt: docs/Bericht.pdf", "Already present, not replaced: docs/Bericht.pdf"},
         {"Vorbereiten:Bericht.pdf", "Vorbereiten:Bericht.pdf"},
         {"WPRESS-Prüfsumme stimmt nicht: wp-content/a.jpg", "WPRESS checksum mismatch: wp-content/a.jpg"},
         {"12 WPRESS-Einträge gelesen.", "12 WPRESS entries read."},

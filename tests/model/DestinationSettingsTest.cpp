@@ -3,6 +3,7 @@
 #include "engine/ArchiveFailure.h"
 #include "platform/MemorySettingsStore.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,8 @@ TEST(DestinationSettings, ValidateRefusesUnusableFolders) {
     touch(folder / "file");
     EXPECT_EQ(failureOf([&] { DestinationSettings::validate(folder / "file"); }), unusable);
     EXPECT_EQ(failureOf([&] { DestinationSettings::validate(folder / "missing"); }), unusable);
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write into read-only folders";
+    if (loomia::test::rerunAsUnprivilegedUser()) {
+        return; // root may read and write anything
     }
     fs::create_directory(folder / "locked");
     fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);

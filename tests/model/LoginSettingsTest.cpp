@@ -4,6 +4,7 @@
 
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -159,8 +160,8 @@ TEST(AutostartEntry, ExecQuotesTheProgramPath) {
 }
 
 TEST(AutostartEntry, FailedWriteLeavesLaunchAtLoginOff) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write into read-only folders";
+    if (loomia::test::rerunAsUnprivilegedUser()) {
+        return; // root may read and write anything
     }
     loomia::test::TempDir config;
     ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());

@@ -2,6 +2,7 @@
 #include "QueueRunSupport.h"
 
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <unistd.h>
 
@@ -139,8 +140,8 @@ TEST_F(QueueRunStart, UnpackingOnlyRelativePathsRunsNothing) {
 }
 
 TEST_F(QueueRunStart, UnreadableInputOpensTheAccessPrompt) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
+    if (loomia::test::rerunAsUnprivilegedUser()) {
+        return; // root may read and write anything
     }
     ArchiveModel& m = model();
     writeFile(work / "gesperrt.7z", "x");

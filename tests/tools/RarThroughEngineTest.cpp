@@ -133,5 +133,34 @@ TEST(RarThroughEnginectl, ProbeAsksAgainAfterAWrongPassword) {
     RarArchives::expectExtracted(rar.dir / "out");
 }
 
+// A wrong password leaves nothing in the target (the reader would have left
+// empty files behind), so the right one afterwards extracts everything.
+TEST(RarThroughEngine, WrongPasswordLeavesNothingAndTheRightOneExtractsAll) {
+    RarArchives rar;
+    OurResources resources;
+    const std::filesystem::path target = rar.dir / "out";
+    for (const std::filesystem::path& archive : {rar.encrypted, rar.hiddenNames}) {
+        SCOPED_TRACE(archive.filename().string());
+        std::filesystem::remove_all(target);
+        ArchiveEngine wrong(resources.path());
+        EXPECT_THROW(
+            wrong.execute(ArchiveRequest{
+                ArchiveAction::unpack, ArchiveFormat::rar, {archive}, target, "falsch", std::nullopt, 3}),
+            ArchiveFailure);
+        ASSERT_TRUE(std::filesystem::is_directory(target));
+        EXPECT_TRUE(std::filesystem::is_empty(target));
+
+        ArchiveEngine right(resources.path());
+        right.execute(ArchiveRequest{ArchiveAction::unpack,
+                                     ArchiveFormat::rar,
+                                     {archive},
+                                     target,
+                                     RarArchives::password,
+                                     std::nullopt,
+                                     3});
+        RarArchives::expectExtracted(target);
+    }
+}
+
 } // namespace
 } // namespace loomia::test

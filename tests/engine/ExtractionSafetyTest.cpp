@@ -1,0 +1,312 @@
+// Extraction with the real tools lands whole or not at all, and only inside
+// its target: links there are never written through or replaced, failed and
+// cancelled runs leave nothing, and special permission bits never land.
+#include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
+#include "support/EngineRecorder.h"
+#include "support/PrivateTmpDir.h"
+#include "support/Requests.h"
+#include "support/SampleTree.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+using namespace loomia;
+using namespace loomia::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// Packs everything in src (its top-level names) into archive, by format.
+void pack(const std::string& format, const fs::path& src, const fs::path& archive) {
+    std::string command;
+    if (format == "tar") {
+        command = "bsdtar -cf " + quoted(archive) + " -C " + quoted(src) + " .";
+    } else if (format == "tar.gz") {
+        command = "bsdtar -czf " + quoted(archive) + " -C " + quoted(src) + " .";
+    } else if (format == "zip") {
+        command = "bsdtar --format zip -cf " + quoted(archive) + " -C " + quoted(src) + " .";
+    } else if (format == "7z") {
+        command = "cd " + quoted(src) + " && 7zz a -bso0 -bsp0 -snl " + quoted(archive) + " -- *";
+    } else if (format == "iso") {
+        command = "xorriso -as mkisofs -quiet -R -o " + quoted(archive) + " " + quoted(src) + " 2>/dev/null";
+    }
+    ASSERT_FALSE(command.empty()) << format;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Names of the items in a folder, hidden ones included.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        names.push_back(item.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+// A target next to an outside folder that nothing may ever reach.
+struct Extraction {
+    TempDir dir;
+    PrivateTmpDir tmp{dir / "tmp"};
+    fs::path outside = dir / "outside";
+    fs::path target = dir / "target";
+    ArchiveEngine engine{LOOMIA_TEST_RESOURCES};
+    EngineRecorder recorder{engine};
+
+    Extraction() {
+        fs::create_directories(outside);
+        fs::create_directories(target);
+    }
+
+    void unpack(const fs::path& archive, const std::string& password = {}) {
+        engine.execute(readRequest(ArchiveAction::unpack, archive, target, password));
+    }
+
+    // Nothing reached the outside folder, and no scratch folder is left.
+    void expectConfined() const {
+        EXPECT_TRUE(fs::is_empty(outside)) << namesIn(outside).front();
+        for (const std::string& name : namesIn(target)) {
+            EXPECT_FALSE(name.starts_with(".Loomia-")) << name;
+        }
+        EXPECT_EQ(countWorkFolders(), 0u);
+    }
+};
+
+struct LinkAttack {
+    std::string first;  // leaves the link
+    std::string second; // writes through it
+};
+
+void PrintTo(const LinkAttack& c, std::ostream* out) {
+    *out << c.first << " then " << c.second;
+}
+
+class TwoStepLinkAttack : public testing::TestWithParam<LinkAttack> {};
+
+} // namespace
+
+// The first archive leaves "docs -> outside"; the second holds docs/x.  The
+// second extraction keeps the link as an existing item instead of writing
+// through it.
+TEST_P(TwoStepLinkAttack, SecondArchiveCannotWriteThroughTheFirstOnesLink) {
+    const LinkAttack& c = GetParam();
+    Extraction x;
+    fs::create_directories(x.dir / "one");
+    fs::create_directory_symlink(x.outside, x.dir / "one/docs");
+    writeFile(x.dir / "two/docs/x", "payload");
+    writeFile(x.dir / "two/readme", "fine");
+    pack(c.first, x.dir / "one", x.dir / ("one." + c.first));
+    pack(c.second, x.dir / "two", x.dir / ("two." + c.second));
+
+    x.unpack(x.dir / ("one." + c.first));
+    ASSERT_TRUE(fs::is_symlink(x.target / "docs"));
+    x.unpack(x.dir / ("two." + c.second));
+
+    EXPECT_TRUE(fs::is_symlink(x.target / "docs"));
+    EXPECT_EQ(readFile(x.target / "readme"), "fine");
+    EXPECT_NE(x.recorder.log().find("Vorhanden, nicht ersetzt: docs\n"), std::string::npos)
+        << x.recorder.log();
+    x.expectConfined();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TwoStepLinkAttack,
+                         testing::Values(LinkAttack{"tar", "7z"}, LinkAttack{"tar", "iso"},
+                                         LinkAttack{"zip", "7z"}, LinkAttack{"zip", "iso"}),
+                         [](const auto& info) { return info.param.first + "_" + info.param.second; });
+
+// Links the user made in the target: to an outside folder (an archive's
+// docs/x must not go there) and to an outside file (an archive's entry of the
+// same name must not replace the link).  The rest of the archive lands.
+TEST(ExtractionTarget, UsersLinksAreNeverFollowedOrReplaced) {
+    for (const std::string format : {"tar", "zip", "7z", "tar.gz"}) {
+        SCOPED_TRACE(format);
+        Extraction x;
+        writeFile(x.dir / "src/docs/x", "payload");
+        writeFile(x.dir / "src/mine", "from the archive");
+        writeFile(x.dir / "src/new/deep.txt", "new");
+        writeFile(x.dir / "kept", "the user's");
+        const fs::path archive = x.dir / ("a." + format);
+        pack(format, x.dir / "src", archive);
+        fs::create_directory_symlink(x.outside, x.target / "docs");
+        fs::create_symlink(x.dir / "kept", x.target / "mine");
+
+        x.unpack(archive);
+
+        EXPECT_EQ(fs::read_symlink(x.target / "docs"), x.outside);
+        EXPECT_EQ(fs::read_symlink(x.target / "mine"), x.dir / "kept");
+        EXPECT_EQ(readFile(x.dir / "kept"), "the user's");
+        EXPECT_EQ(readFile(x.target / "new/deep.txt"), "new");
+        const std::string log = x.recorder.log();
+        EXPECT_NE(log.find("Vorhanden, nicht ersetzt: docs\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Vorhanden, nicht ersetzt: mine\n"), std::string::npos) << log;
+        x.expectConfined();
+    }
+}
+
+// Folders merge; a file already there is kept and named in the log.
+TEST(ExtractionTarget, FoldersMergeAndExistingFilesAreKept) {
+    Extraction x;
+    writeFile(x.dir / "src/dir/old.txt", "archive version");
+    writeFile(x.dir / "src/dir/sub/new.txt", "new");
+    pack("7z", x.dir / "src", x.dir / "a.7z");
+    writeFile(x.target / "dir/old.txt", "user version");
+    writeFile(x.target / "dir/other.txt", "untouched");
+
+    x.unpack(x.dir / "a.7z");
+
+    EXPECT_EQ(readFile(x.target / "dir/old.txt"), "user version");
+    EXPECT_EQ(readFile(x.target / "dir/other.txt"), "untouched");
+    EXPECT_EQ(readFile(x.target / "dir/sub/new.txt"), "new");
+    EXPECT_NE(x.recorder.log().find("Vorhanden, nicht ersetzt: dir/old.txt\n"), std::string::npos);
+    x.expectConfined();
+}
+
+// Set-user-ID files, set-group-ID and world-writable sticky folders never
+// land, whoever extracts (as root this is what bsdtar would restore).
+TEST(ExtractionTarget, SpecialPermissionBitsNeverLand) {
+    for (const std::string format : {"tar", "zip", "7z", "tar.gz"}) {
+        SCOPED_TRACE(format);
+        Extraction x;
+        writeFile(x.dir / "src/prog", "#!/bin/sh\n");
+        fs::create_directories(x.dir / "src/shared/inner");
+        fs::create_directories(x.dir / "src/group");
+        ASSERT_EQ(::chmod((x.dir / "src/prog").c_str(), 06755), 0);
+        ASSERT_EQ(::chmod((x.dir / "src/shared").c_str(), 01777), 0);
+        ASSERT_EQ(::chmod((x.dir / "src/group").c_str(), 02775), 0);
+        const fs::path archive = x.dir / ("a." + format);
+        pack(format, x.dir / "src", archive);
+
+        x.unpack(archive);
+
+        for (const char* name : {"prog", "shared", "shared/inner", "group"}) {
+            struct stat info {};
+            ASSERT_EQ(::lstat((x.target / name).c_str(), &info), 0) << name;
+            EXPECT_EQ(info.st_mode & 07000, 0u) << name << " has mode " << std::oct << info.st_mode;
+        }
+        EXPECT_EQ(::access((x.target / "prog").c_str(), X_OK), 0) << "plain permissions stay";
+        x.expectConfined();
+    }
+}
+
+// A cancelled extraction leaves nothing of itself; the next run lands whole.
+TEST(ExtractionTarget, CancelledRunLeavesNothingAndTheRetryLandsWhole) {
+    for (const std::string format : {"tar", "zip", "7z", "tar.gz"}) {
+        SCOPED_TRACE(format);
+        Extraction x;
+        const fs::path tree = makeSampleTree(x.dir / "src", 1 << 20);
+        for (int i = 0; i < 200; ++i) {
+            writeFile(tree / "many" / ("f" + std::to_string(i)), std::string(5000, 'a' + i % 26));
+        }
+        const fs::path archive = x.dir / ("a." + format);
+        pack(format, x.dir / "src", archive);
+
+        x.engine.entryProgress = [&](std::string_view, int, int) { x.engine.cancel(); };
+        try {
+            x.unpack(archive);
+            ADD_FAILURE() << "not cancelled";
+        } catch (const ArchiveFailure& failure) {
+            EXPECT_EQ(failure.message(), cancelledMessage);
+        }
+        EXPECT_TRUE(fs::is_empty(x.target)) << namesIn(x.target).front();
+
+        ArchiveEngine again(LOOMIA_TEST_RESOURCES);
+        again.execute(readRequest(ArchiveAction::unpack, archive, x.target));
+        EXPECT_EQ(treeDifference(tree, x.target / tree.filename()), "");
+        x.expectConfined();
+    }
+}
+
+namespace {
+
+// A small tmpfs mounted for the test's lifetime (root only).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& mountPoint, const std::string& size) : path_(mountPoint) {
+        fs::create_directories(path_);
+        const std::string options = "size=" + size + ",mode=0755";
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+            mounted_ = true;
+        } else {
+            reason_ = std::strerror(errno);
+        }
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    ~SmallFileSystem() {
+        if (mounted_) {
+            ::umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+} // namespace
+
+// On a full file system the tools fail; the target is left as it was, also
+// when the same extraction is tried again (nothing broken to keep).
+TEST(ExtractionTarget, FullFileSystemLeavesNothingHalfWritten) {
+    TempDir dir;
+    SmallFileSystem small(dir / "small", "1m");
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << small.reason() << "; needs root)";
+    }
+    fs::create_directories(dir / "src");
+    ASSERT_EQ(std::system(("head -c 3000000 /dev/urandom > " + quoted(dir / "src/big")).c_str()), 0);
+    writeFile(dir / "src/small.txt", "fits");
+    for (const std::string format : {"tar", "zip", "7z", "tar.gz"}) {
+        SCOPED_TRACE(format);
+        const fs::path archive = dir / ("a." + format);
+        pack(format, dir / "src", archive);
+        const fs::path target = dir / "small" / format;
+        ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, archive, target)), ArchiveFailure);
+            EXPECT_TRUE(fs::is_empty(target)) << namesIn(target).front();
+        }
+    }
+}
+
+// Testing decodes every entry to the null device: an archive larger than
+// the temporary folder's file system is tested all the same.
+TEST(ExtractionTarget, TestingNeedsNoSpaceForTheContents) {
+    TempDir dir;
+    SmallFileSystem small(dir / "small", "1m");
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << small.reason() << "; needs root)";
+    }
+    PrivateTmpDir tmp(dir / "small/tmp");
+    fs::create_directories(dir / "src");
+    ASSERT_EQ(std::system(("head -c 3000000 /dev/urandom > " + quoted(dir / "src/big")).c_str()), 0);
+    pack("tar", dir / "src", dir / "a.tar");
+    ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+    EngineRecorder recorder(engine);
+    engine.execute(readRequest(ArchiveAction::test, dir / "a.tar"));
+    EXPECT_NE(recorder.log().find("Archiv vollständig gelesen."), std::string::npos);
+
+    // A damaged entry still fails the test.
+    std::string bytes = readFile(dir / "a.tar");
+    bytes[bytes.size() / 2] ^= 0x55;
+    bytes.resize(bytes.size() / 2 + 512);
+    writeFile(dir / "cut.tar", bytes);
+    EXPECT_THROW(engine.execute(readRequest(ArchiveAction::test, dir / "cut.tar")), ArchiveFailure);
+}
