@@ -16,7 +16,7 @@ struct TextPair {
 };
 
 // Texts with a variable part after a fixed beginning, tested in this order.
-constexpr std::array<TextPair, 6> prefixes{{
+constexpr std::array<TextPair, 7> prefixes{{
     {"Vorgang fehlgeschlagen (Code ", "Operation failed (code "},
     {"Vorbereiten: ", "Preparing: "},
     {"Übersprungen (Pipe, Socket oder Gerät): ", "Skipped (pipe, socket or device): "},
