@@ -54,9 +54,12 @@ public:
 
 private:
     void sweep() {
+        // Processes come and go while /proc is read: the iterator must
+        // not throw on this thread, so it advances with an error code.
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
+             it.increment(error)) {
+            std::ifstream in(it->path() / "cmdline", std::ios::binary);
             const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             if (line.find(secret_) != std::string::npos) {
                 std::lock_guard guard(mutex_);

@@ -385,15 +385,16 @@ TEST(ZipExtraction, RecordedListingsDecide) {
 // verbose lines on standard error reach the log, and nothing is written.
 TEST(TarTest, DecodesEveryEntryIntoTheNullDevice) {
     FakeToolbox box;
-    box.script("tar",
-               "case \"$1\" in -tf) printf 'a\\nb\\n';; *) echo CONTENTS; echo 'x a' >&2; echo 'x b' >&2;; "
-               "esac");
+    box.script(
+        "tar",
+        "case \"$1\" in -tOf) printf 'a\\nb\\n' >&2;; *) echo CONTENTS; echo 'x a' >&2; echo 'x b' >&2;; "
+        "esac");
     writeFile(box / "a.tar", "");
     ArchiveEngine engine(box.resources());
     EngineRecorder recorder(engine);
     engine.execute(readRequest(ArchiveAction::test, box / "a.tar"));
 
-    EXPECT_EQ(box.calls("tar"), (std::vector<Args>{{"-tf", "<dir>/a.tar"}, {"-xvOf", "<dir>/a.tar"}}));
+    EXPECT_EQ(box.calls("tar"), (std::vector<Args>{{"-tOf", "<dir>/a.tar"}, {"-xvOf", "<dir>/a.tar"}}));
     EXPECT_EQ(recorder.log(), "x a\nx b\n" + closingLine);
     EXPECT_EQ(recorder.entries, (std::vector<EngineRecorder::Entry>{{"a", 1, 2}, {"b", 2, 2}}));
 }
