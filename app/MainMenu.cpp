@@ -91,10 +91,9 @@ void addItems(QMenu& menu, AppCoordinator& coordinator, std::initializer_list<It
     }
 }
 
+// The item a submenu hangs from and the submenu share its title.
 QMenu* submenu(QMenu& parent, const QString& title) {
-    QMenu* menu = parent.addMenu(title);
-    menu->setTitle(title);
-    return menu;
+    return parent.addMenu(title);
 }
 
 // Menus are rechecked whenever they open, so a job that started since
