@@ -1,13 +1,17 @@
 #include "app/AppCoordinator.h"
 
 #include "app/GlassProgressWindow.h"
+#include "app/MainMenu.h"
 #include "app/MainWindow.h"
+#include "app/RARMenuIcon.h"
 #include "engine/ArchiveInputs.h"
 #include "model/AppActivity.h"
 #include "model/ArchiveLaunchPolicy.h"
 #include "model/ArchiveModel.h"
 #include "platform/qt/QtDesktopServices.h"
+#include "ui/binding/ModelBinding.h"
 #include "ui/compact/CompactProgressView.h"
+#include "ui/main/ContentView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +20,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -46,8 +51,14 @@ std::vector<std::string> toStd(const QStringList& list) {
 } // namespace
 
 AppCoordinator::AppCoordinator(std::shared_ptr<ArchiveModel> model, QStringList launchArguments)
-    : model_(std::move(model)), launchArguments_(std::move(launchArguments)) {
+    : model_(std::move(model)), launchArguments_(std::move(launchArguments)),
+      binding_(std::make_unique<ModelBinding>(model_)) {
     installCallbacks();
+    connect(binding_.get(), &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
+        if (changed.contains("busy")) {
+            validateMenus();
+        }
+    });
 }
 
 AppCoordinator::~AppCoordinator() {
@@ -85,6 +96,17 @@ void AppCoordinator::installCallbacks() {
             self->finished(success);
         }
     };
+    model.onLanguageChange = [self] {
+        if (self) {
+            self->installMenu();
+            self->updateStatusItem();
+        }
+    };
+    model.onMenuBarChange = [self] {
+        if (self) {
+            self->updateStatusItem();
+        }
+    };
 }
 
 std::vector<AppCoordinator::Path> AppCoordinator::documentArguments(const QStringList& arguments) {
@@ -107,6 +129,8 @@ void AppCoordinator::finishLaunching() {
     const QPointer<AppCoordinator> self(this);
     AppActivity::setBusy([self] { return self && self->model_->busy.get(); });
     ready_ = true;
+    installMenu();
+    updateStatusItem();
     const std::vector<Path> documents = documentArguments(launchArguments_);
     if (!documents.empty()) {
         receive(documents);
@@ -220,7 +244,7 @@ void AppCoordinator::reopen() {
 }
 
 bool AppCoordinator::keepsRunningInTray() const {
-    return model_->showMenuBar.get() && QSystemTrayIcon::isSystemTrayAvailable();
+    return model_->showMenuBar.get() && trayAvailable_();
 }
 
 void AppCoordinator::closeWindowsOrQuit() {
@@ -260,6 +284,7 @@ void AppCoordinator::showProgress() {
         progressWindow_ = std::make_unique<GlassProgressWindow>(new CompactProgressView(model_));
         connect(progressWindow_.get(), &GlassProgressWindow::closeRequested, this,
                 &AppCoordinator::windowShouldClose);
+        attachMenu(*progressWindow_);
         fitCompactWindow();
         centre(*progressWindow_);
     }
@@ -281,6 +306,7 @@ void AppCoordinator::showMainWindow() {
     if (!mainWindow_) {
         mainWindow_ = std::make_unique<MainWindow>(model_);
         connect(mainWindow_.get(), &MainWindow::closeRequested, this, &AppCoordinator::windowShouldClose);
+        attachMenu(*mainWindow_);
         centre(*mainWindow_);
     }
     mainWindow_->show();
@@ -297,6 +323,117 @@ void AppCoordinator::fitCompactWindow() {
     const int height = static_cast<int>(std::lround(model_->compactHeight() + 54));
     progressWindow_->setFixedSize(GlassProgressWindow::contentWidth, height);
     progressWindow_->move(topLeft);
+}
+
+void AppCoordinator::installMenu() {
+    // The old menu and its items go; their shortcuts leave the windows.
+    mainMenu_ = MainMenu::build(*this);
+    for (QWidget* window :
+         {static_cast<QWidget*>(mainWindow_.get()), static_cast<QWidget*>(progressWindow_.get())}) {
+        if (window) {
+            attachMenu(*window);
+        }
+    }
+    validateMenus();
+}
+
+void AppCoordinator::attachMenu(QWidget& window) const {
+    if (!mainMenu_) {
+        return;
+    }
+    if (auto* main = qobject_cast<MainWindow*>(&window)) {
+        main->content()->menuButton()->setMenu(mainMenu_.get());
+    }
+    window.addActions(MainMenu::commandItems(*mainMenu_));
+}
+
+void AppCoordinator::updateStatusItem() {
+    if (!ready_) {
+        return;
+    }
+    if (!model_->showMenuBar.get() || !trayAvailable_()) {
+        statusItem_.reset();
+        statusMenu_.reset();
+        return;
+    }
+    if (!statusItem_) {
+        statusItem_ = std::make_unique<QSystemTrayIcon>();
+    }
+    statusItem_->setIcon(QIcon(QPixmap::fromImage(RARMenuIcon::image())));
+    statusItem_->setToolTip(QStringLiteral("Loomia"));
+    // The tray keeps the old menu until it has the new one.
+    std::unique_ptr<QMenu> previous = std::exchange(statusMenu_, MainMenu::buildStatusMenu(*this));
+    statusItem_->setContextMenu(statusMenu_.get());
+    previous.reset();
+    validateMenus();
+    statusItem_->show();
+}
+
+void AppCoordinator::addFiles() {
+    showMainWindow();
+    model_->chooseFiles();
+}
+
+void AppCoordinator::showInfo() {
+    model_->showSettings.set(false);
+    model_->showInfo.set(true);
+    showMainWindow();
+}
+
+void AppCoordinator::showSettings() {
+    if (model_->busy.get()) {
+        showProgress();
+        return;
+    }
+    model_->showInfo.set(false);
+    model_->showSettings.set(true);
+    showMainWindow();
+}
+
+void AppCoordinator::showPacking() {
+    selectMode(Mode::pack);
+}
+
+void AppCoordinator::showExtraction() {
+    selectMode(Mode::unpack);
+}
+
+void AppCoordinator::selectMode(Mode mode) {
+    ArchiveModel& model = *model_;
+    if (model.busy.get()) {
+        showProgress();
+        return;
+    }
+    model.showSettings.set(false);
+    model.showInfo.set(false);
+    if (model.mode.get() != mode) {
+        model.mode.set(mode);
+        model.files.set({});
+        model.queue.set({});
+        model.result.set(std::nullopt);
+    }
+    showMainWindow();
+}
+
+bool AppCoordinator::validateMenuItem(const QAction* item) const {
+    switch (MainMenu::command(item).value_or(MenuCommand::showInfo)) {
+    case MenuCommand::showPacking:
+    case MenuCommand::showExtraction:
+    case MenuCommand::showSettings:
+        return !model_->busy.get();
+    default:
+        return true;
+    }
+}
+
+void AppCoordinator::validateMenus() {
+    for (const QMenu* menu : {mainMenu_.get(), statusMenu_.get()}) {
+        if (menu) {
+            for (QAction* item : MainMenu::commandItems(*menu)) {
+                item->setEnabled(validateMenuItem(item));
+            }
+        }
+    }
 }
 
 } // namespace loomia

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QMenu>
 #include <QObject>
 #include <QStringList>
+#include <QSystemTrayIcon>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,7 +14,9 @@ namespace loomia {
 
 class ArchiveModel;
 class GlassProgressWindow;
+enum class Mode;
 class MainWindow;
+class ModelBinding;
 
 // The glue between the desktop and the one archive model: decides between a
 // normal and a background launch, turns opened documents into a packing or
@@ -48,6 +53,33 @@ public:
     void showMainWindow();
     void fitCompactWindow();
 
+    // The main menu, built anew in the model's language; the main window's
+    // menu button opens it and its shortcuts work in both windows.
+    void installMenu();
+    // Creates, refreshes or removes the tray icon as the model's
+    // `showMenuBar` and the desktop's tray say.
+    void updateStatusItem();
+
+    // Menu actions.
+    void addFiles();
+    void showInfo();
+    void showSettings();
+    void showPacking();
+    void showExtraction();
+    // Shows the work area of `mode`; a different mode starts afresh.  While
+    // a job runs only the compact window comes forward.
+    void selectMode(Mode mode);
+    // Settings, pack and extract wait while a job runs; the rest always work.
+    bool validateMenuItem(const QAction* item) const;
+    // Applies validateMenuItem to every item of both menus.
+    void validateMenus();
+
+    QMenu* mainMenu() const { return mainMenu_.get(); }
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    QMenu* statusMenu() const { return statusMenu_.get(); }
+    // Whether the desktop shows tray icons; tests give their own answer.
+    void setTrayAvailability(std::function<bool()> available) { trayAvailable_ = std::move(available); }
+
     const std::shared_ptr<ArchiveModel>& model() const { return model_; }
     MainWindow* mainWindow() const { return mainWindow_.get(); }
     GlassProgressWindow* progressWindow() const { return progressWindow_.get(); }
@@ -65,6 +97,8 @@ private:
     // Whether closing keeps the process running: the tray icon is on and
     // the desktop has a tray.
     bool keepsRunningInTray() const;
+    // Gives a window the main menu's shortcuts.
+    void attachMenu(QWidget& window) const;
 
     std::shared_ptr<ArchiveModel> model_;
     // Made on first use and kept; only ever hidden.
@@ -75,6 +109,11 @@ private:
     bool ready_ = false;
     bool launchedInBackground_ = false;
     const QStringList launchArguments_;
+    std::unique_ptr<ModelBinding> binding_;
+    std::unique_ptr<QMenu> mainMenu_;
+    std::unique_ptr<QMenu> statusMenu_;
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::function<bool()> trayAvailable_ = &QSystemTrayIcon::isSystemTrayAvailable;
 };
 
 } // namespace loomia

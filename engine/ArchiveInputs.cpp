@@ -12,7 +12,7 @@ namespace loomia::ArchiveInputs {
 
 namespace {
 
-constexpr std::array<std::string_view, 38> archiveExtensions{
+constexpr std::array<std::string_view, 38> knownExtensions{
     "rar", "7z",     "zip", "zipx", "tar",  "gz",  "bz2", "xz",  "lz",  "dmg", "iso",  "br",  "zst",
     "lrz", "lzma",   "exe", "cab",  "wim",  "msi", "pax", "jar", "war", "ipa", "xip",  "apk", "appx",
     "xpi", "wpress", "is3", "cpgz", "cpio", "cpt", "spk", "aar", "001", "tgz", "tbz2", "txz"};
@@ -52,6 +52,10 @@ std::filesystem::path firstVolume(const std::filesystem::path& url) {
 
 } // namespace
 
+std::span<const std::string_view> archiveExtensions() {
+    return knownExtensions;
+}
+
 bool shouldExtract(const std::vector<std::filesystem::path>& urls) {
     if (urls.empty()) {
         return false;
@@ -62,7 +66,7 @@ bool shouldExtract(const std::vector<std::filesystem::path>& urls) {
         }
         const std::string ext = lowerExtension(url);
         return volumes::isOldRarVolumeExtension(ext) ||
-               std::find(archiveExtensions.begin(), archiveExtensions.end(), ext) != archiveExtensions.end();
+               std::find(knownExtensions.begin(), knownExtensions.end(), ext) != knownExtensions.end();
     });
 }
 

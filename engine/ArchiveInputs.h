@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace loomia {
@@ -10,6 +12,9 @@ namespace loomia {
 // give the cautious answer.  Paths count as file locations only when they
 // are absolute.
 namespace ArchiveInputs {
+
+// The extensions (lower case, no dot) of the files taken for archives.
+std::span<const std::string_view> archiveExtensions();
 
 // True when every item (at least one) is a regular file with an archive
 // extension.

@@ -11,9 +11,11 @@
 #include "ui/main/WorkArea.h"
 #include "ui/style/DarkPalette.h"
 #include "ui/style/QtStrings.h"
+#include "ui/style/SymbolIcon.h"
 
 #include <QLocale>
 #include <QStackedWidget>
+#include <QToolButton>
 
 namespace loomia {
 
@@ -40,9 +42,10 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     : QWidget(parent), model_(std::move(model)),
       ownDesktop_(desktop ? nullptr : std::make_unique<QtDesktopServices>()),
       desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
-      languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget), settingsPage_(new QWidget),
-      infoPage_(new QWidget), modePage_(new QWidget), workArea_(new WorkArea(model_, desktop_)),
-      actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
+      menuButton_(new QToolButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
+      settingsPage_(new QWidget), infoPage_(new QWidget), modePage_(new QWidget),
+      workArea_(new WorkArea(model_, desktop_)), actionBar_(new ActionBar(model_)),
+      alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(760, 560);
@@ -55,6 +58,17 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     auto* stack = column(main, 0);
     auto* top = row(stack, 12, QMargins(20, 28, 20, 6));
     top->addStretch();
+    // The button never takes the focus, so the Edit commands of its menu
+    // reach the text field the user was typing in.
+    menuButton_->setFocusPolicy(Qt::NoFocus);
+    menuButton_->setAutoRaise(true);
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    menuButton_->setIcon(SymbolIcon::icon(QStringLiteral("menubar.rectangle"), Qt::white));
+    menuButton_->setIconSize(QSize(18, 18));
+    menuButton_->setAccessibleName(QStringLiteral("Loomia"));
+    menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    top->addWidget(menuButton_);
     top->addWidget(languageSwitch_);
     connect(languageSwitch_, &LanguageSwitch::chosen, this,
             [this](const QString& language) { model_->language.set(language.toStdString()); });

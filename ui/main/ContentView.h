@@ -8,6 +8,7 @@
 #include <memory>
 
 class QStackedWidget;
+class QToolButton;
 
 namespace loomia {
 
@@ -20,7 +21,7 @@ class Sidebar;
 class WorkArea;
 
 // The main window's content: the sidebar and, 4 to its right, the main
-// column on glass with the language switch on top and the page the sidebar
+// column on glass with the menu button and the language switch on top and the page the sidebar
 // chose below it (settings, about, or the work mode's page with the action
 // bar under it).  It also owns the main window's error alert.
 class ContentView final : public QWidget {
@@ -33,6 +34,8 @@ public:
 
     Sidebar* sidebar() const { return sidebar_; }
     LanguageSwitch* languageSwitch() const { return languageSwitch_; }
+    // Opens the application's menus; the application gives it its menu.
+    QToolButton* menuButton() const { return menuButton_; }
     WorkArea* workArea() const { return workArea_; }
     ActionBar* actionBar() const { return actionBar_; }
     ErrorAlert* errorAlert() const { return alert_; }
@@ -50,6 +53,7 @@ private:
     DesktopServices& desktop_;
     ModelBinding binding_;
     Sidebar* sidebar_;
+    QToolButton* menuButton_;
     LanguageSwitch* languageSwitch_;
     QStackedWidget* pages_;
     QWidget* settingsPage_;

@@ -1,0 +1,240 @@
+// The main menu and the tray icon: titles by language, shortcuts, what a
+// running job disables, what the commands show, and the tray picture.
+#include "app/MainMenu.h"
+#include "PreviewModel.h"
+#include "app/AppCoordinator.h"
+#include "app/GlassProgressWindow.h"
+#include "app/MainWindow.h"
+#include "app/RARMenuIcon.h"
+#include "ui/main/ContentView.h"
+#include "ui/style/ResourceFolder.h"
+#include "ui/style/SymbolIcon.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPalette>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace loomia;
+
+namespace {
+
+// "Title: item, item | Title: …" with submenus in order.
+QString outline(const QMenu& menu) {
+    QStringList parts;
+    QStringList items;
+    for (const QAction* action : menu.actions()) {
+        if (const QMenu* inner = action->menu()) {
+            parts << inner->title() + ": " + outline(*inner);
+        } else {
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+    }
+    return (parts.isEmpty() ? items : parts).join(parts.isEmpty() ? ", " : " | ");
+}
+
+QAction* item(const QMenu& menu, const QString& text) {
+    for (QAction* action : MainMenu::commandItems(menu)) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// A coordinator after launching in the background, on a desktop with a tray.
+struct Launched {
+    Launched() : coordinator(preview.model(), {"loomia", "--background"}) {
+        coordinator.setTrayAvailability([] { return true; });
+        coordinator.finishLaunching();
+    }
+    ArchiveModel& model() { return *preview.model(); }
+    PreviewModel preview;
+    AppCoordinator coordinator;
+};
+
+} // namespace
+
+class MainMenuTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void menusAreRetitledWhenTheLanguageChanges() {
+        Launched app;
+        app.model().language.set("de");
+        QCOMPARE(outline(*app.coordinator.mainMenu()),
+                 QString("Loomia: Über Loomia, Einstellungen …, -, Loomia beenden"
+                         " | Ablage: Dateien hinzufügen …, Hauptfenster"
+                         " | Bearbeiten: Rückgängig, Ausschneiden, Kopieren, Einfügen, Alles auswählen"));
+        QCOMPARE(outline(*app.coordinator.statusMenu()),
+                 QString("Packen, Entpacken, Einstellungen …, -, Beenden"));
+        app.model().language.set("en");
+        QCOMPARE(outline(*app.coordinator.mainMenu()),
+                 QString("Loomia: About Loomia, Settings…, -, Quit Loomia | File: Add files …, Main window"
+                         " | Edit: Undo, Cut, Copy, Paste, Select all"));
+        QCOMPARE(outline(*app.coordinator.statusMenu()), QString("Create, Extract, Settings…, -, Quit"));
+    }
+
+    void theMainMenuHasCtrlShortcutsAndNoneForClosing() {
+        Launched app;
+        app.model().language.set("en");
+        QStringList shortcuts;
+        for (const QAction* action : MainMenu::commandItems(*app.coordinator.mainMenu())) {
+            QVERIFY(action->shortcut() != QKeySequence(QKeySequence::Close));
+            if (!action->shortcut().isEmpty()) {
+                shortcuts << action->text() + "=" + action->shortcut().toString();
+            }
+        }
+        QCOMPARE(shortcuts, QStringList({"Settings…=Ctrl+,", "Quit Loomia=Ctrl+Q", "Add files …=Ctrl+O",
+                                         "Main window=Ctrl+1", "Undo=Ctrl+Z", "Cut=Ctrl+X", "Copy=Ctrl+C",
+                                         "Paste=Ctrl+V", "Select all=Ctrl+A"}));
+        for (const QAction* action : MainMenu::commandItems(*app.coordinator.statusMenu())) {
+            QVERIFY(action->shortcut().isEmpty());
+        }
+        // The main window's button opens this menu, and the window knows
+        // its shortcuts.
+        app.coordinator.showMainWindow();
+        MainWindow* window = app.coordinator.mainWindow();
+        QCOMPARE(window->content()->menuButton()->menu(), app.coordinator.mainMenu());
+        QVERIFY(window->actions().contains(item(*app.coordinator.mainMenu(), "Main window")));
+        // A new language brings a new menu to the same button.
+        app.model().language.set("de");
+        QCOMPARE(window->content()->menuButton()->menu(), app.coordinator.mainMenu());
+        QVERIFY(window->actions().contains(item(*app.coordinator.mainMenu(), "Hauptfenster")));
+        QVERIFY(!window->actions().contains(nullptr));
+    }
+
+    void aRunningJobDisablesSettingsPackAndExtract() {
+        Launched app;
+        app.model().language.set("de");
+        app.model().busy.set(true);
+        QTRY_VERIFY(!item(*app.coordinator.mainMenu(), "Einstellungen …")->isEnabled());
+        const QMenu& tray = *app.coordinator.statusMenu();
+        for (const char* text : {"Packen", "Entpacken", "Einstellungen …"}) {
+            QVERIFY2(!item(tray, text)->isEnabled(), text);
+        }
+        QVERIFY(item(tray, "Beenden")->isEnabled());
+        for (const char* text :
+             {"Über Loomia", "Dateien hinzufügen …", "Hauptfenster", "Loomia beenden", "Kopieren"}) {
+            QVERIFY2(item(*app.coordinator.mainMenu(), text)->isEnabled(), text);
+        }
+        // Settings and the modes (reached by shortcut before the menu is
+        // rechecked) only bring the compact window forward.
+        app.model().compactMode.set(true);
+        app.coordinator.showExtraction();
+        QCOMPARE(app.model().mode.get(), Mode::pack);
+        QVERIFY(app.coordinator.progressWindow() && app.coordinator.progressWindow()->isVisible());
+        QVERIFY(!app.coordinator.mainWindow());
+        app.coordinator.showSettings();
+        QVERIFY(!app.model().showSettings.get());
+        // "Hauptfenster" also shows the compact window during a compact job.
+        item(*app.coordinator.mainMenu(), "Hauptfenster")->trigger();
+        QVERIFY(!app.coordinator.mainWindow());
+        app.model().busy.set(false);
+        QTRY_VERIFY(item(tray, "Packen")->isEnabled());
+    }
+
+    void choosingAModeKeepsFilesOnlyWhenItIsTheSame() {
+        Launched app;
+        ArchiveModel& model = app.model();
+        model.mode.set(Mode::pack);
+        model.showSettings.set(true);
+        model.files.set({"/tmp/a.txt"});
+        app.coordinator.showPacking();
+        QCOMPARE(model.files.get(), (std::vector<std::filesystem::path>{"/tmp/a.txt"}));
+        QVERIFY(!model.showSettings.get());
+        QVERIFY(app.coordinator.mainWindow()->isVisible());
+        model.result.set(std::filesystem::path("/tmp/a.zip"));
+        app.coordinator.showExtraction();
+        QCOMPARE(model.mode.get(), Mode::unpack);
+        QVERIFY(model.files.get().empty());
+        QVERIFY(model.queue.get().empty());
+        QVERIFY(!model.result.get());
+    }
+
+    void aboutAndSettingsChooseTheirPage() {
+        Launched app;
+        app.coordinator.showSettings();
+        QVERIFY(app.model().showSettings.get() && !app.model().showInfo.get());
+        app.coordinator.showInfo();
+        QVERIFY(!app.model().showSettings.get() && app.model().showInfo.get());
+        QVERIFY(app.coordinator.mainWindow()->isVisible());
+    }
+
+    void editCommandsActOnTheFocusedField() {
+        Launched app;
+        app.model().language.set("en");
+        app.coordinator.showMainWindow();
+        MainWindow& window = *app.coordinator.mainWindow();
+        auto* field = new QLineEdit("secret words", window.content());
+        field->show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        const QMenu& menu = *app.coordinator.mainMenu();
+        item(menu, "Select all")->trigger();
+        QCOMPARE(field->selectedText(), QString("secret words"));
+        item(menu, "Cut")->trigger();
+        QCOMPARE(field->text(), QString());
+        item(menu, "Paste")->trigger();
+        QCOMPARE(field->text(), QString("secret words"));
+        item(menu, "Undo")->trigger();
+        QCOMPARE(field->text(), QString());
+    }
+
+    void theTrayIconFollowsTheSettingAndTheTray() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.showMenuBar.set(true);
+        bool tray = true;
+        AppCoordinator coordinator(preview.model(), {"loomia", "--background"});
+        coordinator.setTrayAvailability([&tray] { return tray; });
+        coordinator.updateStatusItem();
+        QVERIFY(!coordinator.statusItem()); // not before launching has finished
+        coordinator.finishLaunching();
+        QVERIFY(coordinator.statusItem());
+        QCOMPARE(coordinator.statusItem()->toolTip(), QString("Loomia"));
+        QCOMPARE(coordinator.statusItem()->contextMenu(), coordinator.statusMenu());
+        QVERIFY(!coordinator.statusItem()->icon().isNull());
+        model.showMenuBar.set(false);
+        QVERIFY(!coordinator.statusItem());
+        model.showMenuBar.set(true);
+        QVERIFY(coordinator.statusItem());
+        tray = false;
+        coordinator.updateStatusItem();
+        QVERIFY(!coordinator.statusItem());
+    }
+
+    void theTrayPictureFallsBackToTheSymbol() {
+        const QString installed = ResourceFolder::path();
+        const QImage own = RARMenuIcon::image();
+        QCOMPARE(own.deviceIndependentSize(), QSizeF(22, 22));
+        QCOMPARE(own.text("Description"), QString("Loomia"));
+        QTemporaryDir empty;
+        ResourceFolder::set(empty.path());
+        const QImage fallback = RARMenuIcon::image();
+        ResourceFolder::set(installed);
+        QCOMPARE(fallback.deviceIndependentSize(), QSizeF(22, 22));
+        const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+        QImage symbol = SymbolIcon::image("doc.zipper", QSize(22, 22), ink, fallback.devicePixelRatio());
+        QCOMPARE(fallback.convertToFormat(QImage::Format_ARGB32),
+                 symbol.convertToFormat(QImage::Format_ARGB32));
+        QVERIFY(own.convertToFormat(QImage::Format_ARGB32) !=
+                fallback.convertToFormat(QImage::Format_ARGB32));
+        // One colour throughout, as the tray draws its own symbols.
+        for (int y = 0; y < own.height(); ++y) {
+            for (int x = 0; x < own.width(); ++x) {
+                const QColor pixel = own.pixelColor(x, y);
+                if (pixel.alpha() > 0) {
+                    QCOMPARE(pixel.rgb(), ink.rgb());
+                }
+            }
+        }
+    }
+};
+
+QTEST_MAIN(MainMenuTest)
+#include "MainMenuTest.moc"

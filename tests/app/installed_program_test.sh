@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and runs the installed program there
+# with private home and XDG folders (offscreen): the install folder is
+# complete, its tools resolve, an archive opened with the program is
+# extracted to the saved folder and the program quits, and a background
+# launch keeps running until it is ended.
+# Usage: installed_program_test.sh <build dir>
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+background=""
+cleanup() {
+    [ -n "$background" ] && kill "$background" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
+
+# The install folder.
+for item in bin/loomia share/applications/app.vantly.loomia.desktop share/metainfo/app.vantly.loomia.metainfo.xml \
+    share/mime/packages/app.vantly.loomia.xml share/icons/hicolor/scalable/apps/app.vantly.loomia.svg \
+    share/icons/hicolor/48x48/apps/app.vantly.loomia.png share/icons/hicolor/256x256/apps/app.vantly.loomia.png \
+    share/loomia/Resources/images/MenuBarRAR.png share/loomia/Resources/images/AppIconPreview.png; do
+    [ -e "$prefix/$item" ] || fail "missing $item"
+done
+# Every tool resolves to a program, and none points back into the build.
+tools=0
+for tool in "$prefix"/share/loomia/Resources/Tools/*/*; do
+    name=${tool#"$prefix/share/loomia/Resources/Tools/"}
+    [ "$name" = x86_64/rar ] && [ ! -e /usr/bin/rar ] && continue # installed by the user, maybe later
+    [ -x "$tool" ] || fail "tool $name does not resolve"
+    case "$(readlink -f "$tool")" in "$build"/*) fail "tool $name points into the build" ;; esac
+    tools=$((tools + 1))
+done
+[ "$tools" -ge 10 ] || fail "only $tools tools installed"
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$prefix/share/metainfo/app.vantly.loomia.metainfo.xml" >/dev/null ||
+        fail "metainfo does not validate"
+fi
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/app.vantly.loomia.desktop" || fail "desktop file"
+fi
+
+# A private desktop session.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Loomia" "$XDG_DATA_HOME" "$TMPDIR" "$work/out" "$work/in/folder"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+cat >"$XDG_CONFIG_HOME/Loomia/Loomia.conf" <<CONF
+[General]
+unpackDestinationPath=$work/out
+closeAfterUnpacking=true
+revealAfterUnpacking=false
+openAfterUnpacking=false
+trashAfterUnpacking=false
+showMenuBar=false
+CONF
+echo "packed words" >"$work/in/folder/note.txt"
+(cd "$work/in" && bsdtar -a -cf "$work/archive.zip" folder)
+
+# Opening an archive extracts it and quits.
+cd "$work"
+timeout 60 "$prefix/bin/loomia" archive.zip >"$work/run.log" 2>&1 || { cat "$work/run.log"; fail "loomia archive.zip exited $?"; }
+found=$(find "$work/out" -name note.txt | head -1)
+[ -n "$found" ] || { cat "$work/run.log"; ls -R "$work/out"; fail "nothing extracted"; }
+[ "$(cat "$found")" = "packed words" ] || fail "extracted file differs"
+if ls "$TMPDIR" | grep -q '^Loomia-'; then fail "work folder left in $TMPDIR"; fi
+
+# A background launch shows nothing and keeps running until it is ended;
+# a later launch hands its archive over to it.
+rm -rf "$work/out"/*
+rm -f "$XDG_RUNTIME_DIR/app.vantly.loomia.socket"
+"$prefix/bin/loomia" --background >"$work/background.log" 2>&1 &
+background=$!
+for _ in $(seq 600); do
+    [ -S "$XDG_RUNTIME_DIR/app.vantly.loomia.socket" ] && break
+    kill -0 "$background" 2>/dev/null || fail "background launch ended by itself"
+    sleep 0.1
+done
+kill -0 "$background" 2>/dev/null || fail "background launch ended by itself"
+timeout 30 "$prefix/bin/loomia" "$work/archive.zip" || fail "handing over failed"
+# The running instance extracts and then quits (quit after extraction).
+wait "$background" || fail "background instance exited $?"
+background=""
+[ -n "$(find "$work/out" -name note.txt)" ] || { cat "$work/background.log"; fail "handed archive not extracted"; }
+
+# Without any document the background instance stays until it is killed.
+rm -f "$XDG_RUNTIME_DIR/app.vantly.loomia.socket"
+"$prefix/bin/loomia" --background >"$work/background.log" 2>&1 &
+background=$!
+for _ in $(seq 600); do
+    [ -S "$XDG_RUNTIME_DIR/app.vantly.loomia.socket" ] && break
+    sleep 0.1
+done
+kill -0 "$background" 2>/dev/null || fail "background launch ended by itself"
+kill "$background"
+wait "$background" || true
+background=""
+echo "installed program: OK"
