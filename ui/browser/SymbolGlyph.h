@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace loomia {
+
+// One symbol painted at the screen's resolution, as a fixed-size widget.
+class SymbolGlyph final : public QWidget {
+    Q_OBJECT
+public:
+    SymbolGlyph(const QString& name, int size, const QColor& color, QWidget* parent = nullptr);
+    const QString& name() const { return name_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString name_;
+    QColor color_;
+};
+
+// A one-line text shortened in the middle when it does not fit.
+class ElidedLabel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QFont& font, const QColor& color, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    QColor color_;
+};
+
+} // namespace loomia
