@@ -1,5 +1,6 @@
 #include "ui/browser/ArchiveBrowserTable.h"
 
+#include "ui/style/GlassPalette.h"
 #include "ui/style/TextStyles.h"
 
 #include <QContextMenuEvent>
@@ -46,6 +47,11 @@ ArchiveBrowserTable::ArchiveBrowserTable(ArchiveRowsModel* rows, QWidget* parent
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    // The delegate paints the selection itself, as one rounded band.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Highlight, Qt::transparent);
+    colours.setColor(QPalette::HighlightedText, GlassPalette::primaryText());
+    setPalette(colours);
 
     // Every row has the same height, so a million rows cost nothing to lay out.
     verticalHeader()->hide();
@@ -56,6 +62,12 @@ ArchiveBrowserTable::ArchiveBrowserTable(ArchiveRowsModel* rows, QWidget* parent
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setFont(textFont(12, QFont::DemiBold));
+    header->setStyleSheet(
+        QStringLiteral("QHeaderView { background: transparent; }"
+                       "QHeaderView::section { background: transparent; color: rgba(255,255,255,140);"
+                       " border: none; border-bottom: 1px solid rgba(255,255,255,36);"
+                       " padding: 3px 0px 4px 6px; }"));
     header->setMinimumSectionSize(sizeWidth);
     header->setSectionResizeMode(ArchiveRowsModel::nameColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(ArchiveRowsModel::sizeColumn, QHeaderView::Fixed);

@@ -168,6 +168,7 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
     detailKind_ = label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()});
     selectedColumn->addWidget(detailPath_);
     selectedColumn->addWidget(detailKind_);
+    selectedColumn->addStretch();
     hint_ = caption({});
     detail_->addWidget(hint_);
     detail_->addWidget(selectedPage);

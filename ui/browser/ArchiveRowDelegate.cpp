@@ -53,7 +53,7 @@ void ArchiveRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         }
         painter->setClipRect(option.rect);
         QColor fill = GlassPalette::goldOrange();
-        fill.setAlphaF(option.state.testFlag(QStyle::State_Active) ? 0.55f : 0.32f);
+        fill.setAlphaF(option.state.testFlag(QStyle::State_Active) ? 0.42f : 0.26f);
         painter->fillPath(continuousRoundedRect(band, radius), fill);
         painter->setClipping(false);
     }
@@ -77,9 +77,9 @@ void ArchiveRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                               selected ? GlassPalette::primaryText() : GlassPalette::secondaryText());
         }
     } else {
-        painter->setFont(textFont(TextStyle::body));
+        painter->setFont(textFont(TextStyle::callout));
         painter->setPen(selected ? GlassPalette::primaryText() : GlassPalette::secondaryText());
-        const QRect area = option.rect.adjusted(6, 0, -4, 0);
+        const QRect area = option.rect.adjusted(6, 0, -2, 0);
         painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
                           painter->fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
     }

@@ -23,6 +23,10 @@ QString extension(const ArchiveEntry& entry) {
     return dot > 0 && dot + 1 < name.size() ? name.mid(dot + 1) : QString();
 }
 
+QLocale locale(const QString& language) {
+    return QLocale(language == QStringLiteral("en") ? QLocale::English : QLocale::German);
+}
+
 std::optional<QMimeType> mimeType(const ArchiveEntry& entry) {
     const QString ext = extension(entry);
     if (ext.isEmpty()) {
@@ -49,8 +53,16 @@ QIcon themed(const QStringList& names, const QString& symbol) {
 
 QString typeLabel(const ArchiveEntry& entry, const ArchiveModel& model) {
     const std::optional<QMimeType> type = mimeType(entry);
-    if (type && !type->comment().isEmpty()) {
-        return type->comment();
+    if (type) {
+        // The database describes types in the default locale's language;
+        // the interface's language may differ from the system's.
+        const QLocale previous;
+        QLocale::setDefault(locale(QString::fromStdString(model.language.get())));
+        const QString comment = type->comment();
+        QLocale::setDefault(previous);
+        if (!comment.isEmpty()) {
+            return comment;
+        }
     }
     return QString::fromStdString(model.tr("Datei"));
 }
@@ -82,8 +94,7 @@ QString sizeText(const ArchiveEntry& entry, const QString& language) {
     }
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<qint64>::max());
     const auto bytes = static_cast<qint64>(std::min(*entry.size, largest));
-    return QLocale(language == QStringLiteral("en") ? QLocale::English : QLocale::German)
-        .formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    return locale(language).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 QString modifiedText(const ArchiveEntry& entry) {
