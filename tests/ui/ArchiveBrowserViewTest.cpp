@@ -345,6 +345,27 @@ private Q_SLOTS:
         }
         QCOMPARE(browser.view->rows().size(), std::size_t{160}); // the numbers below 30000 holding 123
     }
+
+    void aNewListingDuringASearchIsShownNotTheOldOne() {
+        const auto listing = [](const std::string& stem) {
+            std::vector<ArchiveEntry> entries;
+            for (int index = 0; index < 30000; ++index) {
+                entries.push_back(file(stem + std::to_string(index)));
+            }
+            return entries;
+        };
+        Browser browser(listing("alt"));
+        browser.view->setSearch("9");
+        QVERIFY(browser.view->rowsPending());
+        // The worker may be reading the old listing right now.
+        browser.model().archiveEntries.set(listing("neu"));
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.view->rowsPending(), 60000);
+        QCOMPARE(browser.view->search(), "9");
+        QVERIFY(!browser.view->rows().empty());
+        for (std::size_t row = 0; row < browser.view->rows().size(); ++row) {
+            QVERIFY(browser.view->rows()[row].path.starts_with("neu"));
+        }
+    }
 };
 
 QTEST_MAIN(ArchiveBrowserViewTest)

@@ -175,6 +175,13 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
     stack->addWidget(detail_);
 
     listed_ = model_->listedArchive.get();
+    // The listing is announced before it is replaced: that is the moment to
+    // stop any worker that is reading it.
+    observation_ = model_->observers().observe([this](std::string_view property) {
+        if (property == "archiveEntries") {
+            holdQueries();
+        }
+    });
     connect(binding_, &ModelBinding::changed, this, &ArchiveBrowserView::refresh);
     readEntries();
     applyTexts();
@@ -182,9 +189,17 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
 }
 
 ArchiveBrowserView::~ArchiveBrowserView() {
+    model_->observers().unobserve(observation_);
+    holdQueries();
+}
+
+void ArchiveBrowserView::holdQueries() {
     if (stop_) {
         stop_->store(true);
     }
+    // Waits for a worker that is reading the listing now; later ones see
+    // the stop and leave it alone.
+    const std::lock_guard wait(*reading_);
 }
 
 const BrowserRows& ArchiveBrowserView::rows() const {
@@ -213,8 +228,11 @@ void ArchiveBrowserView::refresh(const ChangedProperties& changed) {
 }
 
 void ArchiveBrowserView::readEntries() {
-    // One copy per listing, shared with the threads that answer searches.
-    entries_ = std::make_shared<const BrowserRows::Entries>(model_->archiveEntries.get());
+    // The model's own listing, never copied and not owned: workers read it
+    // only while it cannot change or go (see holdQueries), so none of them
+    // ever holds the model, which must end on the main thread.
+    entries_ = std::shared_ptr<const BrowserRows::Entries>(std::shared_ptr<const BrowserRows::Entries>(),
+                                                           &model_->archiveEntries.get());
     fileCount_ = static_cast<std::size_t>(std::count_if(
         entries_->begin(), entries_->end(), [](const ArchiveEntry& entry) { return !entry.isDirectory; }));
 }
@@ -296,10 +314,11 @@ void ArchiveBrowserView::requery() {
     pending_ = true;
     stop_ = std::make_shared<std::atomic<bool>>(false);
     QPointer<ArchiveBrowserView> guard(this);
-    queryPool().start([guard, generation = generation_, stop = stop_, entries = entries_, folder = folder_,
-                       search = search_] {
+    queryPool().start([guard, generation = generation_, stop = stop_, reading = reading_, entries = entries_,
+                       folder = folder_, search = search_] {
+        const std::lock_guard hold(*reading);
         if (stop->load()) {
-            return; // a newer question came before this one started
+            return; // a newer question or a new listing came first
         }
         std::optional<BrowserRows> answer = BrowserRows::query(entries, folder, search, stop.get());
         if (!answer) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -96,6 +97,7 @@ private:
     void tableSelectionChanged();
     void dragRow(std::size_t row, QPoint hotSpot);
     void showDefaultAlert(const AlertContent& content);
+    void holdQueries();
 
     std::shared_ptr<ArchiveModel> model_;
     ModelBinding* binding_;
@@ -109,6 +111,9 @@ private:
 
     std::uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<bool>> stop_;
+    // Held by the worker while it reads the model's listing.
+    std::shared_ptr<std::mutex> reading_ = std::make_shared<std::mutex>();
+    std::size_t observation_ = 0;
     bool pending_ = false;
     bool showingRows_ = false;
 
