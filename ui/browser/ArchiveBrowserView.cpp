@@ -77,6 +77,7 @@ std::string upFrom(const std::string& folder) {
 
 ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), binding_(new ModelBinding(model_, this)) {
+    // Always a copy, whatever the modifier keys.
     runDrag = [](QDrag& drag) { drag.exec(Qt::CopyAction, Qt::CopyAction); };
     showAlert = [this](const AlertContent& content) { showDefaultAlert(content); };
 
@@ -473,12 +474,15 @@ void ArchiveBrowserView::dragRow(std::size_t row, QPoint hotSpot) {
         return;
     }
     const QIcon icon = EntryKind::icon(rows()[row]);
-    QDrag drag(table_);
-    drag.setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
-    drag.setHotSpot(hotSpot);
-    drag.setMimeData(data.release()); // the drag owns it from here
+    // Qt deletes a drag once the platform is done with it, which on X11 is
+    // after exec() has returned, when the target fetches the file list.  The
+    // parent only collects drags that never ran.
+    auto* drag = new QDrag(table_);
+    drag->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
+    drag->setHotSpot(hotSpot);
+    drag->setMimeData(data.release()); // the drag owns it from here
     if (runDrag) {
-        runDrag(drag);
+        runDrag(*drag);
     }
 }
 

@@ -127,6 +127,12 @@ fs::path holding() {
     std::optional<fs::path>& folder = holdingFolder();
     if (!folder) {
         folder = ArchivePromiseExport::makePrivateFolder();
+        // Drop targets copy after the drop has ended; the folder stays for
+        // them until the application ends.
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                             [] { removeHolding(); });
+        }
     }
     return *folder;
 }
