@@ -6,6 +6,7 @@
 #include "ui/browser/ArchiveDragData.h"
 #include "ui/browser/ArchiveDragFailure.h"
 #include "ui/browser/ArchiveRowsModel.h"
+#include "ui/browser/ElidedLabel.h"
 #include "ui/browser/EntryKind.h"
 #include "ui/browser/SymbolGlyph.h"
 #include "ui/components/CompatibleGlassButton.h"
