@@ -1,0 +1,294 @@
+// Dragging entries out of the browser with the real engine on archives the
+// test makes: the refusals, the private folder, links that lead out of the
+// extraction, folders copied whole, and a drop that reads the file list.
+#include "PreviewModel.h"
+#include "engine/ArchiveFailure.h"
+#include "support/PrivateTmpDir.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "ui/browser/ArchiveBrowserTable.h"
+#include "ui/browser/ArchiveBrowserView.h"
+#include "ui/browser/ArchiveDragData.h"
+#include "ui/browser/ArchivePromiseExport.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+using namespace loomia;
+using namespace loomia::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path resources = LOOMIA_TEST_RESOURCES;
+
+// The private drag folders in the (private) temporary directory.
+std::vector<fs::path> dragFolders() {
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& item : fs::directory_iterator(fs::temp_directory_path())) {
+        if (item.path().filename().string().starts_with("Loomia-drag-")) {
+            found.push_back(item.path());
+        }
+    }
+    return found;
+}
+
+ArchiveEntry entryAt(std::string path, bool directory = false) {
+    ArchiveEntry entry("x", directory, std::nullopt);
+    entry.path = std::move(path); // exactly as given, not normalised
+    return entry;
+}
+
+// The message of the ArchiveFailure a call throws, or "" when it succeeds.
+template <class Call> std::string failureOf(Call call) {
+    try {
+        call();
+    } catch (const ArchiveFailure& failure) {
+        return failure.message();
+    }
+    return {};
+}
+
+// A widget that takes drops of file lists, as a file manager would.
+class DropTarget : public QWidget {
+public:
+    QList<QUrl> urls;
+    QByteArray mimeData;
+    void dropEvent(QDropEvent* event) override {
+        urls = event->mimeData()->urls();
+        mimeData = event->mimeData()->data("text/uri-list");
+        event->acceptProposedAction();
+    }
+};
+
+} // namespace
+
+class ArchiveDragOutTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> home_;
+    std::unique_ptr<PrivateTmpDir> tmp_;
+    fs::path archive_;
+    fs::path outside_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        home_ = std::make_unique<TempDir>();
+        fs::create_directory(*home_ / "tmp");
+        tmp_ = std::make_unique<PrivateTmpDir>(*home_ / "tmp");
+        QVERIFY(fs::exists(resources / "Tools/system/tar"));
+
+        // docs/ with a nested folder, a file at the top, and links: one that
+        // leads out of the extraction and one that stays inside.
+        const fs::path source = *home_ / "source";
+        outside_ = *home_ / "outside";
+        fs::create_directories(source / "docs/sub");
+        fs::create_directories(outside_);
+        writeFile(outside_ / "secret.txt", "outside");
+        writeFile(source / "top.txt", "top");
+        writeFile(source / "docs/readme.txt", "readme");
+        writeFile(source / "docs/sub/deep.txt", "deep");
+        fs::create_symlink(outside_, source / "out");
+        fs::create_symlink("readme.txt", source / "docs/inner");
+        archive_ = *home_ / "Sammlung.tar";
+        const ProgramResult made =
+            runProgram(findProgram("bsdtar"),
+                       {"-cf", archive_.string(), "-C", source.string(), "top.txt", "docs", "out"});
+        QCOMPARE(made.status, 0);
+    }
+
+    void cleanupTestCase() {
+        tmp_.reset();
+        home_.reset();
+    }
+
+    void init() { QVERIFY(dragFolders().empty()); }
+
+    void aFileIsExtractedAndThePrivateFolderGoes() {
+        const TempDir target;
+        ArchivePromiseExport::write(archive_, entryAt("top.txt"), resources, "", target / "top.txt");
+        QCOMPARE(readFile(target / "top.txt"), std::string("top"));
+        QVERIFY(dragFolders().empty());
+    }
+
+    void aFolderIsCopiedWholeWithItsInnerLinksAsLinks() {
+        const TempDir target;
+        ArchivePromiseExport::write(archive_, entryAt("docs", true), resources, "", target / "docs");
+        QCOMPARE(readFile(target / "docs/readme.txt"), std::string("readme"));
+        QCOMPARE(readFile(target / "docs/sub/deep.txt"), std::string("deep"));
+        QVERIFY(fs::is_symlink(target / "docs/inner"));
+        QCOMPARE(fs::read_symlink(target / "docs/inner"), fs::path("readme.txt"));
+        QVERIFY(dragFolders().empty());
+    }
+
+    void unsafePathsAreRefusedBeforeAnythingHappens() {
+        const TempDir target;
+        for (const std::string& path : std::vector<std::string>{
+                 "/etc/passwd", "../top.txt", "docs/../top.txt", "./top.txt", "docs/./readme.txt", "docs/..",
+                 std::string("top.txt\0x", 9), "", "/"}) {
+            QCOMPARE(failureOf([&] {
+                         ArchivePromiseExport::write(archive_, entryAt(path), resources, "", target / "x");
+                     }),
+                     std::string("Ungültiger Pfad im Archiv."));
+            QVERIFY(!fs::exists(fs::symlink_status(target / "x")));
+            QVERIFY(dragFolders().empty());
+        }
+    }
+
+    void anExistingDestinationIsLeftAlone() {
+        const TempDir target;
+        writeFile(target / "top.txt", "mine");
+        fs::create_directory(target / "docs");
+        fs::create_symlink(target / "nowhere", target / "dangling");
+        for (const std::string name : {"top.txt", "docs", "dangling"}) {
+            QCOMPARE(failureOf([&] {
+                         ArchivePromiseExport::write(archive_, entryAt(name == "docs" ? "docs" : "top.txt"),
+                                                     resources, "", target / name);
+                     }),
+                     std::string("Die Zieldatei ist bereits vorhanden."));
+            QVERIFY(dragFolders().empty());
+        }
+        QCOMPARE(readFile(target / "top.txt"), std::string("mine"));
+        QVERIFY(fs::is_empty(target / "docs"));
+        QVERIFY(!fs::exists(target / "nowhere"));
+    }
+
+    void entriesThatAreMissingOrLeadOutsideAreRefused() {
+        const TempDir target;
+        for (const std::string path : {"out", "out/secret.txt", "missing.txt", "docs/missing"}) {
+            QCOMPARE(failureOf([&] {
+                         ArchivePromiseExport::write(archive_, entryAt(path), resources, "", target / "x");
+                     }),
+                     std::string("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
+            QVERIFY(!fs::exists(fs::symlink_status(target / "x")));
+            QVERIFY(dragFolders().empty());
+        }
+        QCOMPARE(readFile(outside_ / "secret.txt"), std::string("outside"));
+    }
+
+    void aFailingExtractionLeavesNothing() {
+        const TempDir target;
+        const fs::path broken = target / "kaputt.tar";
+        writeFile(broken, std::string(2000, 'x'));
+        bool threw = false;
+        try {
+            ArchivePromiseExport::write(broken, entryAt("top.txt"), resources, "", target / "top.txt");
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        QVERIFY(threw);
+        QVERIFY(!fs::exists(target / "top.txt"));
+        QVERIFY(dragFolders().empty());
+    }
+
+    void thePrivateFolderIsOnlyTheOwners() {
+        const fs::path folder = ArchivePromiseExport::makePrivateFolder();
+        struct stat info {};
+        QCOMPARE(::stat(folder.c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0700u);
+        QVERIFY(folder.filename().string().starts_with("Loomia-drag-"));
+        fs::remove(folder);
+    }
+
+    void aDropReadsTheFileListAndFindsTheFile() {
+        PreviewModel preview(resources);
+        ArchiveModel& model = *preview.model();
+        model.listedArchive.set(archive_);
+        model.archiveEntries.set({ArchiveEntry("top.txt", false, 3, {}, "a"),
+                                  ArchiveEntry("docs", true, std::nullopt, {}, "b"),
+                                  ArchiveEntry("gone.txt", false, 3, {}, "c")});
+        ArchiveBrowserView view(preview.model());
+        std::vector<AlertContent> alerts;
+        view.showAlert = [&](const AlertContent& content) { alerts.push_back(content); };
+        DropTarget target;
+        target.setAcceptDrops(true);
+
+        // The drag runs a drop on the test's widget, as a file manager would.
+        std::size_t foldersAtDrag = 0;
+        const auto dropOnTarget = [&](std::size_t row) {
+            target.urls.clear();
+            view.runDrag = [&](QDrag& drag) {
+                foldersAtDrag = dragFolders().size();
+                QDropEvent drop(QPointF(5, 5), Qt::CopyAction, drag.mimeData(), Qt::LeftButton,
+                                Qt::NoModifier);
+                // Straight to the widget, as the window system's drop would arrive.
+                static_cast<QObject&>(target).event(&drop);
+            };
+            // The drag as the table starts it.
+            view.table()->startDrag(row, QPoint());
+        };
+        const auto rowOf = [&](const std::string& path) {
+            for (std::size_t row = 0; row < view.rows().size(); ++row) {
+                if (view.rows()[row].path == path) {
+                    return row;
+                }
+            }
+            return std::size_t{99};
+        };
+
+        dropOnTarget(rowOf("top.txt"));
+        QCOMPARE(foldersAtDrag, std::size_t{0}); // nothing extracted before the drop asked
+        QCOMPARE(target.urls.size(), 1);
+        QCOMPARE(QString::fromUtf8(target.mimeData),
+                 target.urls.front().toString(QUrl::FullyEncoded) + "\r\n");
+        const fs::path dropped = target.urls.front().toLocalFile().toStdString();
+        QCOMPARE(dropped.filename(), fs::path("top.txt"));
+        QCOMPARE(readFile(dropped), std::string("top"));
+        QVERIFY(alerts.empty());
+
+        // The extracted file stays for the target until the application quits.
+        const std::vector<fs::path> held = dragFolders();
+        QCOMPARE(held.size(), std::size_t{1});
+        QVERIFY(dropped.string().starts_with(held.front().string() + "/"));
+
+        dropOnTarget(rowOf("gone.txt"));
+        QVERIFY(target.urls.isEmpty());
+        QTRY_COMPARE(alerts.size(), std::size_t{1});
+        QCOMPARE(alerts.front().message, std::string("Entpacken unterbrochen"));
+        QCOMPARE(alerts.front().informative,
+                 std::string("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
+        QCOMPARE(model.error.get(), std::optional<std::string>(
+                                        "Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
+
+        ArchiveDragFolders::removeHolding();
+        QVERIFY(dragFolders().empty());
+    }
+
+    void theFailureHandlerSpeaksTheInterfaceLanguage() {
+        PreviewModel preview(resources);
+        preview.model()->language.set("en");
+        preview.model()->listedArchive.set(archive_);
+        preview.model()->archiveEntries.set({ArchiveEntry("gone.txt", false, 3, {}, "c")});
+        ArchiveBrowserView view(preview.model());
+        std::vector<AlertContent> alerts;
+        view.showAlert = [&](const AlertContent& content) { alerts.push_back(content); };
+        std::unique_ptr<ArchiveDragData> data = view.dragData(0);
+        QVERIFY(data);
+        QVERIFY(data->urls().isEmpty());
+        QTRY_COMPARE(alerts.size(), std::size_t{1});
+        QCOMPARE(alerts.front().message, std::string("Extraction interrupted"));
+        QCOMPARE(alerts.front().informative, std::string("The archive entry could not be read safely."));
+        ArchiveDragFolders::removeHolding();
+    }
+
+    void foldersOfEarlierRunsGoAtStart() {
+        const fs::path stale = fs::temp_directory_path() / "Loomia-drag-1234";
+        fs::create_directories(stale / "a/b");
+        writeFile(stale / "a/b/c.txt", "old");
+        fs::permissions(stale / "a/b", fs::perms::owner_read | fs::perms::owner_exec);
+        const fs::path other = fs::temp_directory_path() / "Loomia-other";
+        fs::create_directory(other);
+        ArchiveDragFolders::removeStale();
+        QVERIFY(dragFolders().empty());
+        QVERIFY(fs::exists(other));
+        fs::remove(other);
+    }
+};
+
+QTEST_MAIN(ArchiveDragOutTest)
+#include "ArchiveDragOutTest.moc"

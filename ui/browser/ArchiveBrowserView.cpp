@@ -1,0 +1,504 @@
+#include "ui/browser/ArchiveBrowserView.h"
+
+#include "model/ArchiveModel.h"
+#include "ui/binding/ModelBinding.h"
+#include "ui/browser/ArchiveBrowserTable.h"
+#include "ui/browser/ArchiveDragData.h"
+#include "ui/browser/ArchiveDragFailure.h"
+#include "ui/browser/ArchiveRowsModel.h"
+#include "ui/browser/ElidedLabel.h"
+#include "ui/browser/EntryKind.h"
+#include "ui/browser/SymbolGlyph.h"
+#include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/WorkCard.h"
+#include "ui/layout/Layouts.h"
+#include "ui/style/GlassPalette.h"
+#include "ui/style/SymbolIcon.h"
+
+#include <QCoreApplication>
+#include <QDrag>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace loomia {
+
+namespace {
+
+constexpr int navigationHeight = 24;
+
+// Searches of big listings run here, one at a time, so a burst of typing
+// never keeps several cores busy with answers nobody will see.
+QThreadPool& queryPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(qApp);
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+CompatibleGlassButton* navigationButton(const QString& symbol) {
+    auto* button = new CompatibleGlassButton;
+    button->setIcon(SymbolIcon::icon(symbol, GlassPalette::primaryText()));
+    button->setIconSize(QSize(12, 12));
+    button->setFixedSize(34, navigationHeight);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+std::string upFrom(const std::string& folder) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= folder.size()) {
+        const std::size_t end = std::min(folder.find('/', start), folder.size());
+        if (end > start) {
+            pieces.push_back(folder.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (!pieces.empty()) {
+        pieces.pop_back();
+    }
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        joined += (joined.empty() ? "" : "/") + piece;
+    }
+    return joined;
+}
+
+} // namespace
+
+ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), binding_(new ModelBinding(model_, this)) {
+    // Always a copy, whatever the modifier keys.
+    runDrag = [](QDrag& drag) { drag.exec(Qt::CopyAction, Qt::CopyAction); };
+    showAlert = [this](const AlertContent& content) { showDefaultAlert(content); };
+
+    auto* card = new WorkCard(this, 18);
+    column(this, 0)->addWidget(card);
+    QVBoxLayout* stack = column(card, 12, QMargins(16, 16, 16, 16));
+
+    // Header: title with its symbol, and the archive's file count.
+    QHBoxLayout* header = row(stack, 6);
+    header->addWidget(
+        new SymbolGlyph(QStringLiteral("folder.badge.gearshape"), 16, GlassPalette::primaryText()));
+    headerTitle_ = label({}, LabelStyle{.style = TextStyle::headline});
+    header->addWidget(headerTitle_);
+    header->addStretch();
+    count_ = label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()});
+    header->addWidget(count_);
+
+    // Search field.
+    auto* searchCard = new WorkCard(nullptr, 10);
+    stack->addWidget(searchCard);
+    QHBoxLayout* searchRow = row(searchCard, 8, QMargins(9, 9, 9, 9));
+    searchRow->addWidget(
+        new SymbolGlyph(QStringLiteral("magnifyingglass"), 14, GlassPalette::secondaryText()));
+    searchField_ = new QLineEdit;
+    searchField_->setFrame(false);
+    searchField_->setFont(textFont(TextStyle::body));
+    searchField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette fieldPalette = searchField_->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    fieldPalette.setColor(QPalette::Text, GlassPalette::primaryText());
+    fieldPalette.setColor(QPalette::PlaceholderText, GlassPalette::secondaryText());
+    searchField_->setPalette(fieldPalette);
+    searchRow->addWidget(searchField_, 1);
+    clear_ = new QToolButton;
+    clear_->setAutoRaise(true);
+    clear_->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill"), GlassPalette::secondaryText()));
+    clear_->setIconSize(QSize(14, 14));
+    clear_->setFixedSize(18, 18);
+    clear_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    clear_->setCursor(Qt::ArrowCursor);
+    clear_->hide();
+    searchRow->addWidget(clear_);
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
+    connect(clear_, &QToolButton::clicked, this, [this] { setSearch({}); });
+
+    // Navigation bar.
+    QHBoxLayout* navigation = row(stack, 8);
+    up_ = navigationButton(QStringLiteral("chevron.left"));
+    root_ = navigationButton(QStringLiteral("archivebox"));
+    title_ = new ElidedLabel(textFont(TextStyle::callout), GlassPalette::primaryText());
+    navigation->addWidget(up_);
+    navigation->addWidget(root_);
+    navigation->addWidget(title_, 1);
+    connect(up_, &QPushButton::clicked, this, &ArchiveBrowserView::goUp);
+    connect(root_, &QPushButton::clicked, this, &ArchiveBrowserView::goToRoot);
+
+    // Contents: the table, or the text of an empty archive or search.
+    contents_ = new QStackedWidget;
+    contents_->setMinimumHeight(140);
+    contents_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* emptyPage = new QWidget;
+    QVBoxLayout* emptyColumn = column(emptyPage, 10);
+    emptyColumn->addStretch();
+    auto* folderSymbol = new SymbolGlyph(QStringLiteral("folder"), 36, GlassPalette::secondaryText());
+    emptyColumn->addWidget(folderSymbol, 0, Qt::AlignHCenter);
+    empty_ = label({}, LabelStyle{.style = TextStyle::title2, .wrap = true, .alignment = Qt::AlignCenter});
+    emptyColumn->addWidget(empty_);
+    emptyColumn->addStretch();
+    rowsModel_ = new ArchiveRowsModel(this);
+    table_ = new ArchiveBrowserTable(rowsModel_);
+    contents_->addWidget(emptyPage);
+    contents_->addWidget(table_);
+    stack->addWidget(contents_, 1);
+    connect(table_, &ArchiveBrowserTable::openRequested, this, [this](std::size_t row) {
+        if (row < rows().size()) {
+            openFolder(rows()[row]);
+        }
+    });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ArchiveBrowserView::tableSelectionChanged);
+    table_->startDrag = [this](std::size_t row, QPoint hotSpot) { dragRow(row, hotSpot); };
+
+    // Detail line.
+    detail_ = new QStackedWidget;
+    auto* selectedPage = new QWidget;
+    QVBoxLayout* selectedColumn = column(selectedPage, 4);
+    detailPath_ = label({}, LabelStyle{.style = TextStyle::caption});
+    detailPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    detailKind_ = label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()});
+    selectedColumn->addWidget(detailPath_);
+    selectedColumn->addWidget(detailKind_);
+    selectedColumn->addStretch();
+    hint_ = caption({});
+    detail_->addWidget(hint_);
+    detail_->addWidget(selectedPage);
+    stack->addWidget(detail_);
+
+    listed_ = model_->listedArchive.get();
+    // The listing is announced before it is replaced: that is the moment to
+    // stop any worker that is reading it.
+    observation_ = model_->observers().observe([this](std::string_view property) {
+        if (property == "archiveEntries") {
+            holdQueries();
+        }
+    });
+    connect(binding_, &ModelBinding::changed, this, &ArchiveBrowserView::refresh);
+    readEntries();
+    applyTexts();
+    requery();
+}
+
+ArchiveBrowserView::~ArchiveBrowserView() {
+    model_->observers().unobserve(observation_);
+    holdQueries();
+}
+
+void ArchiveBrowserView::holdQueries() {
+    if (stop_) {
+        stop_->store(true);
+    }
+    // Waits for a worker that is reading the listing now; later ones see
+    // the stop and leave it alone.
+    const std::lock_guard wait(*reading_);
+}
+
+const BrowserRows& ArchiveBrowserView::rows() const {
+    return rowsModel_->rows();
+}
+
+void ArchiveBrowserView::refresh(const ChangedProperties& changed) {
+    bool again = false;
+    if (changed.contains("archiveEntries")) {
+        readEntries();
+        again = true;
+    }
+    if (changed.contains("listedArchive") && model_->listedArchive.get() != listed_) {
+        listed_ = model_->listedArchive.get();
+        resetPlace();
+        again = true;
+    }
+    if (changed.contains("language")) {
+        applyTexts();
+    }
+    if (again) {
+        requery();
+    } else {
+        showState();
+    }
+}
+
+void ArchiveBrowserView::readEntries() {
+    // The model's own listing, never copied and not owned: workers read it
+    // only while it cannot change or go (see holdQueries), so none of them
+    // ever holds the model, which must end on the main thread.
+    entries_ = std::shared_ptr<const BrowserRows::Entries>(std::shared_ptr<const BrowserRows::Entries>(),
+                                                           &model_->archiveEntries.get());
+    fileCount_ = static_cast<std::size_t>(std::count_if(
+        entries_->begin(), entries_->end(), [](const ArchiveEntry& entry) { return !entry.isDirectory; }));
+}
+
+void ArchiveBrowserView::applyTexts() {
+    const auto tr = [this](const char* german) { return QString::fromStdString(model_->tr(german)); };
+    headerTitle_->setText(tr("Archivinhalt"));
+    searchField_->setPlaceholderText(tr("Im Archiv suchen …"));
+    up_->setToolTip(tr("Eine Ebene zurück"));
+    root_->setToolTip(tr("Archivwurzel"));
+    hint_->setText(
+        tr("Ordner per Doppelklick oder über den Pfeil öffnen. Dateien oder Ordner auf den Desktop "
+           "oder in einen Finder-Ordner ziehen, um sie zu entpacken."));
+    rowsModel_->setTexts({tr("Name"), tr("Größe"), tr("Geändert")},
+                         QString::fromStdString(model_->language.get()));
+    table_->setHelpTexts(tr("In einen Finder-Ordner ziehen, um diesen Eintrag zu entpacken."),
+                         tr("Ordner öffnen"));
+    showState();
+}
+
+void ArchiveBrowserView::resetPlace() {
+    folder_.clear();
+    search_.clear();
+    selection_.reset();
+    const QSignalBlocker blocker(searchField_);
+    searchField_->clear();
+}
+
+void ArchiveBrowserView::openFolder(const ArchiveEntry& entry) {
+    if (!entry.isDirectory) {
+        return;
+    }
+    folder_ = entry.path;
+    search_.clear();
+    selection_.reset();
+    {
+        const QSignalBlocker blocker(searchField_);
+        searchField_->clear();
+    }
+    requery();
+}
+
+void ArchiveBrowserView::goUp() {
+    folder_ = upFrom(folder_);
+    selection_.reset();
+    requery();
+}
+
+void ArchiveBrowserView::goToRoot() {
+    resetPlace();
+    requery();
+}
+
+void ArchiveBrowserView::setSearch(const QString& text) {
+    const std::string search = text.toStdString();
+    if (searchField_->text() != text) {
+        const QSignalBlocker blocker(searchField_);
+        searchField_->setText(text);
+    }
+    if (search == search_) {
+        return;
+    }
+    search_ = search;
+    requery();
+}
+
+void ArchiveBrowserView::requery() {
+    ++generation_;
+    if (stop_) {
+        stop_->store(true);
+        stop_.reset();
+    }
+    showState(); // title, buttons and clear button follow at once
+    if (entries_->size() <= immediateRows) {
+        pending_ = false;
+        showRows(*BrowserRows::query(entries_, folder_, search_));
+        return;
+    }
+    pending_ = true;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    QPointer<ArchiveBrowserView> guard(this);
+    queryPool().start([guard, generation = generation_, stop = stop_, reading = reading_, entries = entries_,
+                       folder = folder_, search = search_] {
+        const std::lock_guard hold(*reading);
+        if (stop->load()) {
+            return; // a newer question or a new listing came first
+        }
+        std::optional<BrowserRows> answer = BrowserRows::query(entries, folder, search, stop.get());
+        if (!answer) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, generation, answer = std::move(*answer)] {
+                if (guard && guard->generation_ == generation) {
+                    guard->pending_ = false;
+                    guard->showRows(answer);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ArchiveBrowserView::showRows(BrowserRows rows) {
+    showingRows_ = true;
+    {
+        const QSignalBlocker blocker(table_->selectionModel());
+        rowsModel_->setRows(std::move(rows));
+        if (selection_) {
+            if (const std::optional<std::size_t> row = rowsModel_->rows().find(*selection_)) {
+                table_->selectRow(static_cast<int>(*row));
+            }
+        }
+    }
+    table_->viewport()->update();
+    showingRows_ = false;
+    showState();
+    Q_EMIT rowsChanged();
+}
+
+void ArchiveBrowserView::showState() {
+    count_->setText(QString::number(fileCount_) +
+                    (model_->language.get() == "en" ? QStringLiteral(" files") : QStringLiteral(" Dateien")));
+    clear_->setVisible(!search_.empty());
+    up_->setEnabled(!folder_.empty() && search_.empty());
+    title_->setText(titleText());
+
+    const bool none = rows().empty() && !pending_;
+    if (none) {
+        empty_->setText(QString::fromStdString(
+            model_->tr(entries_->empty() ? "Dieses Archiv ist leer." : "Keine passenden Einträge.")));
+    }
+    contents_->setCurrentIndex(none ? 0 : 1);
+    showDetail();
+}
+
+QString ArchiveBrowserView::titleText() const {
+    if (!search_.empty()) {
+        return QString::fromStdString(model_->tr("Suchergebnisse"));
+    }
+    if (!folder_.empty()) {
+        return QString::fromStdString(folder_);
+    }
+    const std::optional<std::filesystem::path>& listed = model_->listedArchive.get();
+    return listed ? QString::fromStdString(listed->filename().string()) : QString();
+}
+
+QString ArchiveBrowserView::countText() const {
+    return count_->text();
+}
+
+QString ArchiveBrowserView::emptyText() const {
+    return contents_->currentIndex() == 0 ? empty_->text() : QString();
+}
+
+std::optional<ArchiveEntry> ArchiveBrowserView::selected() const {
+    if (!selection_) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> row = rows().find(*selection_);
+    return row ? std::optional<ArchiveEntry>(rows()[*row]) : std::nullopt;
+}
+
+void ArchiveBrowserView::select(const std::string& id) {
+    selection_ = id;
+    const QSignalBlocker blocker(table_->selectionModel());
+    if (const std::optional<std::size_t> row = rows().find(id)) {
+        table_->selectRow(static_cast<int>(*row));
+    } else {
+        table_->clearSelection();
+    }
+    showDetail();
+}
+
+void ArchiveBrowserView::tableSelectionChanged() {
+    if (showingRows_) {
+        return;
+    }
+    const QModelIndexList chosen = table_->selectionModel()->selectedRows();
+    if (chosen.isEmpty()) {
+        selection_.reset();
+    } else {
+        selection_ = rows()[static_cast<std::size_t>(chosen.front().row())].id;
+    }
+    showDetail();
+}
+
+void ArchiveBrowserView::showDetail() {
+    const std::optional<ArchiveEntry> entry = selected();
+    if (!entry) {
+        detail_->setCurrentIndex(0);
+        return;
+    }
+    detailPath_->setText(QString::fromStdString(entry->path));
+    detailKind_->setText(
+        entry->isDirectory ? QString::fromStdString(model_->tr("Ordner"))
+                           : EntryKind::typeLabel(*entry, *model_) + QStringLiteral(" · ") +
+                                 EntryKind::sizeText(*entry, QString::fromStdString(model_->language.get())));
+    detail_->setCurrentIndex(1);
+}
+
+QString ArchiveBrowserView::detailPath() const {
+    return detail_->currentIndex() == 1 ? detailPath_->text() : QString();
+}
+
+QString ArchiveBrowserView::detailKind() const {
+    return detail_->currentIndex() == 1 ? detailKind_->text() : QString();
+}
+
+QString ArchiveBrowserView::hintText() const {
+    return detail_->currentIndex() == 0 ? hint_->text() : QString();
+}
+
+std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) const {
+    const std::optional<std::filesystem::path>& archive = model_->listedArchive.get();
+    const std::optional<std::filesystem::path>& resources = model_->resourceURLForDrag();
+    if (row >= rows().size() || !archive || !resources) {
+        return nullptr;
+    }
+    QPointer<const ArchiveBrowserView> view(this);
+    return std::make_unique<ArchiveDragData>(ArchiveDragSource{
+        .archive = *archive,
+        .entry = rows()[row],
+        .resources = *resources,
+        .password = model_->password.get(),
+        .failure = dragFailureHandler(model_,
+                                      [view](const AlertContent& content) {
+                                          if (view && view->showAlert) {
+                                              view->showAlert(content);
+                                          }
+                                      }),
+    });
+}
+
+void ArchiveBrowserView::dragRow(std::size_t row, QPoint hotSpot) {
+    std::unique_ptr<ArchiveDragData> data = dragData(row);
+    if (!data) {
+        return;
+    }
+    const QIcon icon = EntryKind::icon(rows()[row]);
+    // Qt deletes a drag once the platform is done with it, which on X11 is
+    // after exec() has returned, when the target fetches the file list.  The
+    // parent only collects drags that never ran.
+    auto* drag = new QDrag(table_);
+    drag->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
+    drag->setHotSpot(hotSpot);
+    drag->setMimeData(data.release()); // the drag owns it from here
+    if (runDrag) {
+        runDrag(*drag);
+    }
+}
+
+void ArchiveBrowserView::showDefaultAlert(const AlertContent& content) {
+    if (openAlert_ != nullptr) {
+        return; // one alert at a time
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(content.message),
+                                QString::fromStdString(content.message), QMessageBox::Ok, window());
+    box->setInformativeText(QString::fromStdString(content.informative));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    openAlert_ = box;
+    connect(box, &QObject::destroyed, this, [this] { openAlert_ = nullptr; });
+    box->open();
+}
+
+} // namespace loomia
