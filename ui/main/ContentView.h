@@ -16,6 +16,7 @@ class ArchiveModel;
 class DesktopServices;
 class ErrorAlert;
 class LanguageSwitch;
+class SheetOverlay;
 class Sidebar;
 class WorkArea;
 
@@ -41,6 +42,8 @@ public:
     QWidget* settingsPage() const { return settingsPage_; }
     QWidget* infoPage() const { return infoPage_; }
     QWidget* modePage() const { return modePage_; }
+    // The modal sheet layer (the licences while the model asks for them).
+    SheetOverlay* sheetOverlay() const { return sheet_; }
 
 private:
     void refresh(const ChangedProperties& changed);
@@ -58,6 +61,7 @@ private:
     WorkArea* workArea_;
     ActionBar* actionBar_;
     ErrorAlert* alert_;
+    SheetOverlay* sheet_ = nullptr;
 };
 
 } // namespace loomia
