@@ -1,5 +1,9 @@
 #include "ui/components/SheetOverlay.h"
 
+#include "ui/components/GlassCard.h"
+#include "ui/style/ContinuousShape.h"
+#include "ui/style/GlassPalette.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -55,7 +59,15 @@ void SheetOverlay::place() {
 
 void SheetOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    painter.fillRect(rect(), QColor(0, 0, 0, 140));
+    if (sheet_) {
+        // Nothing is blurred here, so the sheet's translucent glass lies on an
+        // opaque ground: the page behind must not show through its texts.
+        const auto* card = qobject_cast<const GlassCard*>(sheet_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(sheet_->geometry()), card ? card->cornerRadius() : 0),
+                         GlassPalette::windowBackground());
+    }
 }
 
 void SheetOverlay::keyPressEvent(QKeyEvent* event) {

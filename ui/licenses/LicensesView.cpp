@@ -52,10 +52,13 @@ LicensesView::LicensesView(std::shared_ptr<ArchiveModel> model, std::optional<QS
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    // The list lies on the sheet's own ground, never on what is behind the sheet.
+    QPalette ground = scroll->viewport()->palette();
+    ground.setColor(QPalette::Window, GlassPalette::windowBackground());
+    scroll->viewport()->setPalette(ground);
+    scroll->viewport()->setAutoFillBackground(true);
     useOverlayScrollBars(*scroll);
     auto* page = new QWidget;
-    page->setAttribute(Qt::WA_TranslucentBackground);
     auto* list = column(page, 20, QMargins(0, 0, 12, 0));
     list->setAlignment(Qt::AlignTop);
 
@@ -104,6 +107,9 @@ LicensesView::LicensesView(std::shared_ptr<ArchiveModel> model, std::optional<QS
     selectable(text_);
     textInside->addWidget(text_);
     list->addWidget(textCard);
+    // Wrapped texts ask for their height at the narrowest width; the spare
+    // room goes below the last card, not between the rows.
+    list->addStretch(1);
 
     scroll->setWidget(page);
     stack->addWidget(scroll, 1);

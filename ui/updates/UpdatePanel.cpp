@@ -35,6 +35,7 @@ UpdatePanel::UpdatePanel(const Content& content, QWidget* parent)
     : QDialog(parent), heading_(label(content.heading, LabelStyle{.wrap = true})),
       message_(label(content.message, LabelStyle{.wrap = true})) {
     setWindowTitle(content.title);
+    setAutoFillBackground(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     auto* stack = column(this, 16, QMargins(24, 24, 24, 20));
     stack->setSizeConstraint(QLayout::SetNoConstraint);
