@@ -42,6 +42,12 @@ OrbUpdateCard::OrbUpdateCard(bool english, AppUpdates& updates, QWidget* parent)
 
     automatic_->setText(text("Automatisch nach Updates suchen", "Automatically check for updates"));
     automatic_->setFont(textFont(TextStyle::body));
+    // The box must stand out from the panel's dark fill.
+    QPalette box = automatic_->palette();
+    box.setColor(QPalette::Base, QColor(0x4a, 0x4d, 0x52));
+    box.setColor(QPalette::Text, GlassPalette::primaryText());
+    box.setColor(QPalette::WindowText, GlassPalette::primaryText());
+    automatic_->setPalette(box);
     content()->addWidget(automatic_);
     connect(automatic_, &QCheckBox::toggled, this, [this](bool on) {
         if (on != updates_.automaticChecks()) {
