@@ -102,6 +102,7 @@ private Q_SLOTS:
         QTRY_VERIFY(anyContains(texts(view), QStringLiteral("About Loomia")));
         const QStringList english = texts(view);
         QVERIFY(anyContains(english, QStringLiteral("Installed: version ")));
+        QVERIFY(anyContains(english, QStringLiteral("New in version ")));
         QVERIFY(anyContains(english, QStringLiteral("Developed by Vantly")));
         QVERIFY(anyContains(english, QStringLiteral("Copyright © 2026 Vantly")));
         QVERIFY(!anyContains(english, QStringLiteral("Über Loomia")));

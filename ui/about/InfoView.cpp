@@ -152,12 +152,13 @@ void InfoView::rebuild() {
     auto* name = label(QStringLiteral("Loomia"), LabelStyle{});
     name->setFont(textFont(36, QFont::Bold));
     names->addWidget(name);
-    names->addWidget(label(tr("Version ") + version, LabelStyle{.color = GlassPalette::secondaryText()}));
+    names->addWidget(
+        label(tr("Version " + version.toStdString()), LabelStyle{.color = GlassPalette::secondaryText()}));
     names->addWidget(label(tr("Deine Dateien. Sicher verpackt."), LabelStyle{.style = TextStyle::headline}));
     brand->addStretch();
 
     auto* news = card(stack);
-    news->addWidget(symbolTitle(tr("Neu in Version ") + version, "sparkles"));
+    news->addWidget(symbolTitle(tr("Neu in Version " + version.toStdString()), "sparkles"));
     news->addWidget(wrapping(
         tr("Packen und Entpacken haben getrennt gespeicherte Abschlussoptionen: Papierkorb, Finder, "
            "Hauptfenster "
@@ -193,8 +194,9 @@ void InfoView::rebuild() {
     auto* notice = label(qs(LicenseCatalog::copyrightNotice), LabelStyle{});
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     credits->addWidget(notice);
-    credits->addWidget(wrapping(tr("Version ") + version + QLatin1Char('\n') + tr("Intel & Apple Silicon"),
-                                TextStyle::caption, 0, true));
+    credits->addWidget(
+        wrapping(tr("Version " + version.toStdString()) + QLatin1Char('\n') + tr("Intel & Apple Silicon"),
+                 TextStyle::caption, 0, true));
 
     stack->addWidget(wrapping(tr("Diese Angaben beziehen sich auf Loomia. Die eingebundenen Archivwerkzeuge "
                                  "unterliegen ihren eigenen Lizenzen."),
