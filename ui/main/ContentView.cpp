@@ -2,13 +2,17 @@
 
 #include "model/ArchiveModel.h"
 #include "platform/qt/QtDesktopServices.h"
+#include "ui/about/InfoView.h"
 #include "ui/components/GlassBackdrop.h"
+#include "ui/components/SheetOverlay.h"
 #include "ui/layout/Layouts.h"
+#include "ui/licenses/LicensesView.h"
 #include "ui/main/ActionBar.h"
 #include "ui/main/ErrorAlert.h"
 #include "ui/main/LanguageSwitch.h"
 #include "ui/main/Sidebar.h"
 #include "ui/main/WorkArea.h"
+#include "ui/settings/MenuBarSettingsView.h"
 #include "ui/style/DarkPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
@@ -43,7 +47,7 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
       ownDesktop_(desktop ? nullptr : std::make_unique<QtDesktopServices>()),
       desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
       menuButton_(new QToolButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
-      settingsPage_(new QWidget), infoPage_(new QWidget), modePage_(new QWidget),
+      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new InfoView(model_)), modePage_(new QWidget),
       workArea_(new WorkArea(model_, desktop_)), actionBar_(new ActionBar(model_)),
       alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
@@ -83,8 +87,13 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     pages_->setAttribute(Qt::WA_TranslucentBackground);
     stack->addWidget(pages_, 1);
 
+    // The licences sheet lies over the whole window while the model asks for it.
+    sheet_ = new SheetOverlay(this);
+    connect(sheet_, &SheetOverlay::dismissed, this, [this] { model_->showLicenses.set(false); });
+
     connect(&binding_, &ModelBinding::changed, this, &ContentView::refresh);
-    refresh(ChangedProperties({QStringLiteral("language"), QStringLiteral("error")}));
+    refresh(ChangedProperties(
+        {QStringLiteral("language"), QStringLiteral("error"), QStringLiteral("showLicenses")}));
 }
 
 QWidget* ContentView::currentPage() const {
@@ -100,6 +109,15 @@ void ContentView::refresh(const ChangedProperties& changed) {
     if (changed.contains("language")) {
         languageSwitch_->setLanguage(qs(model.language.get()));
         setLocale(QLocale(qs(model.language.get())));
+    }
+    if (changed.contains("showLicenses")) {
+        if (!model.showLicenses.get()) {
+            sheet_->close();
+        } else if (!sheet_->sheet()) {
+            auto* licenses = new LicensesView(model_);
+            connect(licenses, &LicensesView::finished, this, [this] { model_->showLicenses.set(false); });
+            sheet_->present(licenses);
+        }
     }
     if (changed.any({"error", "compactMode", "language"})) {
         alert_->update();

@@ -17,6 +17,7 @@ class ArchiveModel;
 class DesktopServices;
 class ErrorAlert;
 class LanguageSwitch;
+class SheetOverlay;
 class Sidebar;
 class WorkArea;
 
@@ -44,6 +45,8 @@ public:
     QWidget* settingsPage() const { return settingsPage_; }
     QWidget* infoPage() const { return infoPage_; }
     QWidget* modePage() const { return modePage_; }
+    // The modal sheet layer (the licences while the model asks for them).
+    SheetOverlay* sheetOverlay() const { return sheet_; }
 
 private:
     void refresh(const ChangedProperties& changed);
@@ -62,6 +65,7 @@ private:
     WorkArea* workArea_;
     ActionBar* actionBar_;
     ErrorAlert* alert_;
+    SheetOverlay* sheet_ = nullptr;
 };
 
 } // namespace loomia

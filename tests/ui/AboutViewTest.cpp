@@ -1,0 +1,153 @@
+// The about page, its update card and the licences sheet in the main window.
+#include "ui/about/InfoView.h"
+
+#include "PreviewModel.h"
+#include "ui/about/OrbUpdateCard.h"
+#include "ui/components/SheetOverlay.h"
+#include "ui/licenses/LicensesView.h"
+#include "ui/main/ContentView.h"
+#define signals Q_SIGNALS
+#include "updates/AppUpdates.h"
+#undef signals
+#include "updates/HeadlessUpdateDriver.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace loomia;
+
+namespace {
+
+std::unique_ptr<AppUpdates> idleUpdates(SettingsStore& settings) {
+    return std::make_unique<AppUpdates>(AppUpdates::Environment{
+        &settings, [](SettingsStore&) { return std::make_unique<HeadlessUpdateDriver>(); }, std::nullopt});
+}
+
+QStringList texts(const QWidget& root) {
+    QStringList shown;
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        shown << label->text();
+    }
+    for (const QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+        shown << button->text();
+    }
+    return shown;
+}
+
+bool anyContains(const QStringList& list, const QString& part) {
+    return std::any_of(list.begin(), list.end(), [&](const QString& text) { return text.contains(part); });
+}
+
+} // namespace
+
+class AboutViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void checkButtonWaitsForTheUpdater() {
+        PreviewModel preview;
+        const auto updates = idleUpdates(preview.settings());
+        OrbUpdateCard card(false, *updates);
+        // Before the first report the updater cannot check.
+        QVERIFY(!card.checkButton()->isEnabled());
+        QVERIFY(card.versionLine()->text().startsWith(QStringLiteral("Installiert: Version ")));
+        QVERIFY(card.versionLine()->text().contains(QStringLiteral(" · Build ")));
+        // The updater's own first value (false) arrives through the event loop.
+        QCoreApplication::processEvents();
+        QVERIFY(!card.checkButton()->isEnabled());
+        updates->canCheck.set(true);
+        QTRY_VERIFY(card.checkButton()->isEnabled());
+        QTest::mouseClick(card.checkButton(),
+                          Qt::LeftButton); // an updater that never started: nothing happens
+        updates->canCheck.set(false);
+        QTRY_VERIFY(!card.checkButton()->isEnabled());
+    }
+
+    void automaticChecksFollowTheBox() {
+        PreviewModel preview;
+        const auto updates = idleUpdates(preview.settings());
+        OrbUpdateCard card(true, *updates);
+        QCOMPARE(card.automaticChecks()->text(), QStringLiteral("Automatically check for updates"));
+        QCOMPARE(card.checkButton()->text(), QStringLiteral("Check for Updates…"));
+        const bool before = updates->automaticChecks();
+        card.automaticChecks()->click();
+        QCOMPARE(updates->automaticChecks(), !before);
+        QTRY_COMPARE(card.automaticChecks()->isChecked(), !before);
+    }
+
+    void buttonsOnlySetTheFlags() {
+        PreviewModel preview;
+        const auto updates = idleUpdates(preview.settings());
+        const std::shared_ptr<ArchiveModel>& model = preview.model();
+        InfoView view(model, updates.get());
+        QTest::mouseClick(view.formatsButton(), Qt::LeftButton);
+        QVERIFY(model->showFormats.get());
+        QVERIFY(!model->showLicenses.get());
+        model->showFormats.set(false);
+        QTest::mouseClick(view.licensesButton(), Qt::LeftButton);
+        QVERIFY(model->showLicenses.get());
+        QVERIFY(!model->showFormats.get());
+        QVERIFY(!model->showInfo.get());
+    }
+
+    void languageSwitchRebuildsThePage() {
+        PreviewModel preview;
+        const auto updates = idleUpdates(preview.settings());
+        InfoView view(preview.model(), updates.get());
+        QVERIFY(anyContains(texts(view), QStringLiteral("Über Loomia")));
+        QVERIFY(anyContains(texts(view), QStringLiteral("Installiert: Version ")));
+        preview.model()->language.set("en");
+        QTRY_VERIFY(anyContains(texts(view), QStringLiteral("About Loomia")));
+        const QStringList english = texts(view);
+        QVERIFY(anyContains(english, QStringLiteral("Installed: version ")));
+        QVERIFY(anyContains(english, QStringLiteral("New in version ")));
+        QVERIFY(anyContains(english, QStringLiteral("Developed by Vantly")));
+        QVERIFY(anyContains(english, QStringLiteral("Copyright © 2026 Vantly")));
+        QVERIFY(!anyContains(english, QStringLiteral("Über Loomia")));
+    }
+
+    void columnStaysAtTheLeadingEdge() {
+        PreviewModel preview;
+        const auto updates = idleUpdates(preview.settings());
+        InfoView view(preview.model(), updates.get());
+        view.resize(1200, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.contentColumn()->width(), 760);
+        QCOMPARE(view.contentColumn()->x(), 0);
+        view.resize(600, 700);
+        QTRY_COMPARE(view.contentColumn()->width(), view.viewport()->width());
+    }
+
+    void licencesSheetOverTheWindow() {
+        PreviewModel preview;
+        const std::shared_ptr<ArchiveModel>& model = preview.model();
+        ContentView content(model);
+        content.resize(1000, 760);
+        content.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        SheetOverlay* overlay = content.sheetOverlay();
+        QVERIFY(!overlay->isVisible());
+        model->showLicenses.set(true);
+        QTRY_VERIFY(overlay->isVisible());
+        QCOMPARE(overlay->geometry(), content.rect());
+        auto* sheet = qobject_cast<LicensesView*>(overlay->sheet());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->size(), QSize(720, 680));
+        // Escape closes it and resets the flag.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : overlay, Qt::Key_Escape);
+        QTRY_VERIFY(!model->showLicenses.get());
+        QTRY_VERIFY(!overlay->isVisible());
+        // So does its button.
+        model->showLicenses.set(true);
+        QTRY_VERIFY(overlay->sheet());
+        QTest::mouseClick(qobject_cast<LicensesView*>(overlay->sheet())->finishedButton(), Qt::LeftButton);
+        QTRY_VERIFY(!model->showLicenses.get());
+        QTRY_VERIFY(!overlay->isVisible());
+    }
+};
+
+QTEST_MAIN(AboutViewTest)
+#include "AboutViewTest.moc"

@@ -1,0 +1,151 @@
+// The credits' catalogue and the licence reader, and the sheet that shows them.
+#include "ui/licenses/LicenseCatalog.h"
+
+#include "PreviewModel.h"
+#include "ui/licenses/LicensesView.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace loomia;
+
+namespace {
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class LicenseCatalogTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder_;
+
+    QString resources() const { return folder_.filePath(QStringLiteral("Resources")); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(folder_.isValid());
+        QVERIFY(QDir().mkpath(resources() + QStringLiteral("/Licenses")));
+        writeFile(resources() + QStringLiteral("/Licenses/7-Zip.txt"), QByteArray("7-Zip © Igor Pavlov\n"));
+        // "Grüße" in Latin-1: not UTF-8.
+        writeFile(resources() + QStringLiteral("/Licenses/lzip.txt"), QByteArray("Gr\xFC\xDF"
+                                                                                 "e"));
+        writeFile(resources() + QStringLiteral("/secret.txt"), QByteArray("not a licence"));
+        writeFile(resources() + QStringLiteral("/Licenses/other.txt"), QByteArray("unlisted"));
+    }
+
+    void formatsAreTheThirtyFourNames() {
+        QStringList formats = qs(LicenseCatalog::extractionFormats).split(QStringLiteral(" · "));
+        QCOMPARE(formats.size(), 34);
+        QCOMPARE(formats.first(), QStringLiteral("7Z"));
+        QCOMPARE(formats.last(), QStringLiteral("AAR"));
+        QCOMPARE(formats.removeDuplicates(), 0);
+    }
+
+    void groupsAndDocumentsInOrder() {
+        QStringList ids;
+        for (const LicenseGroup& group : LicenseCatalog::groups()) {
+            ids << qs(group.id);
+        }
+        QCOMPARE(ids, QStringList({"rar", "7zip", "lzip", "brotli", "zstd", "lrzip", "cpt", "is3", "system",
+                                   "wpress"}));
+        QStringList files;
+        for (const LicenseDocument& document : LicenseCatalog::documents()) {
+            files << qs(document.filename);
+        }
+        QCOMPARE(files, QStringList({"Alle-Lizenzen.txt", "Liesmich.txt", "RAR-Werkzeug-Lizenz.txt",
+                                     "7-Zip.txt", "lzip.txt", "brotli.txt", "zstandard.txt", "lrzip.txt",
+                                     "unar.txt", "unshieldv3.txt", "blast.txt"}));
+        QCOMPARE(qs(LicenseCatalog::documents()[3].title), QStringLiteral("7-Zip"));
+        QCOMPARE(qs(LicenseCatalog::documents()[10].title), QStringLiteral("blast / Mark Adler"));
+    }
+
+    void readsListedDocuments() {
+        QCOMPARE(LicenseCatalog::read(QStringLiteral("7-Zip.txt"), resources()),
+                 std::optional<QString>(QStringLiteral("7-Zip © Igor Pavlov\n")));
+        // Bytes that are not UTF-8 are read as Latin-1.
+        QCOMPARE(LicenseCatalog::read(QStringLiteral("lzip.txt"), resources()),
+                 std::optional<QString>(QStringLiteral("Grüße")));
+    }
+
+    void refusesEverythingElse_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unlisted file") << QStringLiteral("other.txt");
+        QTest::newRow("path out of the folder") << QStringLiteral("../secret.txt");
+        QTest::newRow("path into the folder") << QStringLiteral("./7-Zip.txt");
+        QTest::newRow("absolute path") << resources() + QStringLiteral("/Licenses/7-Zip.txt");
+        QTest::newRow("different case") << QStringLiteral("7-zip.txt");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("listed but missing") << QStringLiteral("brotli.txt");
+    }
+    void refusesEverythingElse() {
+        QFETCH(QString, name);
+        QCOMPARE(LicenseCatalog::read(name, resources()), std::nullopt);
+    }
+
+    void noResourceFolderReadsNothing() {
+        QCOMPARE(LicenseCatalog::read(QStringLiteral("7-Zip.txt"), std::nullopt), std::nullopt);
+    }
+
+    void theBuildAssemblesEveryDocument() {
+        for (const LicenseDocument& document : LicenseCatalog::documents()) {
+            const std::optional<QString> text =
+                LicenseCatalog::read(qs(document.filename), QStringLiteral(LOOMIA_TEST_RESOURCES));
+            QVERIFY2(text && !text->isEmpty(), document.filename.data());
+        }
+        const QString all =
+            *LicenseCatalog::read(QStringLiteral("Alle-Lizenzen.txt"), QStringLiteral(LOOMIA_TEST_RESOURCES));
+        QVERIFY(all.contains(QStringLiteral("Igor Pavlov")));
+        QVERIFY(all.contains(QStringLiteral("Antonio Diaz Diaz")));
+        QVERIFY(all.contains(QStringLiteral("Lucide")));
+    }
+
+    void sheetShowsTheChosenDocumentAndAMissingOne() {
+        PreviewModel preview;
+        LicensesView view(preview.model(), resources());
+        QCOMPARE(view.document(), QStringLiteral("Alle-Lizenzen.txt"));
+        // Not in this folder: the sheet says so and stays usable.
+        QCOMPARE(view.documentText()->text(), QStringLiteral("Lizenztext konnte nicht geladen werden."));
+        QCOMPARE(view.documentPicker()->count(), 11);
+        view.documentPicker()->setCurrentIndex(view.documentPicker()->findData(QStringLiteral("7-Zip.txt")));
+        QCOMPARE(view.document(), QStringLiteral("7-Zip.txt"));
+        QCOMPARE(view.documentText()->text(), QStringLiteral("7-Zip © Igor Pavlov\n"));
+        // Read afresh each time: a changed file shows when chosen again.
+        writeFile(resources() + QStringLiteral("/Licenses/7-Zip.txt"), QByteArray("changed"));
+        view.setDocument(QStringLiteral("lzip.txt"));
+        view.setDocument(QStringLiteral("7-Zip.txt"));
+        QCOMPARE(view.documentText()->text(), QStringLiteral("changed"));
+        writeFile(resources() + QStringLiteral("/Licenses/7-Zip.txt"), QByteArray("7-Zip © Igor Pavlov\n"));
+
+        QSignalSpy finished(&view, &LicensesView::finished);
+        QTest::mouseClick(view.finishedButton(), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void sheetSpeaksEnglish() {
+        PreviewModel preview;
+        preview.model()->language.set("en");
+        LicensesView view(preview.model(), resources());
+        QCOMPARE(view.documentText()->text(), QStringLiteral("Unable to load the license text."));
+        QCOMPARE(view.documentPicker()->itemText(0), QStringLiteral("All license texts"));
+        QCOMPARE(view.finishedButton()->text(), QStringLiteral("Finished"));
+    }
+};
+
+QTEST_MAIN(LicenseCatalogTest)
+#include "LicenseCatalogTest.moc"
