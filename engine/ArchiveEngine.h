@@ -3,6 +3,7 @@
 #include "engine/ArchiveAction.h"
 #include "engine/ArchiveEntry.h"
 #include "engine/ArchiveRequest.h"
+#include "engine/CapturedText.h"
 
 #include <sys/types.h>
 
@@ -40,6 +41,9 @@ struct RunOptions {
     // Output lines (without their line end) that make the run a failure even
     // when the tool exits with 0: a tool that skips damaged data and carries on.
     std::vector<std::string> failingLines;
+    // With capture: the text goes here as it arrives; run() then returns only
+    // what this reader kept of it.  Not owned.
+    CapturedText* captureInto = nullptr;
 };
 
 // The operating-system tools the engine drives.  Linux has only tar (as
