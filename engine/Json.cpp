@@ -270,6 +270,18 @@ JsonValue parseJson(std::string_view text) {
 }
 
 void appendQuotedJson(std::string& out, std::string_view bytes) {
+    // Most texts are printable ASCII without quotes or backslashes: taken whole.
+    std::size_t plain = 0;
+    while (plain < bytes.size() && static_cast<unsigned char>(bytes[plain]) >= 0x20 &&
+           static_cast<unsigned char>(bytes[plain]) < 0x80 && bytes[plain] != '"' && bytes[plain] != '\\') {
+        ++plain;
+    }
+    if (plain == bytes.size()) {
+        out += '"';
+        out.append(bytes);
+        out += '"';
+        return;
+    }
     std::string repaired;
     std::string_view text = bytes;
     if (!isValidUtf8(bytes)) {
