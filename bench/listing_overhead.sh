@@ -55,6 +55,8 @@ for ((i = 0; i < rounds; i++)); do
     elapsed direct >>"$work/direct.times"
     elapsed engine >>"$work/engine.times"
 done
+echo "7zz l -slt runs (s):    $(tr '\n' ' ' <"$work/direct.times")" >&2
+echo "enginectl list runs (s): $(tr '\n' ' ' <"$work/engine.times")" >&2
 d=$(median <"$work/direct.times")
 e=$(median <"$work/engine.times")
 printf 'ZIP listing, %d entries: 7zz l -slt %.3f s, enginectl list %.3f s, ratio %.3f (target <= 1.1)\n' \

@@ -3,6 +3,7 @@
 #include "engine/ArchiveAction.h"
 #include "engine/ArchiveEntry.h"
 #include "engine/ArchiveRequest.h"
+#include "engine/CapturedText.h"
 
 #include <sys/types.h>
 
@@ -43,6 +44,9 @@ struct RunOptions {
     // Standard output goes to the null device and only standard error is
     // read: for a test that has a tool extract to standard output.
     bool discardOutput = false;
+    // With capture: the text goes here as it arrives; run() then returns only
+    // what this reader kept of it.  Not owned.
+    CapturedText* captureInto = nullptr;
 };
 
 // The operating-system tools the engine drives.  Linux has only tar (as

@@ -32,8 +32,10 @@ std::string ArchiveEntry::storedPath(std::string path) {
     if (first == std::string::npos) {
         return {};
     }
-    const auto last = path.find_last_not_of('/');
-    return path.substr(first, last - first + 1);
+    // Trimmed in place: most paths need no trimming, and none a second string.
+    path.erase(path.find_last_not_of('/') + 1);
+    path.erase(0, first);
+    return path;
 }
 
 std::string ArchiveEntry::name() const {

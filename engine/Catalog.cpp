@@ -7,6 +7,7 @@
 #include "engine/FileSystemFailure.h"
 #include "engine/InstallShieldListing.h"
 #include "engine/PathExtension.h"
+#include "engine/SevenZipListing.h"
 #include "engine/SevenZipPassword.h"
 
 #include <algorithm>
@@ -90,8 +91,13 @@ std::vector<ArchiveEntry> catalogRows(ArchiveEngine& engine, const std::filesyst
     std::vector<std::string> arguments{"l", "-slt", "-ba", "-sccUTF-8"};
     arguments.insert(arguments.end(), secret.arguments.begin(), secret.arguments.end());
     arguments.insert(arguments.end(), {"--", archive.string()});
-    std::vector<ArchiveEntry> rows = ArchiveCatalog::parseSevenZip(
-        engine.run(engine.tool("7zz"), arguments, captured(secret.stdinPayload)));
+    // Rows are formed while 7zz still writes: the listing text (25 MB for
+    // 100,000 entries) is never held whole.
+    SevenZipListing listing;
+    RunOptions options = captured(secret.stdinPayload);
+    options.captureInto = &listing;
+    engine.run(engine.tool("7zz"), arguments, options);
+    std::vector<ArchiveEntry> rows = listing.takeRows();
     // This line has no English form: it stays German in both languages.
     engine.emit(std::to_string(rows.size()) + " Archiveinträge gelesen.\n");
     return rows;

@@ -269,9 +269,35 @@ JsonValue parseJson(std::string_view text) {
     return Parser(text).document();
 }
 
-std::string quoteJson(std::string_view bytes) {
-    std::string out = "\"";
-    for (const char c : repairUtf8(bytes)) {
+void appendQuotedJson(std::string& out, std::string_view bytes) {
+    // Most texts are printable ASCII without quotes or backslashes: taken whole.
+    std::size_t plain = 0;
+    while (plain < bytes.size() && static_cast<unsigned char>(bytes[plain]) >= 0x20 &&
+           static_cast<unsigned char>(bytes[plain]) < 0x80 && bytes[plain] != '"' && bytes[plain] != '\\') {
+        ++plain;
+    }
+    if (plain == bytes.size()) {
+        out += '"';
+        out.append(bytes);
+        out += '"';
+        return;
+    }
+    std::string repaired;
+    std::string_view text = bytes;
+    if (!isValidUtf8(bytes)) {
+        repaired = repairUtf8(bytes);
+        text = repaired;
+    }
+    out += '"';
+    // Runs of characters that need no escape go in at once.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(text.substr(run, i - run));
+        run = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -292,17 +318,19 @@ std::string quoteJson(std::string_view bytes) {
             out += "\\b";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x",
-                              static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += escaped;
-            } else {
-                out += c;
-            }
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
         }
     }
-    return out + "\"";
+    out.append(text.substr(run));
+    out += '"';
+}
+
+std::string quoteJson(std::string_view bytes) {
+    std::string out;
+    appendQuotedJson(out, bytes);
+    return out;
 }
 
 } // namespace loomia

@@ -38,5 +38,7 @@ JsonValue parseJson(std::string_view text);
 // A JSON string literal, quotes included.  Bytes that are not UTF-8 (file
 // names are bytes on Linux) become U+FFFD so the output always parses.
 std::string quoteJson(std::string_view bytes);
+// The same, appended to out.
+void appendQuotedJson(std::string& out, std::string_view bytes);
 
 } // namespace loomia

@@ -89,10 +89,10 @@ std::optional<int> lastPercentage(std::string_view first, std::string_view secon
 } // namespace
 
 OutputScanner::OutputScanner(const ArchiveEngine& engine, bool capture, std::optional<int> entryTotal,
-                             std::vector<std::string> failingLines)
+                             std::vector<std::string> failingLines, CapturedText* captureInto)
     : engine_(engine), capture_(capture), entryTotal_(entryTotal),
       total_(entryTotal && *entryTotal != 0 ? static_cast<double>(*entryTotal) : 1.0),
-      failingLines_(std::move(failingLines)) {}
+      failingLines_(std::move(failingLines)), captureInto_(captureInto) {}
 
 void OutputScanner::start() {
     if (entryTotal_) {
@@ -148,7 +148,7 @@ void OutputScanner::feed(std::string_view chunk) {
     if (ascii && capture_ && !entryTotal_ && failingLines_.empty()) {
         const std::size_t last = chunk.find_last_of("\b\n\r");
         if (last != std::string_view::npos && last >= pos) {
-            output_.append(chunk.substr(pos, last + 1 - pos));
+            capture(chunk.substr(pos, last + 1 - pos));
             pos = last + 1;
         }
     }
@@ -178,12 +178,23 @@ void OutputScanner::finish() {
         flushPiece(buffer_);
         buffer_.clear();
     }
+    if (captureInto_) {
+        captureInto_->end(output_);
+    }
+}
+
+void OutputScanner::capture(std::string_view text) {
+    if (captureInto_) {
+        captureInto_->take(text, output_);
+    } else {
+        output_.append(text);
+    }
 }
 
 void OutputScanner::flushPiece(std::string_view bytes) {
     repairUtf8Into(bytes, line_);
     if (capture_) {
-        output_ += line_;
+        capture(line_);
     } else {
         engine_.emit(line_);
     }
@@ -210,7 +221,7 @@ void OutputScanner::handleText(std::string_view line) {
         engine_.progress(std::min(counter_ / total_, 0.99));
     }
     if (capture_) {
-        output_ += line;
+        capture(line);
         return;
     }
     // Plain ASCII ends are trimmed here; anything else takes the full rule.

@@ -17,7 +17,7 @@ public:
     static constexpr std::size_t overflowLimit = 65536;
 
     OutputScanner(const ArchiveEngine& engine, bool capture, std::optional<int> entryTotal,
-                  std::vector<std::string> failingLines = {});
+                  std::vector<std::string> failingLines = {}, CapturedText* captureInto = nullptr);
 
     // Reports the starting progress: none without entry counting, else 0.
     void start();
@@ -25,6 +25,7 @@ public:
     // Flushes a last line without terminator.
     void finish();
 
+    // The captured text, or with a CapturedText what it kept.
     std::string& output() { return output_; }
     // Whether one of the failing lines was seen.
     bool sawFailingLine() const { return sawFailingLine_; }
@@ -35,12 +36,14 @@ private:
     void handleLine(std::string_view bytes);
     void handleText(std::string_view line);
     void flushPiece(std::string_view bytes);
+    void capture(std::string_view text);
 
     const ArchiveEngine& engine_;
     const bool capture_;
     const std::optional<int> entryTotal_;
     const double total_;
     const std::vector<std::string> failingLines_;
+    CapturedText* const captureInto_;
     bool sawFailingLine_ = false;
     int counter_ = 0;
     std::string tail_;

@@ -1,13 +1,18 @@
 // The 7-Zip technical listing ("7zz l -slt -ba"): records of "Key = Value"
 // lines, ended by an empty line or by the next "Path" line.
+#include "engine/SevenZipListing.h"
+
 #include "engine/ArchiveCatalog.h"
 
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
-namespace loomia::ArchiveCatalog {
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace loomia {
 
 namespace {
 
@@ -28,33 +33,33 @@ std::size_t lineEndAt(std::string_view text, std::size_t i) {
     return 0;
 }
 
-// Index of the next line end at or after from, or text.size().  Eight bytes
-// at a time: printable ASCII, the bulk of a listing, can be skipped.
+// Index of the next line end at or after from, or text.size().  Sixteen
+// bytes at a time where the processor allows: only bytes 0x0A-0x0D and
+// non-ASCII bytes can start a line end, and a listing is mostly neither.
 std::size_t findLineEnd(std::string_view text, std::size_t from, std::size_t& length) {
     const char* data = text.data();
     std::size_t i = from;
     const std::size_t size = text.size();
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    while (i < size) {
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            // No byte below 0x0E and none with the high bit: no line end here.
-            if ((((word - ones * 0x0E) & ~word) | word) & highs) {
-                for (std::size_t k = 0; k < 8; ++k) {
-                    if ((length = lineEndAt(text, i + k)) != 0) {
-                        return i + k;
-                    }
-                }
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(0x0A);
+    const __m128i span = _mm_set1_epi8(0x0D - 0x0A);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i offset = _mm_sub_epi8(block, first);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, block)));
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if ((length = lineEndAt(text, at)) != 0) {
+                return at;
             }
-            i += 8;
-            continue;
         }
+    }
+#endif
+    for (; i < size; ++i) {
         if ((length = lineEndAt(text, i)) != 0) {
             return i;
         }
-        ++i;
     }
     length = 0;
     return size;
@@ -72,85 +77,100 @@ std::optional<std::uint64_t> parseSize(std::string_view text) {
     return value;
 }
 
-// The keys a row is made of; every other key is read past.
-struct Record {
-    bool hasPath = false;
-    std::string_view path;
-    std::optional<std::string_view> folder;
-    std::optional<std::string_view> attributes;
-    std::optional<std::string_view> mode;
-    std::optional<std::string_view> size;
-    std::optional<std::string_view> modified;
-};
-
-class Parser {
-public:
-    std::vector<ArchiveEntry> rows;
-
-    void line(std::string_view text) {
-        if (text.empty()) {
-            flush();
-            return;
-        }
-        const std::size_t separator = text.find(" = ");
-        if (separator == std::string_view::npos) {
-            return;
-        }
-        const std::string_view key = text.substr(0, separator);
-        const std::string_view value = text.substr(separator + 3);
-        if (key == "Path") {
-            if (record_.hasPath) {
-                flush();
-            }
-            record_.hasPath = true;
-            record_.path = value;
-        } else if (key == "Folder") {
-            record_.folder = value;
-        } else if (key == "Attributes") {
-            record_.attributes = value;
-        } else if (key == "Mode") {
-            record_.mode = value;
-        } else if (key == "Size") {
-            record_.size = value;
-        } else if (key == "Modified") {
-            record_.modified = value;
-        }
-    }
-
-    void flush() {
-        if (record_.hasPath && !record_.path.empty()) {
-            form();
-        }
-        record_ = Record{};
-    }
-
-private:
-    void form() {
-        bool isDirectory = false;
-        if (record_.folder == "+") {
-            isDirectory = true;
-        } else if (record_.attributes && record_.attributes->find('D') != std::string_view::npos) {
-            isDirectory = true;
-        } else if (record_.mode && record_.mode->starts_with('d')) {
-            isDirectory = true;
-        }
-        const std::optional<std::uint64_t> size =
-            isDirectory || !record_.size ? std::nullopt : parseSize(*record_.size);
-        id_.resize(6);
-        id_ += std::to_string(rows.size());
-        rows.emplace_back(std::string(record_.path), isDirectory, size,
-                          std::string(record_.modified.value_or("")), id_);
-        // Dropped rows take no number: the next kept row reuses it.
-        if (rows.back().path.empty() || rows.back().path == ".") {
-            rows.pop_back();
-        }
-    }
-
-    Record record_;
-    std::string id_ = "entry-";
-};
-
 } // namespace
+
+void SevenZipListing::take(std::string_view piece, std::string& kept) {
+    if (!pending_.empty()) {
+        // Complete the waiting line first.  A line end found in the piece
+        // alone is one in the joined text too (the bytes of a multi-byte line
+        // end never include those of a one-byte one), and the join may reveal
+        // a line end cut in two.
+        std::size_t length = 0;
+        const std::size_t end = findLineEnd(piece, 0, length);
+        const std::size_t upTo = length == 0 ? piece.size() : end + length;
+        pending_.append(piece.substr(0, upTo));
+        pending_.erase(0, lines(pending_, kept));
+        piece.remove_prefix(upTo);
+        if (piece.empty()) {
+            return;
+        }
+    }
+    pending_.assign(piece.substr(lines(piece, kept)));
+}
+
+void SevenZipListing::end(std::string& kept) {
+    if (!pending_.empty()) {
+        line(pending_, pending_, kept);
+        pending_.clear();
+    }
+    flush();
+}
+
+std::size_t SevenZipListing::lines(std::string_view text, std::string& kept) {
+    std::size_t start = 0;
+    while (true) {
+        std::size_t length = 0;
+        const std::size_t end = findLineEnd(text, start, length);
+        if (length == 0) {
+            return start;
+        }
+        line(text.substr(start, end - start), text.substr(start, end + length - start), kept);
+        start = end + length;
+    }
+}
+
+void SevenZipListing::line(std::string_view text, std::string_view withEnd, std::string& kept) {
+    if (text.empty()) {
+        flush();
+        return;
+    }
+    const std::size_t separator = text.find(" = ");
+    if (separator == std::string_view::npos) {
+        kept.append(withEnd);
+        return;
+    }
+    const std::string_view key = text.substr(0, separator);
+    const std::string_view value = text.substr(separator + 3);
+    if (key == "Path") {
+        if (record_.hasPath) {
+            flush();
+        }
+        record_.hasPath = true;
+        record_.path.assign(value);
+    } else if (key == "Folder") {
+        record_.folderPlus = value == "+";
+    } else if (key == "Attributes") {
+        record_.attributesD = value.find('D') != std::string_view::npos;
+    } else if (key == "Mode") {
+        record_.modeD = value.starts_with('d');
+    } else if (key == "Size") {
+        record_.size = parseSize(value);
+    } else if (key == "Modified") {
+        record_.modified.assign(value);
+    }
+}
+
+void SevenZipListing::flush() {
+    if (record_.hasPath && !record_.path.empty()) {
+        form();
+    }
+    record_ = Record{};
+}
+
+void SevenZipListing::form() {
+    const bool isDirectory = record_.folderPlus || record_.attributesD || record_.modeD;
+    char number[32] = "entry-";
+    const auto [numberEnd, error] = std::to_chars(number + 6, number + sizeof number, rows_.size());
+    static_cast<void>(error);
+    rows_.emplace_back(std::move(record_.path), isDirectory, isDirectory ? std::nullopt : record_.size,
+                       std::move(record_.modified), std::string(number, numberEnd));
+    // Dropped rows take no number: the next kept row reuses it.
+    if (rows_.back().path.empty() || rows_.back().path == ".") {
+        rows_.pop_back();
+    }
+}
+
+namespace ArchiveCatalog {
 
 // An upper bound of the rows: sized once, the row list never holds two
 // copies of itself while it grows (a million rows are 120 MB).
@@ -164,23 +184,14 @@ std::size_t countPathLines(std::string_view output) {
 }
 
 std::vector<ArchiveEntry> parseSevenZip(std::string_view output) {
-    Parser parser;
-    parser.rows.reserve(countPathLines(output));
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t length = 0;
-        const std::size_t end = findLineEnd(output, start, length);
-        parser.line(output.substr(start, end - start));
-        if (length == 0) {
-            break;
-        }
-        start = end + length;
-        if (start == output.size()) {
-            parser.line({}); // the empty text after a final line end
-        }
-    }
-    parser.flush();
-    return std::move(parser.rows);
+    SevenZipListing listing;
+    listing.reserve(countPathLines(output));
+    std::string kept;
+    listing.take(output, kept);
+    listing.end(kept);
+    return listing.takeRows();
 }
 
-} // namespace loomia::ArchiveCatalog
+} // namespace ArchiveCatalog
+
+} // namespace loomia

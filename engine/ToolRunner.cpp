@@ -76,7 +76,8 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     RunningTool running(*this, tool, arguments, spawn);
     ChildProcess& process = running.process();
 
-    OutputScanner scanner(*this, options.capture, options.entryTotal, options.failingLines);
+    OutputScanner scanner(*this, options.capture, options.entryTotal, options.failingLines,
+                          options.captureInto);
     scanner.start();
 
     {

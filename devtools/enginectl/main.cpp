@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -121,11 +122,25 @@ std::optional<std::string> readLine() {
     return line;
 }
 
-std::string rowJson(const ArchiveEntry& entry) {
-    return "{\"row\":{\"id\":" + quoteJson(entry.id) + ",\"path\":" + quoteJson(entry.path) +
-           ",\"dir\":" + (entry.isDirectory ? "true" : "false") +
-           ",\"size\":" + (entry.size ? std::to_string(*entry.size) : "null") +
-           ",\"modified\":" + quoteJson(entry.modified) + "}}";
+// Written into one reused line: a listing prints many rows.
+void printRow(const ArchiveEntry& entry, std::string& line) {
+    line.assign("{\"row\":{\"id\":");
+    appendQuotedJson(line, entry.id);
+    line += ",\"path\":";
+    appendQuotedJson(line, entry.path);
+    line += entry.isDirectory ? ",\"dir\":true" : ",\"dir\":false";
+    line += ",\"size\":";
+    if (entry.size) {
+        char number[24];
+        const auto end = std::to_chars(number, number + sizeof number, *entry.size).ptr;
+        line.append(number, end);
+    } else {
+        line += "null";
+    }
+    line += ",\"modified\":";
+    appendQuotedJson(line, entry.modified);
+    line += "}}";
+    print(line);
 }
 
 void wireCallbacks(ArchiveEngine& engine) {
@@ -186,8 +201,9 @@ int runCommand(ArchiveEngine& engine, const Options& options) {
         if (options.files.size() != 1) {
             usageError("one archive expected");
         }
+        std::string line;
         for (const ArchiveEntry& entry : engine.catalog(options.files.front(), password)) {
-            print(rowJson(entry));
+            printRow(entry, line);
         }
     } else if (options.command == "probe") {
         if (options.files.size() != 1) {

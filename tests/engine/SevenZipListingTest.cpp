@@ -1,5 +1,6 @@
 // The 7-Zip technical listing parser, on hand-made cases and on output
 // recorded from Debian's 7zz 26.02.
+#include "engine/SevenZipListing.h"
 #include "engine/ArchiveCatalog.h"
 #include "support/TempDir.h"
 
@@ -28,6 +29,22 @@ std::vector<Row> rowsOf(std::string_view text) {
     return rows;
 }
 
+// The rows and the kept lines of text handed over in pieces of `size` bytes,
+// as a tool's output arrives.
+std::pair<std::vector<Row>, std::string> readInPieces(std::string_view text, std::size_t size) {
+    SevenZipListing listing;
+    std::string kept;
+    for (std::size_t at = 0; at < text.size(); at += size) {
+        listing.take(text.substr(at, size), kept);
+    }
+    listing.end(kept);
+    std::vector<Row> rows;
+    for (const ArchiveEntry& entry : listing.takeRows()) {
+        rows.push_back({entry.id, entry.path, entry.isDirectory, entry.size, entry.modified});
+    }
+    return {rows, kept};
+}
+
 std::ostream& operator<<(std::ostream& out, const Row& row) {
     return out << "{" << row.id << ", " << row.path << ", " << (row.isDirectory ? "dir" : "file") << ", "
                << (row.size ? std::to_string(*row.size) : "none") << ", '" << row.modified << "'}";
@@ -47,6 +64,13 @@ class SevenZipListing : public testing::TestWithParam<ListingCase> {};
 
 TEST_P(SevenZipListing, FormsRows) {
     EXPECT_EQ(rowsOf(GetParam().text), GetParam().rows);
+}
+
+// Every cut, also inside a multi-byte line end, gives the same rows.
+TEST_P(SevenZipListing, SameRowsWhenReadInPieces) {
+    for (std::size_t size = 1; size <= 9; ++size) {
+        EXPECT_EQ(readInPieces(GetParam().text, size).first, GetParam().rows) << size << "-byte pieces";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,6 +178,27 @@ TEST(SevenZipListingRecorded, OtherArchiveKindsGiveTheSameTree) {
     EXPECT_EQ(tar[0], (Row{"entry-0", "Ordner", true, std::nullopt, "2024-03-01 12:00:00"}));
     EXPECT_EQ(tar[4], (Row{"entry-4", "file2.txt", false, 3, "2024-03-01 12:00:00"}));
     EXPECT_TRUE(rowsOf(fixture("l-slt-ba-headers.7z-wrong-password.txt")).empty());
+}
+
+// Read as it arrives, a recorded listing gives the rows of the whole text, and
+// only 7-Zip's own messages are kept for the log.
+TEST(SevenZipListingRecorded, ReadInPiecesKeepsOnlyMessages) {
+    for (const char* name :
+         {"l-slt-ba-folders.7z.txt", "l-slt-ba-folders.zip.txt", "l-slt-ba-folders.tar.txt",
+          "l-slt-ba-headers.7z-stdin-password.txt", "l-slt-ba-aes-zip.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string text = fixture(name);
+        for (const std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+            const auto [rows, kept] = readInPieces(text, size);
+            EXPECT_EQ(rows, rowsOf(text)) << size;
+            EXPECT_EQ(kept.find(" = "), std::string::npos) << kept;
+        }
+    }
+    EXPECT_EQ(
+        readInPieces(fixture("l-slt-ba-headers.7z-wrong-password.txt"), 5).second,
+        "Enter password (will not be echoed):\nERROR: headers.7z : Cannot open encrypted archive. Wrong "
+        "password?\n");
+    EXPECT_EQ(readInPieces("ERROR: x\r\nPath = a\n\nno end", 3).second, "ERROR: x\rno end");
 }
 
 } // namespace
