@@ -2,7 +2,6 @@
 
 #include "model/ArchiveModel.h"
 #include "model/OrbVersion.h"
-#include "ui/text/UiText.h"
 #include "ui/about/OrbUpdateCard.h"
 #include "ui/components/BrandIcon.h"
 #include "ui/components/CompatibleGlassButton.h"
@@ -14,6 +13,7 @@
 #include "ui/style/QtStrings.h"
 #include "ui/style/ScrollBars.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/text/UiText.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,7 +1,6 @@
 #include "ui/licenses/LicensesView.h"
 
 #include "model/ArchiveModel.h"
-#include "ui/text/UiText.h"
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
@@ -10,6 +9,7 @@
 #include "ui/style/QtStrings.h"
 #include "ui/style/ResourceFolder.h"
 #include "ui/style/ScrollBars.h"
+#include "ui/text/UiText.h"
 
 #include <QComboBox>
 #include <QFrame>

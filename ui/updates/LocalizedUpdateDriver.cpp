@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QStringDecoder>
 #include <QTextDocument>

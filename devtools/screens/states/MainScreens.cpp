@@ -35,12 +35,16 @@ std::unique_ptr<QWidget> unpackQueue(ScreenContext& context) {
     model.files.set({"/home/ana/Downloads/projekt.7z", "/home/ana/Downloads/fotos-2026-sommer-urlaub.zip",
                      "/home/ana/Downloads/backup.tar.gz"});
     model.queue.set({
-        ArchiveQueueItem{.id = 0, .archive = "/home/ana/Downloads/projekt.7z",
-                         .state = ArchiveQueueItem::State::completed, .output = "/home/ana/Entpackt/projekt"},
-        ArchiveQueueItem{.id = 1, .archive = "/home/ana/Downloads/fotos-2026-sommer-urlaub.zip",
+        ArchiveQueueItem{.id = 0,
+                         .archive = "/home/ana/Downloads/projekt.7z",
+                         .state = ArchiveQueueItem::State::completed,
+                         .output = "/home/ana/Entpackt/projekt"},
+        ArchiveQueueItem{.id = 1,
+                         .archive = "/home/ana/Downloads/fotos-2026-sommer-urlaub.zip",
                          .state = ArchiveQueueItem::State::failed,
                          .message = "Das Archiv ist beschädigt oder unvollständig."},
-        ArchiveQueueItem{.id = 2, .archive = "/home/ana/Downloads/backup.tar.gz",
+        ArchiveQueueItem{.id = 2,
+                         .archive = "/home/ana/Downloads/backup.tar.gz",
                          .state = ArchiveQueueItem::State::cancelled},
     });
     model.appendLog("Entpacke projekt.7z\nFertig.\n", "");
