@@ -8,9 +8,12 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtTrash.h"
+#include "ui/browser/ArchiveDragData.h"
 #include "ui/style/DarkPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/ResourceFolder.h"
+#include "ui/updates/LocalizedUpdateDriver.h"
+#include "updates/AppUpdates.h"
 
 #include <QApplication>
 
@@ -35,7 +38,15 @@ int main(int argc, char** argv) {
         return 0; // the running Loomia took the documents
     }
 
+    // A launch by the update helper confirms the new release before any
+    // window opens; otherwise the helper rolls it back.
+    AppUpdates::acknowledgeInstalledUpdate();
+    // Drag-out folders an earlier run could not remove.
+    ArchiveDragFolders::removeStale();
+
     QtSettingsStore settings;
+    AppUpdates::setSharedEnvironment(AppUpdates::standardEnvironment(
+        settings, [](SettingsStore& store) { return std::make_unique<LocalizedUpdateDriver>(store); }));
     QtMainQueue mainQueue;
     QtFileDialogs dialogs;
     QtAlertPresenter alerts;

@@ -6,9 +6,7 @@
 #include "ui/components/SheetOverlay.h"
 #include "ui/licenses/LicensesView.h"
 #include "ui/main/ContentView.h"
-#define signals Q_SIGNALS
 #include "updates/AppUpdates.h"
-#undef signals
 #include "updates/HeadlessUpdateDriver.h"
 
 #include <QCheckBox>

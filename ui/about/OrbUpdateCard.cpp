@@ -4,11 +4,7 @@
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/SymbolIcon.h"
-// The update framework declares its signals with Qt's keyword spelling,
-// which this library switches off.
-#define signals Q_SIGNALS
 #include "updates/AppUpdates.h"
-#undef signals
 #include "updates/InstalledRelease.h"
 
 #include <QCheckBox>

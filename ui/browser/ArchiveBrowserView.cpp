@@ -1,4 +1,5 @@
 #include "ui/browser/ArchiveBrowserView.h"
+#include "ui/text/UiText.h"
 
 #include "model/ArchiveModel.h"
 #include "ui/binding/ModelBinding.h"
@@ -233,14 +234,15 @@ void ArchiveBrowserView::readEntries() {
     // The model's own listing, never copied and not owned: workers read it
     // only while it cannot change or go (see holdQueries), so none of them
     // ever holds the model, which must end on the main thread.
-    entries_ = std::shared_ptr<const BrowserRows::Entries>(std::shared_ptr<const BrowserRows::Entries>(),
-                                                           &model_->archiveEntries.get());
+    const auto& entries = model_->archiveEntries.get();
+    listing_ = std::make_shared<BrowserRows::Listing>(
+        std::shared_ptr<const BrowserRows::Entries>(std::shared_ptr<const BrowserRows::Entries>(), &entries));
     fileCount_ = static_cast<std::size_t>(std::count_if(
-        entries_->begin(), entries_->end(), [](const ArchiveEntry& entry) { return !entry.isDirectory; }));
+        entries.begin(), entries.end(), [](const ArchiveEntry& entry) { return !entry.isDirectory; }));
 }
 
 void ArchiveBrowserView::applyTexts() {
-    const auto tr = [this](const char* german) { return QString::fromStdString(model_->tr(german)); };
+    const auto tr = [this](const char* german) { return UiText::tr(*model_, german); };
     headerTitle_->setText(tr("Archivinhalt"));
     searchField_->setPlaceholderText(tr("Im Archiv suchen …"));
     up_->setToolTip(tr("Eine Ebene zurück"));
@@ -308,21 +310,21 @@ void ArchiveBrowserView::requery() {
         stop_.reset();
     }
     showState(); // title, buttons and clear button follow at once
-    if (entries_->size() <= immediateRows) {
+    if (listing_->entries().size() <= immediateRows) {
         pending_ = false;
-        showRows(*BrowserRows::query(entries_, folder_, search_));
+        showRows(*BrowserRows::query(*listing_, folder_, search_));
         return;
     }
     pending_ = true;
     stop_ = std::make_shared<std::atomic<bool>>(false);
     QPointer<ArchiveBrowserView> guard(this);
-    queryPool().start([guard, generation = generation_, stop = stop_, reading = reading_, entries = entries_,
+    queryPool().start([guard, generation = generation_, stop = stop_, reading = reading_, listing = listing_,
                        folder = folder_, search = search_] {
         const std::lock_guard hold(*reading);
         if (stop->load()) {
             return; // a newer question or a new listing came first
         }
-        std::optional<BrowserRows> answer = BrowserRows::query(entries, folder, search, stop.get());
+        std::optional<BrowserRows> answer = BrowserRows::query(*listing, folder, search, stop.get());
         if (!answer) {
             return;
         }
@@ -364,8 +366,8 @@ void ArchiveBrowserView::showState() {
 
     const bool none = rows().empty() && !pending_;
     if (none) {
-        empty_->setText(QString::fromStdString(
-            model_->tr(entries_->empty() ? "Dieses Archiv ist leer." : "Keine passenden Einträge.")));
+        empty_->setText(UiText::tr(*model_, listing_->entries().empty() ? "Dieses Archiv ist leer."
+                                                                        : "Keine passenden Einträge."));
     }
     contents_->setCurrentIndex(none ? 0 : 1);
     showDetail();
@@ -373,7 +375,7 @@ void ArchiveBrowserView::showState() {
 
 QString ArchiveBrowserView::titleText() const {
     if (!search_.empty()) {
-        return QString::fromStdString(model_->tr("Suchergebnisse"));
+        return UiText::tr(*model_, "Suchergebnisse");
     }
     if (!folder_.empty()) {
         return QString::fromStdString(folder_);
@@ -430,7 +432,7 @@ void ArchiveBrowserView::showDetail() {
     }
     detailPath_->setText(QString::fromStdString(entry->path));
     detailKind_->setText(
-        entry->isDirectory ? QString::fromStdString(model_->tr("Ordner"))
+        entry->isDirectory ? UiText::tr(*model_, "Ordner")
                            : EntryKind::typeLabel(*entry, *model_) + QStringLiteral(" · ") +
                                  EntryKind::sizeText(*entry, QString::fromStdString(model_->language.get())));
     detail_->setCurrentIndex(1);

@@ -101,7 +101,7 @@ private:
 
     std::shared_ptr<ArchiveModel> model_;
     ModelBinding* binding_;
-    std::shared_ptr<const BrowserRows::Entries> entries_;
+    std::shared_ptr<BrowserRows::Listing> listing_;
     std::size_t fileCount_ = 0;
     std::optional<std::filesystem::path> listed_;
 

@@ -1,29 +1,29 @@
 #include "ui/browser/BrowserRows.h"
 
-#include "engine/ArchiveCatalog.h"
-
 namespace loomia {
 
-std::optional<BrowserRows> BrowserRows::query(const std::shared_ptr<const Entries>& entries,
-                                              std::string_view folder, std::string_view search,
-                                              const std::atomic<bool>* stop) {
-    if (!entries) {
-        return BrowserRows();
+std::shared_ptr<const CatalogIndex> BrowserRows::Listing::index(const std::atomic<bool>* stop) {
+    const std::lock_guard guard(mutex_);
+    if (!index_) {
+        index_ = CatalogIndex::build(entries_, stop);
     }
-    auto rows = std::make_shared<const Entries>(ArchiveCatalog::rows(*entries, folder, search));
-    if (stop != nullptr && stop->load()) {
-        return std::nullopt;
-    }
-    return BrowserRows(std::move(rows));
+    return index_;
 }
 
-std::optional<std::size_t> BrowserRows::find(std::string_view id) const {
-    for (std::size_t row = 0; row < size(); ++row) {
-        if ((*rows_)[row].id == id) {
-            return row;
-        }
+std::optional<BrowserRows> BrowserRows::query(Listing& listing, std::string_view folder,
+                                              std::string_view search, const std::atomic<bool>* stop) {
+    const std::shared_ptr<const CatalogIndex> index = listing.index(stop);
+    if (!index) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (search.empty()) {
+        return BrowserRows(index->folder(folder));
+    }
+    std::optional<CatalogView> found = index->search(search, stop);
+    if (!found) {
+        return std::nullopt;
+    }
+    return BrowserRows(std::move(*found));
 }
 
 } // namespace loomia

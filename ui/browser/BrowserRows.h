@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/ArchiveEntry.h"
+#include "engine/CatalogIndex.h"
 
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,23 +20,38 @@ class BrowserRows {
 public:
     using Entries = std::vector<ArchiveEntry>;
 
+    // One listing and its index, built once by whichever query needs it
+    // first (on a worker for big listings) and shared by all later ones.
+    // The view makes a new one whenever the listing is replaced.
+    class Listing {
+    public:
+        explicit Listing(std::shared_ptr<const Entries> entries) : entries_(std::move(entries)) {}
+        const Entries& entries() const { return *entries_; }
+        // Null when stop was set before the index was complete.
+        std::shared_ptr<const CatalogIndex> index(const std::atomic<bool>* stop);
+
+    private:
+        std::shared_ptr<const Entries> entries_;
+        std::mutex mutex_;
+        std::shared_ptr<const CatalogIndex> index_;
+    };
+
     BrowserRows() = default;
 
     // The rows for folder and search over one listing, in the browser's
-    // order.  Null when stop was set before the answer was complete.
-    static std::optional<BrowserRows> query(const std::shared_ptr<const Entries>& entries,
-                                            std::string_view folder, std::string_view search,
-                                            const std::atomic<bool>* stop = nullptr);
+    // order.  None when stop was set before the answer was complete.
+    static std::optional<BrowserRows> query(Listing& listing, std::string_view folder,
+                                            std::string_view search, const std::atomic<bool>* stop = nullptr);
 
-    std::size_t size() const { return rows_ ? rows_->size() : 0; }
+    std::size_t size() const { return view_.size(); }
     bool empty() const { return size() == 0; }
-    const ArchiveEntry& operator[](std::size_t row) const { return (*rows_)[row]; }
+    const ArchiveEntry& operator[](std::size_t row) const { return view_[row]; }
     // The first row whose id is id.
-    std::optional<std::size_t> find(std::string_view id) const;
+    std::optional<std::size_t> find(std::string_view id) const { return view_.find(id); }
 
 private:
-    explicit BrowserRows(std::shared_ptr<const Entries> rows) : rows_(std::move(rows)) {}
-    std::shared_ptr<const Entries> rows_;
+    explicit BrowserRows(CatalogView view) : view_(std::move(view)) {}
+    CatalogView view_;
 };
 
 } // namespace loomia

@@ -52,7 +52,7 @@ QWidget* symbolLine(const QString& symbol, QLabel* text) {
 Sidebar::Sidebar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), binding_(model_),
       tagline_(label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()})),
-      local_(label({}, LabelStyle{.style = TextStyle::caption})), version_(caption({})),
+      local_(label({}, LabelStyle{.style = TextStyle::caption, .wrap = true})), version_(caption({})),
       settingsEntry_(new SidebarEntry(QStringLiteral("slider.horizontal.3"))),
       infoEntry_(new SidebarEntry(QStringLiteral("info.circle"))) {
     setFixedWidth(190);

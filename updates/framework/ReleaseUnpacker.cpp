@@ -172,7 +172,7 @@ void ReleaseUnpacker::readExtractionLines() {
     while ((end = pending_.indexOf('\n')) >= 0) {
         if (pending_.startsWith("x ")) {
             ++done_;
-            emit progress(static_cast<double>(std::min(done_, entries_)) / static_cast<double>(entries_));
+            Q_EMIT progress(static_cast<double>(std::min(done_, entries_)) / static_cast<double>(entries_));
         }
         pending_.remove(0, end + 1);
     }
@@ -192,8 +192,8 @@ void ReleaseUnpacker::extracted(int exitCode, QProcess::ExitStatus status) {
     }
     finished_ = true;
     deadline_.stop();
-    emit progress(1.0);
-    emit finished(true, {});
+    Q_EMIT progress(1.0);
+    Q_EMIT finished(true, {});
 }
 
 void ReleaseUnpacker::fail(const QString& message) {
@@ -202,7 +202,7 @@ void ReleaseUnpacker::fail(const QString& message) {
     }
     finished_ = true;
     deadline_.stop();
-    emit finished(false, message);
+    Q_EMIT finished(false, message);
 }
 
 } // namespace loomia::updates

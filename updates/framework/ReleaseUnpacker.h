@@ -27,7 +27,7 @@ public:
 
     void start();
 
-signals:
+Q_SIGNALS:
     void progress(double fraction);
     // `message` says what was wrong when !ok.
     void finished(bool ok, const QString& message);

@@ -46,7 +46,7 @@ UpdateFetch::UpdateFetch(QNetworkAccessManager& network, const QUrl& url, FetchL
                                target.scheme().toLower() != QLatin1String("https");
         if (isAllowedUpdateUrl(target) && !downgrade) {
             url_ = target;
-            emit reply_->redirectAllowed();
+            Q_EMIT reply_->redirectAllowed();
         } else {
             finish(FetchOutcome::refusedAddress);
         }
@@ -84,7 +84,7 @@ void UpdateFetch::metaData() {
             finish(FetchOutcome::tooLarge);
             return;
         }
-        emit contentLength(bytes);
+        Q_EMIT contentLength(bytes);
     }
     // "text/html; charset=utf-8" → type and character set.
     const QString type = reply_->header(QNetworkRequest::ContentTypeHeader).toString();
@@ -120,7 +120,7 @@ void UpdateFetch::readAvailable() {
     } else {
         body_.append(piece);
     }
-    emit received(piece.size());
+    Q_EMIT received(piece.size());
 }
 
 void UpdateFetch::done() {
@@ -158,7 +158,7 @@ void UpdateFetch::finish(FetchOutcome outcome) {
     if (sink_ != nullptr) {
         sink_->flush();
     }
-    emit finished(outcome);
+    Q_EMIT finished(outcome);
 }
 
 } // namespace loomia::updates

@@ -56,7 +56,7 @@ public:
     QUrl url() const { return url_; }
     QString errorText() const { return errorText_; }
 
-signals:
+Q_SIGNALS:
     // The length the server announced (only when it announced one).
     void contentLength(qint64 bytes);
     // A piece of the body arrived.

@@ -481,7 +481,7 @@ template <class T> std::function<void(T)> Updater::once(std::function<void(T)> a
 void Updater::setCanCheck(bool value) {
     if (canCheck_ != value) {
         canCheck_ = value;
-        emit canCheckForUpdatesChanged(value);
+        Q_EMIT canCheckForUpdatesChanged(value);
     }
 }
 

@@ -108,7 +108,7 @@ public:
     // Seconds until the next scheduled check, none when none is scheduled.
     std::optional<qint64> secondsUntilScheduledCheck() const;
 
-signals:
+Q_SIGNALS:
     void canCheckForUpdatesChanged(bool canCheck);
 
 private:
