@@ -4,10 +4,13 @@
 #include "PreviewModel.h"
 #include "ui/licenses/LicensesView.h"
 
-#include <QComboBox>
+#include "ui/picker/OrangePopUpControl.h"
+
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -121,9 +124,15 @@ private Q_SLOTS:
         QCOMPARE(view.document(), QStringLiteral("Alle-Lizenzen.txt"));
         // Not in this folder: the sheet says so and stays usable.
         QCOMPARE(view.documentText()->text(), QStringLiteral("Lizenztext konnte nicht geladen werden."));
-        QCOMPARE(view.documentPicker()->count(), 11);
-        view.documentPicker()->setCurrentIndex(view.documentPicker()->findData(QStringLiteral("7-Zip.txt")));
+        QCOMPARE(view.documentPicker()->control()->menu()->actions().size(), 11);
+        // Choosing in the menu writes through to the sheet.
+        const auto& options = view.documentPicker()->options();
+        const auto sevenZip = std::find_if(options.begin(), options.end(),
+                                           [](const auto& option) { return option.value == "7-Zip.txt"; });
+        QVERIFY(sevenZip != options.end());
+        view.documentPicker()->control()->menu()->actions()[int(sevenZip - options.begin())]->trigger();
         QCOMPARE(view.document(), QStringLiteral("7-Zip.txt"));
+        QCOMPARE(view.documentPicker()->selectedIndex(), int(sevenZip - options.begin()));
         QCOMPARE(view.documentText()->text(), QStringLiteral("7-Zip © Igor Pavlov\n"));
         // Read afresh each time: a changed file shows when chosen again.
         writeFile(resources() + QStringLiteral("/Licenses/7-Zip.txt"), QByteArray("changed"));
@@ -142,7 +151,7 @@ private Q_SLOTS:
         preview.model()->language.set("en");
         LicensesView view(preview.model(), resources());
         QCOMPARE(view.documentText()->text(), QStringLiteral("Unable to load the license text."));
-        QCOMPARE(view.documentPicker()->itemText(0), QStringLiteral("All license texts"));
+        QCOMPARE(view.documentPicker()->options().front().label, QStringLiteral("All license texts"));
         QCOMPARE(view.finishedButton()->text(), QStringLiteral("Finished"));
     }
 };

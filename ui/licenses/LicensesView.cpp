@@ -11,7 +11,6 @@
 #include "ui/style/ScrollBars.h"
 #include "ui/text/UiText.h"
 
-#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
@@ -31,7 +30,7 @@ LicensesView::LicensesView(std::shared_ptr<ArchiveModel> model, std::optional<QS
                            QWidget* parent)
     : GlassCard(parent, 28, true), model_(std::move(model)),
       resources_(resources ? std::move(resources) : std::optional<QString>(ResourceFolder::path())),
-      picker_(new QComboBox), text_(new QLabel), finished_(nullptr) {
+      picker_(nullptr), text_(new QLabel), finished_(nullptr) {
     const ArchiveModel& shownModel = *model_;
     const auto tr = [&shownModel](std::string_view german) { return UiText::tr(shownModel, german); };
     setFixedSize(720, 680);
@@ -85,18 +84,16 @@ LicensesView::LicensesView(std::shared_ptr<ArchiveModel> model, std::optional<QS
     list->addWidget(divider);
     list->addWidget(label(tr("Original-Lizenztexte"), LabelStyle{.style = TextStyle::headline}));
 
-    // The document picker: a plain combo box until the shared orange menu
-    // picker is available here.
-    auto* pickerRow = row(list, 8);
-    pickerRow->addWidget(label(tr("Dokument"), LabelStyle{}));
+    std::vector<OrangeMenuPicker<QString>::Option> documents;
     for (const LicenseDocument& document : LicenseCatalog::documents()) {
-        picker_->addItem(tr(document.title), qs(document.filename));
+        documents.push_back({qs(document.filename), tr(document.title)});
     }
-    picker_->setMinimumWidth(220);
+    picker_ = new OrangeMenuPicker<QString>(
+        tr("Dokument"), {[this] { return document_; }, [this](const QString& file) { setDocument(file); }},
+        std::move(documents));
+    auto* pickerRow = row(list, 8);
     pickerRow->addWidget(picker_);
     pickerRow->addStretch();
-    connect(picker_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { setDocument(picker_->itemData(index).toString()); });
 
     auto* textCard = new WorkCard(nullptr, 12);
     auto* textInside = column(textCard, 0, QMargins(14, 14, 14, 14));
@@ -118,11 +115,7 @@ LicensesView::LicensesView(std::shared_ptr<ArchiveModel> model, std::optional<QS
 
 void LicensesView::setDocument(const QString& filename) {
     document_ = filename;
-    const int index = picker_->findData(filename);
-    if (index >= 0 && index != picker_->currentIndex()) {
-        const QSignalBlocker quiet(picker_);
-        picker_->setCurrentIndex(index);
-    }
+    picker_->refresh();
     showDocument();
 }
 

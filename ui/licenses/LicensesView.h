@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ui/components/GlassCard.h"
+#include "ui/picker/OrangeMenuPicker.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QPushButton;
 
@@ -31,7 +31,7 @@ public:
     QString document() const { return document_; }
     void setDocument(const QString& filename);
 
-    QComboBox* documentPicker() const { return picker_; }
+    OrangeMenuPicker<QString>* documentPicker() const { return picker_; }
     QLabel* documentText() const { return text_; }
     QPushButton* finishedButton() const { return finished_; }
 
@@ -44,7 +44,7 @@ private:
     std::shared_ptr<ArchiveModel> model_;
     std::optional<QString> resources_;
     QString document_ = QStringLiteral("Alle-Lizenzen.txt");
-    QComboBox* picker_;
+    OrangeMenuPicker<QString>* picker_;
     QLabel* text_;
     QPushButton* finished_;
 };
