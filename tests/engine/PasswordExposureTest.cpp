@@ -59,8 +59,13 @@ private:
         std::error_code error;
         for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
              it.increment(error)) {
-            std::ifstream in(it->path() / "cmdline", std::ios::binary);
-            const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            std::string line;
+            try {
+                std::ifstream in(it->path() / "cmdline", std::ios::binary);
+                line.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            } catch (const std::ios_base::failure&) {
+                continue; // the process ended while it was read
+            }
             if (line.find(secret_) != std::string::npos) {
                 std::lock_guard guard(mutex_);
                 exposures_.insert(line);
