@@ -9,10 +9,16 @@ namespace loomia {
 
 struct PreviewModel::Services {
     struct Dialogs final : FileDialogs {
+        int opens = 0;
+        int saves = 0;
         std::optional<std::vector<std::filesystem::path>> open(const OpenPanelOptions&) override {
+            ++opens;
             return std::nullopt;
         }
-        std::optional<std::filesystem::path> save(const SavePanelOptions&) override { return std::nullopt; }
+        std::optional<std::filesystem::path> save(const SavePanelOptions&) override {
+            ++saves;
+            return std::nullopt;
+        }
     } dialogs;
     struct Alerts final : AlertPresenter {
         bool hasWindow() const override { return false; }
@@ -48,6 +54,14 @@ PreviewModel::PreviewModel(std::optional<std::filesystem::path> resources)
                                                        .dialogs = services_->dialogs,
                                                        .alerts = services_->alerts,
                                                        .desktop = services_->desktop});
+}
+
+int PreviewModel::openPanels() const {
+    return services_->dialogs.opens;
+}
+
+int PreviewModel::savePanels() const {
+    return services_->dialogs.saves;
 }
 
 PreviewModel::~PreviewModel() {

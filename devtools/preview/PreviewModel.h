@@ -23,6 +23,11 @@ public:
 
     const std::shared_ptr<ArchiveModel>& model() const { return model_; }
     MemorySettingsStore& settings() { return settings_; }
+    // Its private folder (the log lives there); tests may put inputs in it.
+    const std::filesystem::path& folder() const { return folder_; }
+    // How often the model asked for an open or a save panel (each cancelled).
+    int openPanels() const;
+    int savePanels() const;
 
 private:
     struct Services;

@@ -2,8 +2,6 @@
 // fields and buttons reach the model's operations.
 #include "ui/compact/CompactProgressView.h"
 #include "PreviewModel.h"
-#include "platform/MemorySettingsStore.h"
-#include "platform/qt/QtMainQueue.h"
 #include "ui/components/MiddleElidedLabel.h"
 #include "ui/progress/GlassArchiveProgressStyle.h"
 
@@ -12,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -38,42 +35,6 @@ bool shows(const QWidget& view, const char* name) {
 QString text(const QWidget& view, const char* name) {
     return part<QLabel>(view, name)->text();
 }
-
-// A model whose file dialogs and window callback count their use.
-struct RecordingModel {
-    struct Dialogs final : FileDialogs {
-        int opens = 0;
-        int saves = 0;
-        std::optional<std::vector<std::filesystem::path>> open(const OpenPanelOptions&) override {
-            ++opens;
-            return std::nullopt;
-        }
-        std::optional<std::filesystem::path> save(const SavePanelOptions&) override {
-            ++saves;
-            return std::nullopt;
-        }
-    } dialogs;
-    struct Alerts final : AlertPresenter {
-        bool hasWindow() const override { return false; }
-        bool windowShowsSheet() const override { return false; }
-        void present(const AlertContent&, std::function<void(bool)> finished) override {
-            if (finished) {
-                finished(false);
-            }
-        }
-    } alerts;
-    struct Desktop final : DesktopServices {
-        bool reveal(const std::filesystem::path&) override { return true; }
-        bool openFolder(const std::filesystem::path&) override { return true; }
-    } desktop;
-    QTemporaryDir folder;
-    MemorySettingsStore settings;
-    QtMainQueue mainQueue;
-    std::shared_ptr<ArchiveModel> model = ArchiveModel::create(
-        settings, std::nullopt, std::filesystem::path(folder.path().toStdString()) / "Last-Protokoll.txt",
-        ArchiveModelServices{
-            .mainQueue = mainQueue, .dialogs = dialogs, .alerts = alerts, .desktop = desktop});
-};
 
 // Extracting the second of five archives.
 void running(ArchiveModel& model) {
@@ -323,24 +284,23 @@ private Q_SLOTS:
     }
 
     void theErrorButtonsCallTheirOperations() {
-        RecordingModel recording;
-        ArchiveModel& model = *recording.model;
+        PreviewModel recording;
+        ArchiveModel& model = *recording.model();
         int mainShown = 0;
         model.onShowMain = [&] { ++mainShown; };
-        const std::filesystem::path input =
-            std::filesystem::path(recording.folder.path().toStdString()) / "a.txt";
+        const std::filesystem::path input = recording.folder() / "a.txt";
         std::ofstream(input) << "a";
         model.mode.set(Mode::pack);
         model.files.set({input});
         model.packDestination.set(std::nullopt);
         model.log.set("Protokoll\n");
         model.error.set("x");
-        CompactProgressView view(recording.model);
+        CompactProgressView view(recording.model());
 
         QTest::mouseClick(part<QPushButton>(view, "compact.destination"), Qt::LeftButton);
-        QCOMPARE(recording.dialogs.opens, 1);
+        QCOMPARE(recording.openPanels(), 1);
         QTest::mouseClick(part<QPushButton>(view, "compact.saveLog"), Qt::LeftButton);
-        QCOMPARE(recording.dialogs.saves, 1);
+        QCOMPARE(recording.savePanels(), 1);
         QCOMPARE(part(view, "compact.saveLog")->toolTip(), "Protokoll speichern …");
         QTest::mouseClick(part<QPushButton>(view, "compact.showMain"), Qt::LeftButton);
         QCOMPARE(mainShown, 1);

@@ -3,6 +3,7 @@
 #include "model/ArchiveModel.h"
 #include "platform/DesktopServices.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/MiddleElidedLabel.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
@@ -15,23 +16,11 @@ namespace loomia {
 
 namespace {
 
-// A name on one line, cut in the middle when it does not fit.
-class MiddleElidedLabel final : public QLabel {
-public:
-    explicit MiddleElidedLabel(QString full) : full_(std::move(full)) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(full_);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString full_;
-};
+QLabel* elided(const QString& name) {
+    auto* text = new MiddleElidedLabel;
+    text->setFullText(name);
+    return text;
+}
 
 QColor systemOrange() {
     return QColor(0xff, 0x9f, 0x0a);
@@ -81,7 +70,7 @@ void QueueCard::addWaitingRow(int position, const std::filesystem::path& file) {
     auto* entry = new QWidget;
     auto* line = row(entry, 8);
     line->addWidget(new QLabel(QString::number(position) + '.'));
-    line->addWidget(new MiddleElidedLabel(qpath(file.filename())), 1);
+    line->addWidget(elided(qpath(file.filename())), 1);
     line->addWidget(caption(UiText::tr(*model_, "Wartet"), nullptr, TextStyle::callout));
     rows_->addWidget(entry);
 }
@@ -92,7 +81,7 @@ void QueueCard::addItemBlock(const ArchiveQueueItem& item) {
     auto* stack = column(block, 3);
     auto* line = row(stack, 8);
     line->addWidget(new QLabel(QString::number(item.id + 1) + '.'));
-    line->addWidget(new MiddleElidedLabel(qpath(item.archive.filename())), 1);
+    line->addWidget(elided(qpath(item.archive.filename())), 1);
     auto* state = new QLabel(UiText::tr(model, rawValue(item.state)));
     state->setFont(textFont(12, QFont::Medium));
     line->addWidget(state);

@@ -29,11 +29,4 @@ QIcon fileIcon(const QString& path) {
     return themed(type, isDirectory);
 }
 
-QIcon fileIconForName(const QString& name, bool isDirectory) {
-    const QMimeDatabase database;
-    const QMimeType type = isDirectory ? database.mimeTypeForName(QStringLiteral("inode/directory"))
-                                       : database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    return themed(type, isDirectory);
-}
-
 } // namespace loomia

@@ -9,7 +9,5 @@ namespace loomia {
 // by their name and content type), from the desktop's icon theme, falling
 // back to the generic file and folder icons.
 QIcon fileIcon(const QString& path);
-// The same for an entry known only by name (inside an archive).
-QIcon fileIconForName(const QString& name, bool isDirectory);
 
 } // namespace loomia
