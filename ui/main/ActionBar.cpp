@@ -74,10 +74,9 @@ void ActionBar::refresh() {
     const ArchiveModel& model = *model_;
     const bool busy = model.busy.get();
     const Mode mode = model.mode.get();
-    statusIcon_->setPixmap(
-        SymbolIcon::icon(busy ? QStringLiteral("hourglass") : QStringLiteral("circle.fill"),
-                         GlassPalette::secondaryText())
-            .pixmap(QSize(12, 12), devicePixelRatioF()));
+    statusSymbol_ = busy ? QStringLiteral("hourglass") : QStringLiteral("circle.fill");
+    statusIcon_->setPixmap(SymbolIcon::icon(statusSymbol_, GlassPalette::secondaryText())
+                               .pixmap(QSize(12, 12), devicePixelRatioF()));
     status_->setText(UiText::tr(model, model.status.get()));
     reveal_->setText(UiText::tr(model, "Im Finder zeigen"));
     reveal_->setVisible(model.result.get().has_value());
