@@ -191,6 +191,20 @@ private Q_SLOTS:
         QCOMPARE(model.files.get().size(), std::size_t(1));
     }
 
+    void escapeOnAnotherPageKeepsTheListing() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        loadListing(model);
+        model.showSettings.set(true);
+        ContentView view(preview.model());
+        QVERIFY(showActive(view));
+        settle();
+        QCOMPARE(view.currentPage(), view.settingsPage());
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QVERIFY(model.catalogLoaded.get());
+        QCOMPARE(model.files.get().size(), std::size_t(1));
+    }
+
     void closeButtonClosesTheListing() {
         PreviewModel preview;
         ArchiveModel& model = *preview.model();

@@ -38,6 +38,8 @@ LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     disclosure_->setArrowType(Qt::RightArrow);
     disclosure_->setAutoRaise(true);
     disclosure_->setFont(textFont(TextStyle::body));
+    // A disclosure title, not a button face: no panel behind it, open or closed.
+    disclosure_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     group->addWidget(disclosure_, 0, Qt::AlignLeft);
     frame_->setFixedHeight(180);
     auto* inside = column(frame_, 0, QMargins(2, 2, 2, 2));

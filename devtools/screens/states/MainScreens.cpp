@@ -85,7 +85,7 @@ std::unique_ptr<QWidget> listContents(ScreenContext& context) {
     model.listedArchive.set(archive);
     model.catalogLoaded.set(true);
     model.appendLog("Liste Projektunterlagen-2026.zip\n", "");
-    model.status.set("Inhalt geladen");
+    model.status.set("Erfolgreich abgeschlossen");
     auto view = mainWindow(context);
     QCoreApplication::processEvents();
     return view;
@@ -112,9 +112,11 @@ std::unique_ptr<QWidget> withError(ScreenContext& context) {
     QMessageBox* box = static_cast<ContentView*>(view.get())->errorAlert()->box();
     box->setWindowFlags(Qt::Widget);
     box->setParent(view.get());
+    // A window paints its own ground; as a child the box must ask for it.
+    box->setAutoFillBackground(true);
+    box->show();
     box->adjustSize();
     box->move((view->width() - box->width()) / 2, (view->height() - box->height()) / 3);
-    box->show();
     return view;
 }
 
@@ -130,7 +132,7 @@ std::unique_ptr<QWidget> logOpen(ScreenContext& context) {
         "Hinzufügen IMG_0001.jpg  OK\nHinzufügen IMG_0002.jpg  OK\nHinzufügen IMG_0003.jpg  OK\n"
         "Fertig.\n",
         "");
-    model.status.set("Fertig");
+    model.status.set("Erfolgreich abgeschlossen");
     model.result.set(std::filesystem::path("/home/ana/Archive/Sommer 2026.rar"));
     auto view = mainWindow(context);
     WorkArea* area = static_cast<ContentView*>(view.get())->workArea();
