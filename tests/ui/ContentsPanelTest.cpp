@@ -67,6 +67,8 @@ private Q_SLOTS:
         PreviewModel preview;
         ArchiveModel& model = *preview.model();
         ContentView view(preview.model());
+        view.resize(900, 640);
+        view.show();
         loadListing(model);
         // Set straight on the model, as another part of the program could.
         model.mode.set(Mode(mode));
@@ -79,8 +81,11 @@ private Q_SLOTS:
         if (panel) {
             QCOMPARE(view.contentsPanel()->archiveName()->fullText(),
                      QStringLiteral("Projektunterlagen.zip"));
-            // The action bar stays under the panel.
-            QVERIFY(view.actionBar()->geometry().top() >= view.contentsPanel()->geometry().bottom());
+            // The panel fills the column; the action bar stays under it.
+            const QRect panelArea = view.contentsPanel()->geometry();
+            QCOMPARE(panelArea.width(), view.modePage()->width());
+            QVERIFY(panelArea.height() > view.modePage()->height() / 2);
+            QVERIFY(view.actionBar()->geometry().top() > panelArea.bottom());
         }
     }
 

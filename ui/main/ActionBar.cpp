@@ -42,6 +42,8 @@ ActionBar::ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     auto* statusLine = row(statusColumn, 5);
     statusIcon_->setFixedSize(12, 12);
     statusLine->addWidget(statusIcon_, 0, Qt::AlignTop);
+    // At most two lines, the first always whole.
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     status_->setMaximumHeight(QFontMetrics(status_->font()).lineSpacing() * 2);
     statusLine->addWidget(status_, 1);
     statusColumn->addWidget(reveal_, 0, Qt::AlignLeft);

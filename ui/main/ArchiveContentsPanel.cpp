@@ -2,6 +2,7 @@
 
 #include "model/ArchiveModel.h"
 #include "ui/browser/ArchiveBrowserView.h"
+#include "ui/browser/SymbolGlyph.h"
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/components/MiddleElidedLabel.h"
 #include "ui/layout/Layouts.h"
@@ -10,7 +11,6 @@
 #include "ui/style/SymbolIcon.h"
 #include "ui/text/UiText.h"
 
-#include <QLabel>
 #include <QShortcut>
 
 namespace loomia {
@@ -22,10 +22,7 @@ ArchiveContentsPanel::ArchiveContentsPanel(std::shared_ptr<ArchiveModel> model, 
     setAttribute(Qt::WA_TranslucentBackground);
     auto* stack = column(this, 12, QMargins(20, 12, 20, 12));
     auto* header = row(stack, 8);
-    auto* icon = new QLabel;
-    icon->setPixmap(SymbolIcon::icon(QStringLiteral("archivebox"), GlassPalette::goldOrange())
-                        .pixmap(QSize(18, 18), devicePixelRatioF()));
-    header->addWidget(icon);
+    header->addWidget(new SymbolGlyph(QStringLiteral("archivebox"), 16, GlassPalette::goldOrange()));
     name_->setFont(textFont(TextStyle::headline));
     header->addWidget(name_, 1);
     saveLog_->setIcon(SymbolIcon::icon(QStringLiteral("square.and.arrow.down"), GlassPalette::primaryText()));

@@ -32,19 +32,13 @@ constexpr std::array<std::string_view, 3> notes{
     "stehen unter Lizenzen.",
 };
 
-QLabel* selectableText(const LabelStyle& style) {
-    QLabel* text = label({}, style);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return text;
-}
-
 } // namespace
 
 FormatsSheet::FormatsSheet(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     : GlassCard(parent, 28, true), model_(std::move(model)), binding_(model_),
       title_(label({}, LabelStyle{.style = TextStyle::title2})),
-      creatable_(selectableText(LabelStyle{.wrap = true})),
-      readable_(selectableText(LabelStyle{.wrap = true})), finished_(new CompatibleGlassButton({}, true)) {
+      creatable_(label({}, LabelStyle{.wrap = true})), readable_(label({}, LabelStyle{.wrap = true})),
+      finished_(new CompatibleGlassButton({}, true)) {
     setFixedWidth(sheetWidth);
     auto* stack = column(this, 18, QMargins(28, 28, 28, 28));
     stack->addWidget(title_);
