@@ -299,6 +299,7 @@ private Q_SLOTS:
             {"https://example.org/top.txt", XdndDirectSave::useOtherFormat},
             // The offer left as it was, and what names no plain local place.
             {"top.txt", XdndDirectSave::failed},
+            {"Bericht 2: Entwurf.txt", XdndDirectSave::failed},
             {"", XdndDirectSave::failed},
             {"file://", XdndDirectSave::failed},
             {"file://localhost", XdndDirectSave::failed},

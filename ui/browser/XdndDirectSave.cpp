@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QSysInfo>
 
+#include <algorithm>
+
 #if defined(LOOMIA_HAVE_XCB)
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -72,14 +74,23 @@ bool plainAbsolute(const std::string& path) {
     return true;
 }
 
+// A letter, then letters, digits, "+", "-" or ".".
+bool validScheme(const QByteArray& scheme) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return letter(scheme.front()) && std::all_of(scheme.begin(), scheme.end(), [&](char c) {
+               return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+           });
+}
+
 bool thisMachine(const QByteArray& host) {
     const QByteArray lower = host.toLower();
     return lower.isEmpty() || lower == "localhost" || lower == QSysInfo::machineHostName().toUtf8().toLower();
 }
 
 // Every drag offers on the same window (the one that owns the drag
-// selection).  An earlier drag's data may go only after a later drag has
-// made its offer; only the newest offer is withdrawn.
+// selection), and a drag's data lives on until its target says it has
+// finished, which may be after the next drag has begun.  Only the newest
+// offer is withdrawn, so an older drag never takes away a later one's name.
 std::uint64_t& newestOffer() {
     static std::uint64_t number = 0;
     return number;
@@ -117,8 +128,8 @@ XdndDirectSave::Destination XdndDirectSave::destination(const QByteArray& uri) {
         text.chop(1);
     }
     const qsizetype colon = text.indexOf(':');
-    if (colon <= 0) {
-        return failed;
+    if (colon <= 0 || !validScheme(text.left(colon))) {
+        return failed; // no URI at all, such as the offered name left unchanged
     }
     if (text.left(colon).toLower() != "file") {
         return useOtherFormat; // a place only the target can reach
