@@ -483,6 +483,7 @@ void ArchiveBrowserView::dragRow(std::size_t row, QPoint hotSpot) {
     auto* drag = new QDrag(table_);
     drag->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
     drag->setHotSpot(hotSpot);
+    data->offerDirectSave();
     drag->setMimeData(data.release()); // the drag owns it from here
     if (runDrag) {
         runDrag(*drag);
