@@ -15,6 +15,9 @@ packages=(
     7zip unar lzip brotli zstd lrzip libarchive-tools xorriso
     # independent tools the tests make archives with
     zip unzip pax cpio python3
+    # the window-system tests and the start-up bench: X11 with and without a
+    # compositor, Wayland, pointer and keyboard input
+    xvfb xcompmgr weston qt6-wayland xdotool x11-utils
 )
 
 missing=()
