@@ -33,7 +33,7 @@ std::unique_ptr<QWidget> packWithFiles(ScreenContext& context) {
                               "Abgaben und Sicherungen/Quartal 3 – Juli bis September"));
     model.revealAfterPacking.set(true);
     model.openAfterPacking.set(true);
-    return tallWindow(context, 1330);
+    return tallWindow(context, 1250);
 }
 
 std::unique_ptr<QWidget> packSplitCustom(ScreenContext& context) {
@@ -46,7 +46,7 @@ std::unique_ptr<QWidget> packSplitCustom(ScreenContext& context) {
     model.archiveName.set("Hochzeit 2026");
     model.packDestination.set(std::filesystem::path("/home/ana/Archive"));
     model.password.set("geheim");
-    return tallWindow(context, 1270);
+    return tallWindow(context, 1195);
 }
 
 std::unique_ptr<QWidget> packTar(ScreenContext& context) {
@@ -54,7 +54,7 @@ std::unique_ptr<QWidget> packTar(ScreenContext& context) {
     model.files.set({"/home/ana/Projekte/loomia-site"});
     model.format.set(ArchiveFormat::tar);
     model.showMenuBar.set(false);
-    return tallWindow(context, 1000);
+    return tallWindow(context, 925);
 }
 
 std::unique_ptr<QWidget> unpackWaiting(ScreenContext& context) {
@@ -63,7 +63,7 @@ std::unique_ptr<QWidget> unpackWaiting(ScreenContext& context) {
     model.files.set({"/home/ana/Downloads/projekt.7z", "/home/ana/Downloads/fotos-2026-sommer-urlaub.zip"});
     model.trashAfterUnpacking.set(true);
     model.closeAfterUnpacking.set(true);
-    return tallWindow(context, 1040);
+    return tallWindow(context, 965);
 }
 
 std::unique_ptr<QWidget> testMode(ScreenContext& context) {
