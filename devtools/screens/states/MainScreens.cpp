@@ -46,7 +46,7 @@ std::unique_ptr<QWidget> packSplitCustom(ScreenContext& context) {
     model.archiveName.set("Hochzeit 2026");
     model.packDestination.set(std::filesystem::path("/home/ana/Archive"));
     model.password.set("geheim");
-    return tallWindow(context, 1195);
+    return tallWindow(context, 1215);
 }
 
 std::unique_ptr<QWidget> packTar(ScreenContext& context) {
