@@ -18,8 +18,9 @@
 #include <system_error>
 #include <vector>
 
+namespace loomia::tools::ditto {
+
 namespace fs = std::filesystem;
-using loomia::FileDescriptor;
 
 namespace {
 
@@ -312,3 +313,5 @@ void TreeCopy::report(const fs::path& path, const std::string& problem) {
     std::fprintf(stderr, "ditto: %s: %s\n", path.c_str(), problem.c_str());
     ok_ = false;
 }
+
+} // namespace loomia::tools::ditto
