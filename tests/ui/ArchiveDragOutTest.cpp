@@ -3,6 +3,7 @@
 // extraction, folders copied whole, and a drop that reads the file list.
 #include "PreviewModel.h"
 #include "engine/ArchiveFailure.h"
+#include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -47,14 +48,6 @@ ArchiveEntry entryAt(std::string path, bool directory = false) {
 }
 
 // The message of the ArchiveFailure a call throws, or "" when it succeeds.
-template <class Call> std::string failureOf(Call call) {
-    try {
-        call();
-    } catch (const ArchiveFailure& failure) {
-        return failure.message();
-    }
-    return {};
-}
 
 // The URI an X Direct Save target writes for a local path.
 QByteArray fileUri(const fs::path& path) {
@@ -138,7 +131,7 @@ private Q_SLOTS:
         for (const std::string& path : std::vector<std::string>{
                  "/etc/passwd", "../top.txt", "docs/../top.txt", "./top.txt", "docs/./readme.txt", "docs/..",
                  std::string("top.txt\0x", 9), "", "/"}) {
-            QCOMPARE(failureOf([&] {
+            QCOMPARE(failureMessageOf([&] {
                          ArchivePromiseExport::write(archive_, entryAt(path), resources, "", target / "x");
                      }),
                      std::string("Ungültiger Pfad im Archiv."));
@@ -153,7 +146,7 @@ private Q_SLOTS:
         fs::create_directory(target / "docs");
         fs::create_symlink(target / "nowhere", target / "dangling");
         for (const std::string name : {"top.txt", "docs", "dangling"}) {
-            QCOMPARE(failureOf([&] {
+            QCOMPARE(failureMessageOf([&] {
                          ArchivePromiseExport::write(archive_, entryAt(name == "docs" ? "docs" : "top.txt"),
                                                      resources, "", target / name);
                      }),
@@ -168,7 +161,7 @@ private Q_SLOTS:
     void entriesThatAreMissingOrLeadOutsideAreRefused() {
         const TempDir target;
         for (const std::string path : {"out", "out/secret.txt", "missing.txt", "docs/missing"}) {
-            QCOMPARE(failureOf([&] {
+            QCOMPARE(failureMessageOf([&] {
                          ArchivePromiseExport::write(archive_, entryAt(path), resources, "", target / "x");
                      }),
                      std::string("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
