@@ -118,7 +118,9 @@ QVariant ArchiveDragData::retrieveData(const QString& mimeType, QMetaType type) 
     if (type.id() == QMetaType::QVariantList || type.id() == QMetaType::QUrl) {
         return QVariantList{url};
     }
-    return QByteArray(url.toEncoded() + "\r\n");
+    QByteArray encoded = url.toEncoded();
+    encoded += "\r\n";
+    return encoded;
 }
 
 namespace ArchiveDragFolders {
