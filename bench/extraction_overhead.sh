@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Extraction overhead of the engine: unpacks a tar.zst and a 7z of many files
 # through enginectl, and runs the very same tool commands directly from this
-# script in the same order (the floor this design can reach).  Then, side by
-# side with the system TAR alone: a tar.gz and a plain ZIP of FILES small
-# files.  Prints the median wall time of each and their ratio.
+# script in the same order (the floor this design can reach; target 1.03).
+# Then, side by side: a tar.gz and a plain ZIP of FILES small files against
+# the system TAR alone (targets 1.3 and 1.2), and the listing of that ZIP for
+# the contents browser (enginectl list) against plain `7zz l -slt` with the
+# environment the engine gives its tools (target 1.1).
+#
+# Each pair runs ROUNDS times in alternating order; the minimum of each is
+# kept, for the wall time and for the CPU time (user + system, children
+# included), since other work on the machine stretches wall times.
 #
 #   bench/extraction_overhead.sh [BUILD_DIR] [SIZE_MB] [ROUNDS] [FILES]
+#
+# BENCH_DATA=FOLDER takes the four archives from FOLDER instead of making them
+# (SIZE_MB and FILES then only label the output).
 #
 # Needs about 5 × SIZE_MB plus FILES × 8 KB of free space under ${BENCH_DIR:-/tmp}.
 set -euo pipefail
@@ -17,34 +26,42 @@ files=${4:-100000}
 enginectl="$build/devtools/enginectl"
 tools="$build/resources/Tools"
 export LC_ALL=C.UTF-8 LRZIP=NOCONFIG
+# The engine gives its tools TZ=:/etc/localtime when its own environment has no TZ.
+unset TZ
 
 work=$(mktemp -d "${BENCH_DIR:-/tmp}/loomia-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-echo "Making ${size_mb} MB of test data in 256 KiB files ..." >&2
-mkdir -p data/sub
-# Text-like data (base64 of random bytes) compresses to about three quarters.
-head -c $((size_mb * 1024 * 1024 * 3 / 4)) /dev/urandom | base64 -w 76 | split -b 256K -a 5 - data/sub/part-
-"$tools/system/tar" -cf - data | "$tools/shared/zstd" -q -T0 -3 -o data.tar.zst
-"$tools/shared/7zz" a -bd -mx=1 data.7z data >/dev/null
+if [ -n "${BENCH_DATA:-}" ]; then
+    # Archives kept from an earlier run (data.tar.zst, data.7z, many.tar.gz,
+    # many.zip), linked in instead of made again.
+    for archive in data.tar.zst data.7z many.tar.gz many.zip; do
+        ln "$BENCH_DATA/$archive" . 2>/dev/null || cp "$BENCH_DATA/$archive" .
+    done
+else
+    echo "Making ${size_mb} MB of test data in 256 KiB files ..." >&2
+    mkdir -p data/sub
+    # Text-like data (base64 of random bytes) compresses to about three quarters.
+    head -c $((size_mb * 1024 * 1024 * 3 / 4)) /dev/urandom | base64 -w 76 | split -b 256K -a 5 - data/sub/part-
+    "$tools/system/tar" -cf - data | "$tools/shared/zstd" -q -T0 -3 -o data.tar.zst
+    "$tools/shared/7zz" a -bd -mx=1 data.7z data >/dev/null
 
-echo "Making ${files} small files (200 to 2500 bytes) ..." >&2
-mkdir many
-for d in $(seq 0 $(((files - 1) / 1000))); do mkdir "many/d$(printf %03d "$d")"; done
-head -c 3000000 /dev/urandom | base64 -w 0 >pool
-awk -v n="$files" 'BEGIN { srand(1); getline pool < "pool"; size = length(pool)
-    for (i = 0; i < n; i++) {
-        name = sprintf("many/d%03d/f%06d.txt", int(i / 1000), i)
-        printf "%s", substr(pool, 1 + int(rand() * (size - 2600)), 200 + int(rand() * 2300)) > name
-        close(name)
-    } }'
-rm pool
-"$tools/system/tar" -czf many.tar.gz many
-"$tools/system/tar" --format zip -cf many.zip many
-rm -rf many
-
-now() { date +%s.%N; }
+    echo "Making ${files} small files (200 to 2500 bytes) ..." >&2
+    mkdir many
+    for d in $(seq 0 $(((files - 1) / 1000))); do mkdir "many/d$(printf %03d "$d")"; done
+    head -c 3000000 /dev/urandom | base64 -w 0 >pool
+    awk -v n="$files" 'BEGIN { srand(1); getline pool < "pool"; size = length(pool)
+        for (i = 0; i < n; i++) {
+            name = sprintf("many/d%03d/f%06d.txt", int(i / 1000), i)
+            printf "%s", substr(pool, 1 + int(rand() * (size - 2600)), 200 + int(rand() * 2300)) > name
+            close(name)
+        } }'
+    rm pool
+    "$tools/system/tar" -czf many.tar.gz many
+    "$tools/system/tar" --format zip -cf many.zip many
+    rm -rf many
+fi
 
 # The engine's tar.zst path: a private folder in the target, decode into it,
 # extract (the engine counts the entries from the TAR headers itself), move
@@ -84,42 +101,64 @@ engine() {
     TMPDIR="$work" "$enginectl" unpack --to "$2" "$work/$1" >/dev/null
 }
 
+# The listing pair; the folder argument is not used.
+seven_list() {
+    TZ=:/etc/localtime "$tools/shared/7zz" l -slt -ba -sccUTF-8 -p- -- "$work/many.zip" >/dev/null
+}
+engine_list() {
+    TMPDIR="$work" "$enginectl" list "$work/many.zip" >/dev/null
+}
+
+# Prints "wall cpu" in seconds for one run of the command with a fresh,
+# empty output folder as its last argument.
 timed() {
-    local out="$work/out" start end
+    local out="$work/out" times
     rm -rf "$out"
     mkdir "$out"
     sync
-    start=$(now)
-    "$@" "$out"
-    end=$(now)
+    times=$({
+        TIMEFORMAT='%R %U %S'
+        time "$@" "$out" >/dev/null 2>&1
+    } 2>&1)
     rm -rf "$out"
-    echo "$end - $start" | bc
+    echo "$times" | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+minimum() { sort -g | head -n 1; }
 
-for archive in data.tar.zst data.7z many.tar.gz many.zip; do
-    case $archive in
-        data.tar.zst) direct=direct_zst label="$size_mb MB" ;;
-        data.7z) direct=direct_7z label="$size_mb MB" ;;
-        *) direct=tar_alone label="$files files" ;;
-    esac
+compare() {
+    local label="$1" direct="$2" engine_run="$3" target="$4"
     : >"$work/engine.times"
     : >"$work/direct.times"
     # The order alternates so that neither side always runs after the other.
     for round in $(seq "$rounds"); do
         if [ $((round % 2)) -eq 1 ]; then
             timed $direct >>"$work/direct.times"
-            timed engine "$archive" >>"$work/engine.times"
+            timed $engine_run >>"$work/engine.times"
         else
-            timed engine "$archive" >>"$work/engine.times"
+            timed $engine_run >>"$work/engine.times"
             timed $direct >>"$work/direct.times"
         fi
     done
-    d=$(median <"$work/direct.times")
-    e=$(median <"$work/engine.times")
-    printf '%-14s %12s  %-10s %7.2f s  engine %7.2f s  ratio %.3f\n' \
-        "$archive" "$label" "$direct" "$d" "$e" "$(echo "$e / $d" | bc -l)"
-    echo "  direct runs: $(xargs printf '%.2f ' <"$work/direct.times")"
-    echo "  engine runs: $(xargs printf '%.2f ' <"$work/engine.times")"
-done
+    local dw ew dc ec
+    dw=$(cut -d' ' -f1 "$work/direct.times" | minimum)
+    ew=$(cut -d' ' -f1 "$work/engine.times" | minimum)
+    dc=$(cut -d' ' -f2 "$work/direct.times" | minimum)
+    ec=$(cut -d' ' -f2 "$work/engine.times" | minimum)
+    printf '%-26s %-11s wall %7.2f s  engine %7.2f s  ratio %.3f | cpu %7.2f s  engine %7.2f s  ratio %.3f | target %s\n' \
+        "$label" "$direct" "$dw" "$ew" "$(echo "$ew / $dw" | bc -l)" "$dc" "$ec" "$(echo "$ec / $dc" | bc -l)" "$target"
+    echo "  direct runs (wall cpu): $(paste -sd';' "$work/direct.times")"
+    echo "  engine runs (wall cpu): $(paste -sd';' "$work/engine.times")"
+}
+
+# One untimed listing each, so both start from a warm cache.
+seven_list "$work" || true
+engine_list "$work" || true
+
+compare "data.tar.zst ($size_mb MB)" direct_zst "engine data.tar.zst" 1.03
+compare "data.7z ($size_mb MB)" direct_7z "engine data.7z" 1.03
+archive=many.tar.gz
+compare "many.tar.gz ($files files)" tar_alone "engine many.tar.gz" 1.3
+archive=many.zip
+compare "many.zip ($files files)" tar_alone "engine many.zip" 1.2
+compare "many.zip listing" seven_list engine_list 1.1

@@ -19,15 +19,19 @@ ArchiveEngine::ArchiveEngine(std::filesystem::path resources) : resources_(std::
 
 void ArchiveEngine::cancel() {
     std::optional<pid_t> group;
+    std::optional<pid_t> feeder;
     {
         std::lock_guard guard(lock_);
         stopped_ = true;
         group = current_;
+        feeder = feeder_;
     }
-    // current_ is cleared only after the tool has exited and before it is
-    // reaped, so the group id cannot belong to anyone else here.
-    if (group) {
-        ::kill(-*group, SIGTERM);
+    // current_ and feeder_ are cleared only after the tools have exited and
+    // before they are reaped, so the group ids cannot belong to anyone else here.
+    for (const std::optional<pid_t>& running : {group, feeder}) {
+        if (running) {
+            ::kill(-*running, SIGTERM);
+        }
     }
 }
 

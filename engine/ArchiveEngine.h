@@ -47,6 +47,17 @@ struct RunOptions {
     // With capture: the text goes here as it arrives; run() then returns only
     // what this reader kept of it.  Not owned.
     CapturedText* captureInto = nullptr;
+    // A tool whose standard output is this tool's standard input (a decoder
+    // in front of the system TAR), so the data between them is never stored.
+    // Its messages join the tool's output, and the progress follows how much
+    // of `input` (the file it decodes) it has read.  Cancelling stops both;
+    // the run fails when either fails.
+    struct Feeder {
+        std::filesystem::path tool;
+        std::vector<std::string> arguments;
+        std::filesystem::path input;
+    };
+    std::optional<Feeder> feeder;
 };
 
 // The operating-system tools the engine drives.  Linux has only tar (as
@@ -130,12 +141,16 @@ public:
                    const std::filesystem::path& target);
     void streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                     const std::filesystem::path& target, const std::filesystem::path& temp);
+    // Tests the TAR that `decoder` writes to its standard output, without
+    // storing it anywhere.
+    void tarTestFed(const RunOptions::Feeder& decoder);
     void detach(const std::filesystem::path& mountPoint);
 
 private:
     const std::filesystem::path resources_;
     mutable std::mutex lock_;
     std::optional<pid_t> current_; // process group of the running tool
+    std::optional<pid_t> feeder_;  // and of the tool that feeds it, if any
     bool stopped_ = false;
 
     friend class RunningTool;

@@ -15,8 +15,6 @@ extern char** environ;
 
 namespace loomia {
 
-namespace {
-
 std::pair<FileDescriptor, FileDescriptor> makePipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -24,6 +22,8 @@ std::pair<FileDescriptor, FileDescriptor> makePipe() {
     }
     return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
+
+namespace {
 
 std::vector<std::string> buildEnvironment(const std::vector<std::string>& overrides) {
     std::vector<std::string> result;
@@ -113,7 +113,9 @@ ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<
         posix_spawn_file_actions_adddup2(&setup.actions, STDIN_FILENO, STDERR_FILENO);
         output_ = std::move(terminal.master);
     } else {
-        if (!options.stdinPayload.empty()) {
+        if (options.inputFrom >= 0) {
+            posix_spawn_file_actions_adddup2(&setup.actions, options.inputFrom, STDIN_FILENO);
+        } else if (!options.stdinPayload.empty()) {
             auto [readEnd, writeEnd] = makePipe();
             // The payload (a password and a line end) is written before the tool
             // starts: it fits the pipe, and no SIGPIPE can occur while we hold
@@ -140,7 +142,17 @@ ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<
             posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         }
 
-        if (options.pipeOutput) {
+        const auto redirect = [&setup](int fd, int target) {
+            if (fd >= 0) {
+                posix_spawn_file_actions_adddup2(&setup.actions, fd, target);
+            } else {
+                posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", O_WRONLY, 0);
+            }
+        };
+        if (options.outputInto >= 0 || options.errorInto >= 0) {
+            redirect(options.outputInto, STDOUT_FILENO);
+            redirect(options.errorInto, STDERR_FILENO);
+        } else if (options.pipeOutput) {
             auto [readEnd, writeEnd] = makePipe();
             // A larger pipe means fewer wake-ups for tools that print a lot.
             ::fcntl(writeEnd.get(), F_SETPIPE_SZ, 1 << 20);

@@ -8,9 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace loomia {
+
+// A new pipe, both ends closed on exec: the reading end, then the writing end.
+std::pair<FileDescriptor, FileDescriptor> makePipe();
 
 struct SpawnOptions {
     std::optional<std::filesystem::path> cwd;
@@ -28,6 +32,14 @@ struct SpawnOptions {
     bool onTerminal = false;
     // With pipeOutput: standard output to /dev/null, only standard error piped.
     bool discardStandardOutput = false;
+    // Descriptors the caller owns, for two tools joined by a pipe.  Standard
+    // input from inputFrom (instead of the payload or /dev/null).  When
+    // outputInto or errorInto is set, no pipe is made: standard output goes
+    // to outputInto and standard error to errorInto, either one to /dev/null
+    // when it is -1, and output() is -1.
+    int inputFrom = -1;
+    int outputInto = -1;
+    int errorInto = -1;
 };
 
 // A tool process in a session (and so a process group) of its own, with standard output and

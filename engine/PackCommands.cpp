@@ -1,5 +1,6 @@
 #include "engine/PackCommands.h"
 
+#include "engine/PasswordLine.h"
 #include "engine/RunOptionsFor.h"
 #include "engine/SevenZipPassword.h"
 
@@ -56,9 +57,14 @@ ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,
     if (request.volume) {
         call.arguments.push_back("-v" + *request.volume);
     }
-    // The RAR packer only prompts on the terminal; the switch is its only route.
+    // "-hp" without a value: the packer reads the password from a
+    // redirected standard input instead of asking on a terminal, so it never
+    // shows on the command line.  Older packers ask a second time to confirm
+    // (and read that line too); a newer one reads only the first.
     if (!request.password.empty()) {
-        call.arguments.push_back("-hp" + request.password);
+        requireOneLine(request.password, "\r\n");
+        call.arguments.push_back("-hp");
+        call.options.stdinPayload = request.password + "\n" + request.password + "\n";
     }
     call.arguments.push_back("--");
     call.arguments.push_back(request.destination->string());

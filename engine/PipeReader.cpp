@@ -1,5 +1,6 @@
 #include "engine/PipeReader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,15 @@ void PipeReader::readLoop() {
         changed_.notify_all();
         if (n <= 0) {
             return;
+        }
+        if (static_cast<std::size_t>(n) < trickleSize) {
+            // A tool that writes a line at a time (the system TAR's verbose
+            // list of 100,000 entries) would wake this thread and the caller
+            // for every line.  Its lines gather in the pipe for a moment
+            // instead; the wait ends at once when the tool closes the pipe,
+            // and a tool that writes much reads at full speed.
+            pollfd hangUp{fd_, 0, 0};
+            ::poll(&hangUp, 1, gatherMilliseconds);
         }
     }
 }

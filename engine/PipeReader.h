@@ -30,6 +30,9 @@ private:
 
     static constexpr std::size_t chunkSize = 256 * 1024;
     static constexpr std::size_t bufferCount = 4;
+    // A read shorter than this is followed by a short wait for more.
+    static constexpr std::size_t trickleSize = 4096;
+    static constexpr int gatherMilliseconds = 10;
 
     const int fd_;
     std::function<void()> abort_;

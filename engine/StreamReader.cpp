@@ -1,6 +1,8 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/ReadSteps.h"
+#include "engine/StreamDecoders.h"
+#include "engine/StreamTest.h"
 #include "engine/WorkFolder.h"
 
 #include <fcntl.h>
@@ -29,40 +31,24 @@ void moveInto(const std::filesystem::path& file, const std::filesystem::path& ta
     }
 }
 
-// A POSIX TAR header carries "ustar" at offset 257.
+// A TAR by its header's magic or by its name.
 bool looksLikeTar(const std::filesystem::path& file) {
-    const std::vector<std::uint8_t> head = ArchiveEngine::readPrefix(file, 512);
-    static constexpr std::string_view magic = "ustar";
-    if (head.size() >= 262 && std::equal(magic.begin(), magic.end(), head.begin() + 257)) {
-        return true;
-    }
-    return archiveExtension(file) == "tar";
+    return hasTarMagic(ArchiveEngine::readPrefix(file, 512)) || archiveExtension(file) == "tar";
 }
 
 } // namespace
 
 void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                                const std::filesystem::path& target, const std::filesystem::path& temp) {
+    if (request.action == ArchiveAction::test && testStreamWithoutStoring(*this, archive)) {
+        return;
+    }
     // For an extraction, temp is the private folder on the target's file
     // system: the decoded data needs its space there, not in /tmp.
     const std::filesystem::path decoded = temp / "Dekodiert";
     makeWorkSubfolder(decoded);
-    const std::string ext = archiveExtension(archive);
-    const std::string out = (decoded / archive.stem()).string();
-    const std::string source = archive.string();
-
-    if (ext == "br" || ext == "brotli") {
-        run(tool("brotli"), {"-d", "-o", out, "--", source});
-    } else if (ext == "lz" || ext == "lzip" || ext == "tlz") {
-        run(tool("lzip"), {"-d", "-k", "-o", out, "--", source});
-    } else if (ext == "zst" || ext == "zstd" || ext == "tzst") {
-        run(tool("zstd"), {"-d", "-o", out, "--", source});
-    } else if (ext == "lrz" || ext == "lrzip") {
-        run(tool("lrzip"), {"-d", "-p", "2", "-m", "5", "-o", out, source});
-    } else {
-        // 7-Zip names its output file itself.
-        run(tool("7zz"), {"x", "-y", "-bd", "-o" + decoded.string(), "--", source});
-    }
+    const ToolCall decoder = decodeIntoFolder(*this, archive, decoded);
+    run(decoder.tool, decoder.arguments);
 
     std::vector<std::filesystem::path> files;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(decoded)) {

@@ -136,4 +136,14 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
         tar.options(countingEntries(*entryCount), password));
 }
 
+void ArchiveEngine::tarTestFed(const RunOptions::Feeder& decoder) {
+    // Nothing counts the entries ahead (that would take a decoding pass of
+    // its own): the progress follows the decoder through its input instead.
+    const SystemTar tar(systemTool(SystemTool::tar));
+    RunOptions options = tar.options({}, "");
+    options.discardOutput = true;
+    options.feeder = decoder;
+    run(tar.program(), {"-xvOf", "-"}, options);
+}
+
 } // namespace loomia

@@ -1,9 +1,11 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/ChildProcess.h"
+#include "engine/FeedPipes.h"
 #include "engine/OutputScanner.h"
 #include "engine/PipeReader.h"
 #include "engine/PromptWatch.h"
+#include "engine/RunningTool.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -15,8 +17,8 @@ namespace {
 
 constexpr int maxTerminalAnswers = 4;
 
-// The tools' environment: the application's, with these entries added or
-// replaced.
+} // namespace
+
 std::vector<std::string> toolEnvironment() {
     // en_US.UTF-8 is not installed on Debian by default, and without a UTF-8
     // locale bsdtar skips names it cannot convert.
@@ -29,38 +31,6 @@ std::vector<std::string> toolEnvironment() {
     return entries;
 }
 
-} // namespace
-
-// Keeps the engine's record of the running tool in step with the process:
-// set under the lock at launch, cleared once the tool has exited.
-class RunningTool {
-public:
-    RunningTool(ArchiveEngine& engine, const std::filesystem::path& tool,
-                const std::vector<std::string>& arguments, const SpawnOptions& options)
-        : engine_(engine) {
-        std::lock_guard guard(engine_.lock_);
-        if (engine_.stopped_) {
-            throw ArchiveFailure(std::string(cancelledBeforeLaunchMessage));
-        }
-        process_.emplace(tool, arguments, options);
-        engine_.current_ = process_->pid();
-    }
-    RunningTool(const RunningTool&) = delete;
-    RunningTool& operator=(const RunningTool&) = delete;
-    ~RunningTool() { forget(); }
-
-    ChildProcess& process() { return *process_; }
-
-    void forget() {
-        std::lock_guard guard(engine_.lock_);
-        engine_.current_.reset();
-    }
-
-private:
-    ArchiveEngine& engine_;
-    std::optional<ChildProcess> process_;
-};
-
 std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                                const RunOptions& options) {
     if (isCancelled()) {
@@ -72,9 +42,14 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     spawn.onTerminal = options.terminalAnswer.has_value();
     spawn.discardStandardOutput = options.discardOutput;
     spawn.environment = toolEnvironment();
+    std::optional<FeedPipes> feed;
+    if (options.feeder) {
+        feed.emplace(spawn, options.discardOutput);
+    }
 
     RunningTool running(*this, tool, arguments, spawn);
     ChildProcess& process = running.process();
+    ChildProcess* const feeder = feed ? &feed->start(running, *options.feeder, spawn.environment) : nullptr;
 
     OutputScanner scanner(*this, options.capture, options.entryTotal, options.failingLines,
                           options.captureInto);
@@ -83,7 +58,12 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     {
         // Should a callback throw, the tool's group is killed so the reading
         // thread sees the end of the pipe.
-        PipeReader reader(process.output(), [&process] { process.kill(); });
+        PipeReader reader(feed ? feed->messages() : process.output(), [&process, feeder] {
+            process.kill();
+            if (feeder) {
+                feeder->kill();
+            }
+        });
         if (options.terminalAnswer) {
             PromptWatch watch(options.terminalAnswer->prompt);
             const std::string typed = options.terminalAnswer->answer + "\n";
@@ -103,14 +83,30 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
             });
             scanner.feed(watch.finish());
         } else {
-            reader.drain([&scanner](std::string_view chunk) { scanner.feed(chunk); });
+            reader.drain([&](std::string_view chunk) {
+                scanner.feed(chunk);
+                if (feed) {
+                    feed->reportProgress(*this);
+                }
+            });
         }
     }
     scanner.finish();
     process.closeOutput();
+    if (feed) {
+        feed->closeMessages();
+        // The decoder's messages follow the fed tool's, line by line.
+        OutputScanner feederScanner(*this, false, std::nullopt);
+        feederScanner.feed(feed->feederMessages());
+        feederScanner.finish();
+        feeder->waitForExit();
+    }
     process.waitForExit();
     running.forget();
-    const int status = process.reap();
+    int status = process.reap();
+    if (feeder) {
+        status = FeedPipes::combinedStatus(status, feeder->reap());
+    }
 
     if (isCancelled()) {
         throw ArchiveFailure(std::string(cancelledMessage));

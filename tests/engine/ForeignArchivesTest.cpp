@@ -183,6 +183,15 @@ TEST(ForeignArchives, EncryptedZipWithoutPasswordNeverReachesTheSystemTar) {
                   "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.")
             << name;
     }
+    // Testing reads them through the system TAR too.
+    for (const char* name : {"disguised.tar", "inner.tar.zst"}) {
+        try {
+            engine.execute(readRequest(ArchiveAction::test, dir / name));
+            ADD_FAILURE() << name;
+        } catch (const ArchiveFailure& failure) {
+            EXPECT_EQ(failure.message(), "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.");
+        }
+    }
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     EXPECT_EQ(countWorkFolders(), 0u);
 }

@@ -4,6 +4,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/PackCommands.h"
+#include "engine/PasswordLine.h"
 #include "support/EngineRecorder.h"
 #include "support/FailureMessage.h"
 #include "support/Requests.h"
@@ -31,6 +32,7 @@ struct PackCase {
     std::vector<std::string> order;
     std::map<std::string, std::vector<Args>> calls;
     std::string stdinOf7zz = "<none>";
+    std::string stdinOfRar = "<none>";
 };
 
 void PrintTo(const PackCase& c, std::ostream* out) {
@@ -63,8 +65,9 @@ std::vector<PackCase> packCases() {
          "100m",
          5,
          {"rar <dir>/in"},
-         {{"rar",
-           {concat({"a", "-cfg-", "-@", "-y", "-ol", "-m5", "-v100m", "-hpgeheim", "--", dest}, inputs)}}}},
+         {{"rar", {concat({"a", "-cfg-", "-@", "-y", "-ol", "-m5", "-v100m", "-hp", "--", dest}, inputs)}}},
+         "<none>",
+         "geheim\ngeheim\n"},
         {ArchiveFormat::rar,
          "",
          std::nullopt,
@@ -190,6 +193,7 @@ TEST_P(PackCommandLine, RunsTheFormatsToolsWithExactArguments) {
         EXPECT_EQ(box.calls(tool), calls) << tool;
     }
     EXPECT_EQ(box.stdinOf("7zz"), c.stdinOf7zz);
+    EXPECT_EQ(box.stdinOf("rar"), c.stdinOfRar);
     EXPECT_EQ(countWorkFolders(), 0u);
 }
 
@@ -375,4 +379,22 @@ TEST(PackOutput, RarWithoutAnInstalledPackerSaysHowToGetOne) {
               }),
               rarMissingMessage);
     EXPECT_FALSE(std::filesystem::exists(box / "a.rar"));
+}
+
+// The RAR packer reads its password as a line: one with a line break is
+// refused, never put on the command line, and the packer never runs.
+TEST(PackOutput, RarPasswordWithALineBreakIsRefused) {
+    for (const char* password : {"zwei\nZeilen", "wagen\rruecklauf"}) {
+        FakeToolbox box;
+        writeFile(box / "in/x.txt", "x");
+        ArchiveEngine engine(box.resources());
+        try {
+            engine.execute(packRequest(ArchiveFormat::rar, {box / "in/x.txt"}, box / "a.rar", password));
+            ADD_FAILURE() << "packed with a line break in the password";
+        } catch (const ArchiveFailure& failure) {
+            EXPECT_EQ(failure.message(), passwordLineBreakMessage);
+        }
+        EXPECT_TRUE(box.calls("rar").empty());
+        EXPECT_FALSE(std::filesystem::exists(box / "a.rar"));
+    }
 }
