@@ -232,7 +232,7 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
         std::uint64_t remaining = size;
         while (remaining > 0) {
             throwIfCancelled();
-            std::size_t chunk = remaining < chunkSize ? static_cast<std::size_t>(remaining) : chunkSize;
+            std::size_t chunk = std::min<std::uint64_t>(remaining, chunkSize);
             remaining -= chunk;
             while (chunk > 0) {
                 const std::size_t wanted = std::min(chunk, pieceSize);

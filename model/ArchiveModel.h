@@ -286,7 +286,7 @@ private:
 
     // The main-thread side of the queue run.
     friend class QueueRunner;
-    void queueItemStarted(std::size_t index, std::string archiveName, std::optional<std::int64_t> inputBytes);
+    void queueItemStarted(std::size_t index, std::string shownName, std::optional<std::int64_t> inputBytes);
     void updateQueueItem(std::size_t index, const std::function<void(ArchiveQueueItem&)>& change);
     void queueEnded(const QueueOutcome& outcome);
     QueueWorker worker_;

@@ -50,9 +50,9 @@ void ArchiveModel::start() {
         locations.push_back(*destinationFolder());
     }
     for (const Path& location : locations) {
-        std::error_code error;
-        static_cast<void>(std::filesystem::status(location, error));
-        if (error && FileAccessPermissionPrompt::isPermissionError(error)) {
+        std::error_code statusError;
+        static_cast<void>(std::filesystem::status(location, statusError));
+        if (statusError && FileAccessPermissionPrompt::isPermissionError(statusError)) {
             requestFileAccess(location);
             return;
         }

@@ -6,10 +6,10 @@
 
 namespace loomia {
 
-void ArchiveModel::queueItemStarted(std::size_t index, std::string archiveName,
+void ArchiveModel::queueItemStarted(std::size_t index, std::string shownName,
                                     std::optional<std::int64_t> inputBytes) {
     currentIndex.set(static_cast<std::int64_t>(index) + 1);
-    currentArchive.set(std::move(archiveName));
+    currentArchive.set(std::move(shownName));
     fraction.set(std::nullopt);
     currentInputBytes.set(inputBytes);
     currentEntry.set("");

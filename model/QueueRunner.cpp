@@ -17,7 +17,7 @@ std::optional<std::int64_t> entrySize(const std::filesystem::path& item) {
     if (::lstat(item.c_str(), &info) != 0) {
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(info.st_size);
+    return info.st_size;
 }
 
 ArchiveEngine::EmitCallback logLines(const ArchiveModel::WorkerLink& link, std::string secret) {
