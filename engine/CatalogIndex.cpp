@@ -205,6 +205,132 @@ std::shared_ptr<const CatalogIndex> CatalogIndex::borrow(const Entries& entries)
     return build(std::shared_ptr<const Entries>(std::shared_ptr<const Entries>(), &entries));
 }
 
+// The steps of build() that fill the index's own members.
+class CatalogIndex::Builder {
+public:
+    // Rows for folders the listing only implies, under their path as the
+    // prefix spells it; returns their folded paths.
+    static FoldedPaths addMadeUpFolders(CatalogIndex& index, std::vector<FolderNode>& nodes,
+                                        std::uint32_t count) {
+        FoldedPaths madeUpKeys;
+        for (std::size_t n = 1; n < nodes.size(); ++n) {
+            FolderNode& node = nodes[n];
+            if (node.row == none && node.parent != none) {
+                const std::string path(node.path);
+                index.madeUp_.emplace_back(path, true, std::nullopt, std::string(), "folder-" + path);
+                madeUpKeys.add(index.madeUp_.back().path);
+                node.row = narrow(count + index.madeUp_.size() - 1);
+            }
+        }
+        narrow(count + index.madeUp_.size());
+        return madeUpKeys;
+    }
+
+    // All entries in search order, each with its folded path.
+    static void fillSearchOrder(CatalogIndex& index, const EntryOrder& order, std::uint32_t count) {
+        std::size_t keyBytes = 0;
+        for (const FoldedPaths& part : order.parts) {
+            keyBytes += part.bytes.size();
+        }
+        index.searchOrder_.reserve(count);
+        index.searchStarts_.reserve(count + 1);
+        index.searchKeys_.reserve(keyBytes + count);
+        for (const CatalogSortItem& sorted : order.sorted) {
+            index.searchOrder_.push_back(sorted.position);
+            index.searchStarts_.push_back(index.searchKeys_.size());
+            index.searchKeys_.append(sorted.keyView());
+            index.searchKeys_.push_back('\0'); // no folded character is NUL
+        }
+        index.searchStarts_.push_back(index.searchKeys_.size());
+    }
+
+    // Each folder's rows in one stretch of folderRows_, folders (in the
+    // order of folderItems), then files (in search order); then the folders
+    // by their path's bytes, for finding the one asked for.  The empty path
+    // belongs to the top level.
+    static void fillFolders(CatalogIndex& index, const std::vector<FolderNode>& nodes,
+                            const std::vector<CatalogSortItem>& folderItems,
+                            const std::vector<std::uint32_t>& parentOf) {
+        std::vector<std::uint32_t> nextFolder(nodes.size());
+        std::vector<std::uint32_t> nextFile(nodes.size());
+        std::uint32_t at = 0;
+        for (std::size_t n = 0; n < nodes.size(); ++n) {
+            nextFolder[n] = at;
+            nextFile[n] = at + nodes[n].folderCount;
+            at += nodes[n].folderCount + nodes[n].fileCount;
+        }
+        index.folderRows_.resize(at);
+        for (const CatalogSortItem& folder : folderItems) {
+            const FolderNode& node = nodes[folder.position];
+            index.folderRows_[nextFolder[node.parent]++] = node.row;
+        }
+        for (const std::uint32_t i : index.searchOrder_) {
+            if (parentOf[i] != none) {
+                index.folderRows_[nextFile[parentOf[i]]++] = i;
+            }
+        }
+
+        const auto stretch = [&](std::uint32_t n) {
+            const std::uint32_t begin = nextFolder[n] - nodes[n].folderCount;
+            return Folder{nodes[n].path, begin, begin + nodes[n].folderCount + nodes[n].fileCount};
+        };
+        index.top_ = stretch(topLevel);
+        for (std::uint32_t n = 1; n < nodes.size(); ++n) {
+            if (!nodes[n].path.empty()) {
+                index.folders_.push_back(stretch(n));
+            }
+        }
+        std::sort(index.folders_.begin(), index.folders_.end(),
+                  [](const Folder& a, const Folder& b) { return a.path < b.path; });
+    }
+};
+
+namespace {
+
+// The folders each folder shows, in order; among equal names the one the
+// listing shows first comes first.  Counts every folder's folders and files.
+std::vector<CatalogSortItem> childFolders(std::vector<FolderNode>& nodes,
+                                          const std::vector<std::uint32_t>& parentOf, const EntryOrder& order,
+                                          const FoldedPaths& madeUpKeys, std::uint32_t count) {
+    std::vector<CatalogSortItem> folderItems;
+    for (std::uint32_t n = 1; n < nodes.size(); ++n) {
+        if (nodes[n].parent != none) {
+            const std::uint32_t row = nodes[n].row;
+            const std::string_view key = row < count ? order.key(row) : madeUpKeys[row - count];
+            folderItems.push_back(
+                {key.data(), static_cast<std::uint32_t>(key.size()), nodes[n].first, n, true});
+            ++nodes[nodes[n].parent].folderCount;
+        }
+    }
+    std::sort(folderItems.begin(), folderItems.end(), inBrowserOrder);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (parentOf[i] != none) {
+            ++nodes[parentOf[i]].fileCount;
+        }
+    }
+    return folderItems;
+}
+
+// Where in needle the byte is that occurs least often in (the start of) keys.
+std::size_t rarestByte(std::string_view needle, std::string_view keys) {
+    std::size_t anchor = 0;
+    if (needle.size() > 1) {
+        std::array<std::size_t, 256> frequency{};
+        for (const unsigned char byte : keys.substr(0, std::min<std::size_t>(keys.size(), 1 << 16))) {
+            ++frequency[byte];
+        }
+        for (std::size_t i = 1; i < needle.size(); ++i) {
+            if (frequency[static_cast<unsigned char>(needle[i])] <
+                frequency[static_cast<unsigned char>(needle[anchor])]) {
+                anchor = i;
+            }
+        }
+    }
+    return anchor;
+}
+
+} // namespace
+
 std::shared_ptr<const CatalogIndex> CatalogIndex::build(std::shared_ptr<const Entries> entries,
                                                         const std::atomic<bool>* stop) {
     const Entries& list = *entries;
@@ -222,96 +348,16 @@ std::shared_ptr<const CatalogIndex> CatalogIndex::build(std::shared_ptr<const En
     if (!complete[0] || !complete[1]) {
         return nullptr;
     }
-    std::vector<FolderNode>& nodes = scan.nodes;
-
-    // Rows for folders the listing only implies, under their path as the
-    // prefix spells it.
-    FoldedPaths madeUpKeys;
-    for (std::size_t n = 1; n < nodes.size(); ++n) {
-        FolderNode& node = nodes[n];
-        if (node.row == none && node.parent != none) {
-            const std::string path(node.path);
-            index->madeUp_.emplace_back(path, true, std::nullopt, std::string(), "folder-" + path);
-            madeUpKeys.add(index->madeUp_.back().path);
-            node.row = narrow(count + index->madeUp_.size() - 1);
-        }
-    }
-    narrow(count + index->madeUp_.size());
+    const FoldedPaths madeUpKeys = Builder::addMadeUpFolders(*index, scan.nodes, count);
     for (const ArchiveEntry& entry : list) {
         index->fileCount_ += entry.isDirectory ? 0 : 1;
     }
-
-    // All entries in search order, each with its folded path; the files
-    // among them are also in the order of their folders.
-    const std::vector<CatalogSortItem>& items = order.sorted;
-    std::size_t keyBytes = 0;
-    for (const FoldedPaths& part : order.parts) {
-        keyBytes += part.bytes.size();
-    }
-    index->searchOrder_.reserve(count);
-    index->searchStarts_.reserve(count + 1);
-    index->searchKeys_.reserve(keyBytes + count);
-    for (const CatalogSortItem& sorted : items) {
-        index->searchOrder_.push_back(sorted.position);
-        index->searchStarts_.push_back(index->searchKeys_.size());
-        index->searchKeys_.append(sorted.keyView());
-        index->searchKeys_.push_back('\0'); // no folded character is NUL
-    }
-    index->searchStarts_.push_back(index->searchKeys_.size());
-
-    // The folders each folder shows, in order; among equal names the one
-    // the listing shows first comes first.
-    std::vector<CatalogSortItem> folderItems;
-    for (std::uint32_t n = 1; n < nodes.size(); ++n) {
-        if (nodes[n].parent != none) {
-            const std::uint32_t row = nodes[n].row;
-            const std::string_view key = row < count ? order.key(row) : madeUpKeys[row - count];
-            folderItems.push_back(
-                {key.data(), static_cast<std::uint32_t>(key.size()), nodes[n].first, n, true});
-            ++nodes[nodes[n].parent].folderCount;
-        }
-    }
-    std::sort(folderItems.begin(), folderItems.end(), inBrowserOrder);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (scan.parentOf[i] != none) {
-            ++nodes[scan.parentOf[i]].fileCount;
-        }
-    }
-
-    // Each folder's rows in one stretch of folderRows_: folders, then files.
-    std::vector<std::uint32_t> nextFolder(nodes.size());
-    std::vector<std::uint32_t> nextFile(nodes.size());
-    std::uint32_t at = 0;
-    for (std::size_t n = 0; n < nodes.size(); ++n) {
-        nextFolder[n] = at;
-        nextFile[n] = at + nodes[n].folderCount;
-        at += nodes[n].folderCount + nodes[n].fileCount;
-    }
-    index->folderRows_.resize(at);
-    for (const CatalogSortItem& folder : folderItems) {
-        const FolderNode& node = nodes[folder.position];
-        index->folderRows_[nextFolder[node.parent]++] = node.row;
-    }
-    for (const std::uint32_t i : index->searchOrder_) {
-        if (scan.parentOf[i] != none) {
-            index->folderRows_[nextFile[scan.parentOf[i]]++] = i;
-        }
-    }
-
-    // Folders by their path's bytes, for finding the one asked for.  The
-    // empty path belongs to the top level.
-    const auto stretch = [&](std::uint32_t n) {
-        const std::uint32_t begin = nextFolder[n] - nodes[n].folderCount;
-        return Folder{nodes[n].path, begin, begin + nodes[n].folderCount + nodes[n].fileCount};
-    };
-    index->top_ = stretch(topLevel);
-    for (std::uint32_t n = 1; n < nodes.size(); ++n) {
-        if (!nodes[n].path.empty()) {
-            index->folders_.push_back(stretch(n));
-        }
-    }
-    std::sort(index->folders_.begin(), index->folders_.end(),
-              [](const Folder& a, const Folder& b) { return a.path < b.path; });
+    // The files among the entries in search order are also in the order of
+    // their folders.
+    Builder::fillSearchOrder(*index, order, count);
+    const std::vector<CatalogSortItem> folderItems =
+        childFolders(scan.nodes, scan.parentOf, order, madeUpKeys, count);
+    Builder::fillFolders(*index, scan.nodes, folderItems, scan.parentOf);
     return index;
 }
 
@@ -337,19 +383,7 @@ std::optional<CatalogView> CatalogIndex::search(std::string_view text, const std
     const std::size_t rows = searchOrder_.size();
     // Look for the needle's rarest byte with memchr and compare the rest
     // only there: most bytes of the folded paths are skipped at memory speed.
-    std::size_t anchor = 0;
-    if (needle.size() > 1) {
-        std::array<std::size_t, 256> frequency{};
-        for (const unsigned char byte : keys.substr(0, std::min<std::size_t>(keys.size(), 1 << 16))) {
-            ++frequency[byte];
-        }
-        for (std::size_t i = 1; i < needle.size(); ++i) {
-            if (frequency[static_cast<unsigned char>(needle[i])] <
-                frequency[static_cast<unsigned char>(needle[anchor])]) {
-                anchor = i;
-            }
-        }
-    }
+    const std::size_t anchor = rarestByte(needle, keys);
     // In pieces of about 256 KiB, so a stop request is seen soon.
     constexpr std::size_t piece = 1 << 18;
     std::size_t row = 0;

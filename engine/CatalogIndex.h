@@ -79,6 +79,7 @@ public:
 
 private:
     friend class CatalogView;
+    class Builder;
     const ArchiveEntry& row(std::uint32_t position) const {
         return position < entries_->size() ? (*entries_)[position] : madeUp_[position - entries_->size()];
     }

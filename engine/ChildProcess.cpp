@@ -95,107 +95,140 @@ struct SpawnSetup {
     }
 };
 
+// The tool's standard input, output and error on the terminal of that name.
+void connectTerminal(posix_spawn_file_actions_t& actions, const std::string& name) {
+    // Opened after setsid() and without O_NOCTTY: it becomes the new
+    // session's controlling terminal, which is where such tools ask.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, name.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+}
+
+// The tool's standard input: the payload through a pipe, or the null device
+// when there is none.  Returns the pipe's reading end.
+FileDescriptor connectInput(posix_spawn_file_actions_t& actions, const std::string& payload) {
+    if (payload.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        return {};
+    }
+    auto [readEnd, writeEnd] = makePipe();
+    // The payload (a password and a line end) is written before the tool
+    // starts: it fits the pipe, and no SIGPIPE can occur while we hold the
+    // reading end ourselves.
+    if (payload.size() > 65536) {
+        throw std::system_error(E2BIG, std::generic_category(), "standard input payload");
+    }
+    const char* data = payload.data();
+    std::size_t left = payload.size();
+    while (left > 0) {
+        const ssize_t written = ::write(writeEnd.get(), data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "standard input payload");
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    posix_spawn_file_actions_adddup2(&actions, readEnd.get(), STDIN_FILENO);
+    return std::move(readEnd);
+}
+
+// The tool's standard output and error on one pipe (standard output on the
+// null device when discarded), or both on the null device without a pipe.
+// Returns the pipe's reading and writing ends.
+std::pair<FileDescriptor, FileDescriptor> connectOutput(posix_spawn_file_actions_t& actions,
+                                                        const SpawnOptions& options) {
+    if (!options.pipeOutput) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        return {};
+    }
+    auto [readEnd, writeEnd] = makePipe();
+    // A larger pipe means fewer wake-ups for tools that print a lot.
+    ::fcntl(writeEnd.get(), F_SETPIPE_SZ, 1 << 20);
+    if (options.discardStandardOutput) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
+    }
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDERR_FILENO);
+    return {std::move(readEnd), std::move(writeEnd)};
+}
+
+// A session of its own: its group lets cancelling reach the tool's children
+// too, and it has no controlling terminal unless given one.  The default
+// signal dispositions and mask, whatever the caller had.
+void startOwnSession(posix_spawnattr_t& attributes) {
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigset_t empty;
+    sigemptyset(&empty);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &empty);
+}
+
+// Pointers to the texts' characters, ending with a null pointer, as
+// posix_spawn takes argument and environment lists.
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts the tool with the arguments after its own path, in the
+// environment with the overrides; returns its process id.
+pid_t spawn(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment, const SpawnSetup& setup) {
+    std::vector<std::string> argvStrings;
+    argvStrings.reserve(arguments.size() + 1);
+    argvStrings.push_back(tool.string());
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    const std::vector<char*> argv = pointersTo(argvStrings);
+    std::vector<std::string> envStrings = buildEnvironment(environment);
+    const std::vector<char*> envp = pointersTo(envStrings);
+
+    pid_t pid = -1;
+    const int error =
+        ::posix_spawn(&pid, tool.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+    if (error != 0) {
+        throw std::system_error(error, std::generic_category(), tool.string());
+    }
+    return pid;
+}
+
 } // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                            const SpawnOptions& options) {
     SpawnSetup setup;
-
-    FileDescriptor stdinRead;
-    FileDescriptor outputWrite;
-    Terminal terminal;
+    // Our copies of the tool's ends of its pipes or terminal, open until the
+    // tool has its own.
+    FileDescriptor heldInput;
+    FileDescriptor heldOutput;
     if (options.onTerminal) {
-        terminal = openTerminal();
-        // Opened after setsid() and without O_NOCTTY: it becomes the new
-        // session's controlling terminal, which is where such tools ask.
-        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, terminal.name.c_str(), O_RDWR, 0);
-        posix_spawn_file_actions_adddup2(&setup.actions, STDIN_FILENO, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&setup.actions, STDIN_FILENO, STDERR_FILENO);
+        Terminal terminal = openTerminal();
+        connectTerminal(setup.actions, terminal.name);
         output_ = std::move(terminal.master);
+        heldInput = std::move(terminal.held);
     } else {
-        if (!options.stdinPayload.empty()) {
-            auto [readEnd, writeEnd] = makePipe();
-            // The payload (a password and a line end) is written before the tool
-            // starts: it fits the pipe, and no SIGPIPE can occur while we hold
-            // the reading end ourselves.
-            if (options.stdinPayload.size() > 65536) {
-                throw std::system_error(E2BIG, std::generic_category(), "standard input payload");
-            }
-            const char* data = options.stdinPayload.data();
-            std::size_t left = options.stdinPayload.size();
-            while (left > 0) {
-                const ssize_t written = ::write(writeEnd.get(), data, left);
-                if (written < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    throw std::system_error(errno, std::generic_category(), "standard input payload");
-                }
-                data += written;
-                left -= static_cast<std::size_t>(written);
-            }
-            stdinRead = std::move(readEnd);
-            posix_spawn_file_actions_adddup2(&setup.actions, stdinRead.get(), STDIN_FILENO);
-        } else {
-            posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        }
-
-        if (options.pipeOutput) {
-            auto [readEnd, writeEnd] = makePipe();
-            // A larger pipe means fewer wake-ups for tools that print a lot.
-            ::fcntl(writeEnd.get(), F_SETPIPE_SZ, 1 << 20);
-            output_ = std::move(readEnd);
-            outputWrite = std::move(writeEnd);
-            if (options.discardStandardOutput) {
-                posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            } else {
-                posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.get(), STDOUT_FILENO);
-            }
-            posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.get(), STDERR_FILENO);
-        } else {
-            posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        }
+        heldInput = connectInput(setup.actions, options.stdinPayload);
+        auto [readEnd, writeEnd] = connectOutput(setup.actions, options);
+        output_ = std::move(readEnd);
+        heldOutput = std::move(writeEnd);
     }
     if (options.cwd) {
         posix_spawn_file_actions_addchdir_np(&setup.actions, options.cwd->c_str());
     }
-
-    // A session of its own: its group lets cancelling reach the tool's
-    // children too, and it has no controlling terminal unless given one
-    // here.  The default signal dispositions and mask, whatever the caller had.
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigset_t empty;
-    sigemptyset(&empty);
-    posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setsigmask(&setup.attributes, &empty);
-
-    std::vector<std::string> argvStrings;
-    argvStrings.reserve(arguments.size() + 1);
-    argvStrings.push_back(tool.string());
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argvStrings) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envStrings = buildEnvironment(options.environment);
-    std::vector<char*> envp;
-    for (std::string& entry : envStrings) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-
-    const int error =
-        ::posix_spawn(&pid_, tool.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
-    if (error != 0) {
-        pid_ = -1;
-        throw std::system_error(error, std::generic_category(), tool.string());
-    }
+    startOwnSession(setup.attributes);
+    pid_ = spawn(tool, arguments, options.environment, setup);
 }
 
 ChildProcess::~ChildProcess() {

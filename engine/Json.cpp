@@ -210,53 +210,63 @@ private:
                 out.push_back(c);
                 continue;
             }
-            if (atEnd()) {
-                fail("unterminated escape");
-            }
-            const char escape = text_[pos_++];
-            switch (escape) {
-            case '"':
-            case '\\':
-            case '/':
-                out.push_back(escape);
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'u': {
-                char32_t code = hexQuad();
-                if (code >= 0xD800 && code <= 0xDBFF) {
-                    if (text_.substr(pos_, 2) != "\\u") {
-                        fail("unpaired surrogate");
-                    }
-                    pos_ += 2;
-                    const char32_t low = hexQuad();
-                    if (low < 0xDC00 || low > 0xDFFF) {
-                        fail("unpaired surrogate");
-                    }
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                } else if (code >= 0xDC00 && code <= 0xDFFF) {
-                    fail("unpaired surrogate");
-                }
-                appendUtf8(out, code);
-                break;
-            }
-            default:
-                fail("bad escape");
-            }
+            parseEscape(out);
         }
+    }
+
+    // The escape after a backslash, appended as the character it stands for.
+    void parseEscape(std::string& out) {
+        if (atEnd()) {
+            fail("unterminated escape");
+        }
+        const char escape = text_[pos_++];
+        switch (escape) {
+        case '"':
+        case '\\':
+        case '/':
+            out.push_back(escape);
+            break;
+        case 'b':
+            out.push_back('\b');
+            break;
+        case 'f':
+            out.push_back('\f');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'u':
+            appendUtf8(out, unicodeEscape());
+            break;
+        default:
+            fail("bad escape");
+        }
+    }
+
+    // The character of a "\u" escape (its four digits next), with the low
+    // half of a surrogate pair when it is the high one.
+    char32_t unicodeEscape() {
+        char32_t code = hexQuad();
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (text_.substr(pos_, 2) != "\\u") {
+                fail("unpaired surrogate");
+            }
+            pos_ += 2;
+            const char32_t low = hexQuad();
+            if (low < 0xDC00 || low > 0xDFFF) {
+                fail("unpaired surrogate");
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            fail("unpaired surrogate");
+        }
+        return code;
     }
 
     std::string_view text_;

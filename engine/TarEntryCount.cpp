@@ -117,6 +117,69 @@ bool paxSize(std::string_view records, std::optional<std::uint64_t>& size) {
     return true;
 }
 
+// The size a pax header gives the entry after it (plain values: GCC
+// misjudges an optional kept across loop rounds as uninitialised).
+struct NextSize {
+    bool known = false;
+    std::uint64_t value = 0;
+};
+
+// Reads the records of a pax header of `size` bytes at offset into next.
+bool readPaxRecords(int fd, std::uint64_t size, std::uint64_t offset, NextSize& next) {
+    constexpr std::uint64_t paxLimit = 1 << 20;
+    if (size > paxLimit) {
+        return false;
+    }
+    std::vector<char> records(size);
+    std::optional<std::uint64_t> recorded;
+    if (!readFully(fd, reinterpret_cast<unsigned char*>(records.data()), records.size(), offset) ||
+        !paxSize(std::string_view(records.data(), records.size()), recorded)) {
+        return false;
+    }
+    next.known = recorded.has_value();
+    next.value = recorded.value_or(0);
+    return true;
+}
+
+// Follows the header at offset by its type: a pax header sets next, an
+// entry takes next's size as its data size and counts.  False when the
+// archive cannot be followed.
+bool followHeader(int fd, const Header& header, std::uint64_t offset, std::uint64_t& size, NextSize& next,
+                  int& count) {
+    switch (static_cast<char>(header[156])) {
+    case 'x':
+        return readPaxRecords(fd, size, offset + block, next);
+    case 'g':
+    case 'L':
+    case 'K':
+        return true;
+    case '0':
+    case '\0':
+    case '7':
+        if (next.known) {
+            size = next.value;
+        }
+        next.known = false;
+        ++count;
+        return true;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+        // Links, devices, folders and FIFOs carry no data here.
+        if (size != 0 || (next.known && next.value != 0)) {
+            return false;
+        }
+        next.known = false;
+        ++count;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<int> countTarEntries(const std::filesystem::path& file) {
@@ -126,12 +189,8 @@ std::optional<int> countTarEntries(const std::filesystem::path& file) {
         return std::nullopt;
     }
     const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-    constexpr std::uint64_t paxLimit = 1 << 20;
     std::uint64_t offset = 0;
-    // The size a pax header gives the entry after it (plain values: GCC
-    // misjudges an optional kept across loop rounds as uninitialised).
-    bool hasNextSize = false;
-    std::uint64_t nextSize = 0;
+    NextSize next;
     int count = 0;
     Header header{};
     for (;;) {
@@ -144,57 +203,15 @@ std::optional<int> countTarEntries(const std::filesystem::path& file) {
         if (!checksumMatches(header)) {
             return std::nullopt;
         }
-        std::optional<std::uint64_t> size = numberField(header, 124, 12);
-        if (!size) {
+        const std::optional<std::uint64_t> field = numberField(header, 124, 12);
+        if (!field) {
             return std::nullopt;
         }
-        const char type = static_cast<char>(header[156]);
-        switch (type) {
-        case 'x': {
-            if (*size > paxLimit) {
-                return std::nullopt;
-            }
-            std::vector<char> records(*size);
-            std::optional<std::uint64_t> recorded;
-            if (!readFully(fd.get(), reinterpret_cast<unsigned char*>(records.data()), records.size(),
-                           offset + block) ||
-                !paxSize(std::string_view(records.data(), records.size()), recorded)) {
-                return std::nullopt;
-            }
-            hasNextSize = recorded.has_value();
-            nextSize = recorded.value_or(0);
-            break;
-        }
-        case 'g':
-        case 'L':
-        case 'K':
-            break;
-        case '0':
-        case '\0':
-        case '7':
-            if (hasNextSize) {
-                size = nextSize;
-            }
-            hasNextSize = false;
-            ++count;
-            break;
-        case '1':
-        case '2':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-            // Links, devices, folders and FIFOs carry no data here.
-            if (*size != 0 || (hasNextSize && nextSize != 0)) {
-                return std::nullopt;
-            }
-            hasNextSize = false;
-            ++count;
-            break;
-        default:
+        std::uint64_t size = *field;
+        if (!followHeader(fd.get(), header, offset, size, next, count)) {
             return std::nullopt;
         }
-        const std::uint64_t data = (*size + block - 1) / block * block;
+        const std::uint64_t data = (size + block - 1) / block * block;
         if (data > fileSize || offset + block + data > fileSize) {
             return std::nullopt;
         }

@@ -29,6 +29,29 @@ std::vector<std::string> toolEnvironment() {
     return entries;
 }
 
+// Reads the tool's terminal to its end, typing the answer whenever the
+// prompt appears; the scanner gets the output without the prompts.
+void drainAnswering(PipeReader& reader, ChildProcess& process, OutputScanner& scanner,
+                    const RunOptions::TerminalAnswer& answer) {
+    PromptWatch watch(answer.prompt);
+    const std::string typed = answer.answer + "\n";
+    int answers = 0;
+    std::string text;
+    reader.drain([&](std::string_view chunk) {
+        text.clear();
+        for (int asked = watch.feed(chunk, text); asked > 0; --asked) {
+            // The tools ask once; asking again means the answer was wrong.
+            if (++answers > maxTerminalAnswers) {
+                process.kill();
+                break;
+            }
+            process.answer(typed);
+        }
+        scanner.feed(text);
+    });
+    scanner.feed(watch.finish());
+}
+
 } // namespace
 
 // Keeps the engine's record of the running tool in step with the process:
@@ -85,23 +108,7 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
         // thread sees the end of the pipe.
         PipeReader reader(process.output(), [&process] { process.kill(); });
         if (options.terminalAnswer) {
-            PromptWatch watch(options.terminalAnswer->prompt);
-            const std::string typed = options.terminalAnswer->answer + "\n";
-            int answers = 0;
-            std::string text;
-            reader.drain([&](std::string_view chunk) {
-                text.clear();
-                for (int asked = watch.feed(chunk, text); asked > 0; --asked) {
-                    // The tools ask once; asking again means the answer was wrong.
-                    if (++answers > maxTerminalAnswers) {
-                        process.kill();
-                        break;
-                    }
-                    process.answer(typed);
-                }
-                scanner.feed(text);
-            });
-            scanner.feed(watch.finish());
+            drainAnswering(reader, process, scanner, *options.terminalAnswer);
         } else {
             reader.drain([&scanner](std::string_view chunk) { scanner.feed(chunk); });
         }

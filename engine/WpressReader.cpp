@@ -118,116 +118,160 @@ std::vector<std::string> locationComponents(const std::string& path) {
     return components;
 }
 
-} // namespace
+// One forward pass over an opened backup: entry after entry, each listed
+// and, unless listing, checked and copied out.
+class WpressPass {
+public:
+    WpressPass(ArchiveEngine& engine, const std::filesystem::path& archive, ArchiveAction action,
+               const std::filesystem::path& target)
+        : engine_(engine), archive_(archive), action_(action), target_(target), file_(openArchive()) {
+        total_ = seekTo(file_.get(), 0, SEEK_END, archive_);
+        seekTo(file_.get(), 0, SEEK_SET, archive_);
+        ::posix_fadvise(file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 
-void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction action,
-                           const std::filesystem::path& target) {
+    // Reads up to the terminator or the end of the file; returns the number
+    // of entries.
+    std::uint64_t readAll() {
+        std::uint64_t count = 0;
+        while (const std::optional<WpressHeader> header = nextHeader()) {
+            readEntry(*header);
+            ++count;
+        }
+        return count;
+    }
+
+private:
     // Opened without waiting and read only when regular: a named pipe put in
     // the archive's place would otherwise hold the engine itself.
-    const FileDescriptor file(::open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file) {
-        throwErrno("open", archive);
+    FileDescriptor openArchive() const {
+        FileDescriptor file(::open(archive_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!file) {
+            throwErrno("open", archive_);
+        }
+        struct stat info {};
+        if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            throw ArchiveFailure(std::string(notRegularFileMessage) + "\n" + archive_.string());
+        }
+        return file;
     }
-    const int fd = file.get();
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw ArchiveFailure(std::string(notRegularFileMessage) + "\n" + archive.string());
-    }
-    const off_t total = seekTo(fd, 0, SEEK_END, archive);
-    seekTo(fd, 0, SEEK_SET, archive);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    const auto throwIfCancelled = [this] {
-        if (isCancelled()) {
+    void throwIfCancelled() const {
+        if (engine_.isCancelled()) {
             fail(cancelledMessage);
         }
-    };
+    }
 
-    std::string block(WpressHeader::length, '\0');
-    std::unique_ptr<char[]> buffer;           // allocated by the first content copied
-    std::optional<ConfinedFolder> outputRoot; // opened by the first entry unpacked
-    std::uint64_t count = 0;
-
-    while (true) {
+    // The next entry's header; none at the terminator or the end of the file.
+    std::optional<WpressHeader> nextHeader() {
         throwIfCancelled();
-        const std::size_t got = readUpTo(fd, block.data(), block.size(), archive);
+        const std::size_t got = readUpTo(file_.get(), block_.data(), block_.size(), archive_);
         if (got == 0) {
-            break;
+            return std::nullopt;
         }
-        if (got < block.size()) {
+        if (got < block_.size()) {
             fail(damagedHeaderMessage);
         }
-        if (WpressHeader::isTerminator(block)) {
-            break;
+        if (WpressHeader::isTerminator(block_)) {
+            return std::nullopt;
         }
-
-        const WpressHeader header = WpressHeader::decode(block);
+        WpressHeader header = WpressHeader::decode(block_);
         if (!header.isValid()) {
             fail(invalidArchiveMessage);
         }
+        return header;
+    }
+
+    void readEntry(const WpressHeader& header) {
         const std::string path = header.path();
         if (isUnsafeWpressPath(path)) {
             fail(unsafePathMessage);
         }
         const std::uint64_t size = *header.size;
-        const off_t offset = seekTo(fd, 0, SEEK_CUR, archive);
-        if (total < offset || static_cast<std::uint64_t>(total - offset) < size) {
+        const off_t offset = seekTo(file_.get(), 0, SEEK_CUR, archive_);
+        if (total_ < offset || static_cast<std::uint64_t>(total_ - offset) < size) {
             fail(incompleteMessage);
         }
-
         if (header.name == settingsName) {
-            if (size >= settingsLimit) {
-                fail(settingsTooLargeMessage);
-            }
-            std::string settings(size, '\0');
-            if (readUpTo(fd, settings.data(), settings.size(), archive) < settings.size()) {
-                fail(incompleteMessage);
-            }
-            if (wpressSettingsDeclareExtras(settings)) {
-                fail(extrasMessage);
-            }
-            seekTo(fd, offset, SEEK_SET, archive);
+            checkSettings(size, offset);
         }
 
-        if (catalogEntry) {
-            catalogEntry(ArchiveEntry(path, false, size, ""));
+        if (engine_.catalogEntry) {
+            engine_.catalogEntry(ArchiveEntry(path, false, size, ""));
         }
-        emit(path + " · " + std::to_string(size) + " Bytes\n");
+        engine_.emit(path + " · " + std::to_string(size) + " Bytes\n");
 
-        if (action == ArchiveAction::list) {
+        if (action_ == ArchiveAction::list) {
             // A listing never reads contents.  size fits: it was checked
             // against the bytes left in the file.  Listed entries count too,
             // or every listing would end in "no entries".
-            seekTo(fd, offset + static_cast<off_t>(size), SEEK_SET, archive);
-            ++count;
-            continue;
+            seekTo(file_.get(), offset + static_cast<off_t>(size), SEEK_SET, archive_);
+            return;
         }
+        copyEntry(header, path, size);
+    }
 
+    // Reads the settings file at offset whole and leaves the file there again.
+    void checkSettings(std::uint64_t size, off_t offset) {
+        if (size >= settingsLimit) {
+            fail(settingsTooLargeMessage);
+        }
+        std::string settings(size, '\0');
+        if (readUpTo(file_.get(), settings.data(), settings.size(), archive_) < settings.size()) {
+            fail(incompleteMessage);
+        }
+        if (wpressSettingsDeclareExtras(settings)) {
+            fail(extrasMessage);
+        }
+        seekTo(file_.get(), offset, SEEK_SET, archive_);
+    }
+
+    // Unpacks the content into its file below the target, or only reads it
+    // through when testing; checks its checksum either way.
+    void copyEntry(const WpressHeader& header, const std::string& path, std::uint64_t size) {
         std::vector<std::string> components = locationComponents(path);
         if (components.empty()) {
             fail(unsafePathMessage);
         }
-        std::filesystem::path outputPath = target;
+        std::filesystem::path outputPath = target_;
         for (const std::string& component : components) {
             outputPath /= component;
         }
         FileDescriptor output;
-        if (action == ArchiveAction::unpack) {
-            if (!outputRoot) {
-                outputRoot.emplace(target);
-            }
-            const std::string leaf = std::move(components.back());
-            components.pop_back();
-            const FileDescriptor folder = outputRoot->openFolder(components);
-            output = ConfinedFolder::createFile(folder, leaf);
-            if (!output) {
-                fail(outputExistsMessage);
-            }
+        if (action_ == ArchiveAction::unpack) {
+            output = createOutput(std::move(components));
         }
-        if (!buffer) {
-            buffer = std::make_unique_for_overwrite<char[]>(pieceSize);
+        const std::uint32_t crc = copyContent(size, header.checksum.has_value(), output.get(), outputPath);
+        if (output && ::close(output.release()) != 0) {
+            throwErrno("close", outputPath);
         }
+        if (header.checksum && crc != *header.checksum) {
+            fail(std::string(checksumMessage) + path);
+        }
+    }
 
+    // A new file at the components below the target, in folders made as needed.
+    FileDescriptor createOutput(std::vector<std::string> components) {
+        if (!outputRoot_) {
+            outputRoot_.emplace(target_);
+        }
+        const std::string leaf = std::move(components.back());
+        components.pop_back();
+        const FileDescriptor folder = outputRoot_->openFolder(components);
+        FileDescriptor output = ConfinedFolder::createFile(folder, leaf);
+        if (!output) {
+            fail(outputExistsMessage);
+        }
+        return output;
+    }
+
+    // Copies size bytes of content to output (none: -1); returns their CRC-32
+    // when asked to compute it.
+    std::uint32_t copyContent(std::uint64_t size, bool checksum, int output,
+                              const std::filesystem::path& outputPath) {
+        if (!buffer_) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(pieceSize);
+        }
         Crc32 crc;
         std::uint64_t remaining = size;
         while (remaining > 0) {
@@ -238,34 +282,43 @@ void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction a
                 const std::size_t wanted = std::min(chunk, pieceSize);
                 ssize_t n;
                 do {
-                    n = ::read(fd, buffer.get(), wanted);
+                    n = ::read(file_.get(), buffer_.get(), wanted);
                 } while (n < 0 && errno == EINTR);
                 if (n < 0) {
-                    throwErrno("read", archive);
+                    throwErrno("read", archive_);
                 }
                 if (n == 0) {
                     fail(incompleteMessage);
                 }
                 const auto length = static_cast<std::size_t>(n);
-                if (header.checksum) {
-                    crc.update(buffer.get(), length);
+                if (checksum) {
+                    crc.update(buffer_.get(), length);
                 }
-                if (output) {
-                    writeAll(output.get(), buffer.get(), length, outputPath);
+                if (output >= 0) {
+                    writeAll(output, buffer_.get(), length, outputPath);
                 }
                 chunk -= length;
             }
         }
-
-        if (output && ::close(output.release()) != 0) {
-            throwErrno("close", outputPath);
-        }
-        if (header.checksum && crc.value() != *header.checksum) {
-            fail(std::string(checksumMessage) + path);
-        }
-        ++count;
+        return crc.value();
     }
 
+    ArchiveEngine& engine_;
+    const std::filesystem::path& archive_;
+    const ArchiveAction action_;
+    const std::filesystem::path& target_;
+    const FileDescriptor file_;
+    off_t total_ = 0;
+    std::string block_ = std::string(WpressHeader::length, '\0');
+    std::unique_ptr<char[]> buffer_;           // allocated by the first content copied
+    std::optional<ConfinedFolder> outputRoot_; // opened by the first entry unpacked
+};
+
+} // namespace
+
+void ArchiveEngine::wpress(const std::filesystem::path& archive, ArchiveAction action,
+                           const std::filesystem::path& target) {
+    const std::uint64_t count = WpressPass(*this, archive, action, target).readAll();
     if (count == 0) {
         fail(noEntriesMessage);
     }

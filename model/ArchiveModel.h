@@ -50,6 +50,7 @@ struct ArchiveModelServices {
     };
 };
 
+struct QueueJob;
 struct QueueOutcome;
 
 // The application's one observable state: persisted settings, the inputs
@@ -283,6 +284,20 @@ private:
     void writeSetting(std::string_view key, bool value);
     void filesChanged(const std::vector<Path>& old);
     void callIfSet(const std::function<void()>& callback) const;
+
+    // The steps of start().  Asks for access to the first input or
+    // destination the run could not reach, and then returns false.
+    bool locationsReachable();
+    // The run's requests from the mode, the inputs and the options; throws
+    // ArchiveFailure when they do not make a run.
+    std::vector<ArchiveRequest> queueRequests(ArchiveAction action, const std::string& jobPassword);
+    // The inputs a successful run moves to the Trash; none when it moves none.
+    std::optional<std::vector<Path>> inputsToTrash(ArchiveAction action,
+                                                   const std::vector<ArchiveRequest>& requests) const;
+    // The queue and the progress, status and log of a run about to start.
+    void resetForRun(const std::vector<ArchiveRequest>& requests, std::shared_ptr<ArchiveEngine> runEngine);
+    // Hands the job to the worker thread.
+    void launchRun(QueueJob job);
 
     // The main-thread side of the queue run.
     friend class QueueRunner;
