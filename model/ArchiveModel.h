@@ -190,11 +190,6 @@ public:
     std::function<void()> onLanguageChange;
     std::function<void()> onMenuBarChange;
 
-    // The engine of the running queue, a fresh one per run; none when idle.
-    std::shared_ptr<ArchiveEngine> engine;
-    // The user cancelled the running or the last run.
-    bool cancelled = false;
-
     // The volume-size presets of the split picker.
     static constexpr std::array<std::string_view, 6> splits{"Nicht teilen", "100 MB", "500 MB",
                                                             "1 GB",         "2 GB",   "Eigene Größe"};
@@ -276,7 +271,10 @@ public:
     std::string progressDetail() const;
     // The estimate for the running request, or none (see the rules inside).
     std::optional<std::string> remainingTime(TimePoint now) const;
-    bool operationCancelled() const { return cancelled; }
+    // The user cancelled the running or the last run.
+    bool operationCancelled() const { return cancelled_; }
+    // The engine of the running queue; none when idle.
+    const ArchiveEngine* runningEngine() const { return engine_.get(); }
     ArchiveCompletionActions completionActions(bool succeeded) const;
     const std::optional<Path>& resourceURLForDrag() const { return engineResources_; }
 
@@ -284,6 +282,15 @@ private:
     void writeSetting(std::string_view key, bool value);
     void filesChanged(const std::vector<Path>& old);
     void callIfSet(const std::function<void()>& callback) const;
+    // Marks the run cancelled and ends its running tool.
+    void stopRun();
+    // Tests set up run states without running a queue through it.
+    friend struct ArchiveModelTestAccess;
+
+    // The engine of the running queue, a fresh one per run; none when idle.
+    // Declared before the worker, which may still use it while it goes.
+    std::shared_ptr<ArchiveEngine> engine_;
+    bool cancelled_ = false;
 
     // The steps of start().  Asks for access to the first input or
     // destination the run could not reach, and then returns false.

@@ -58,7 +58,7 @@ std::optional<std::string> ArchiveModel::remainingTime(TimePoint now) const {
 }
 
 ArchiveCompletionActions ArchiveModel::completionActions(bool succeeded) const {
-    if (!succeeded || cancelled) {
+    if (!succeeded || cancelled_) {
         return {};
     }
     switch (mode.get()) {

@@ -26,10 +26,7 @@ ArchiveModel::~ArchiveModel() {
     // From here on a worker's updates are dropped instead of queued for a
     // main queue that may go with the application.
     postGate_->close();
-    cancelled = true;
-    if (engine) {
-        engine->cancel();
-    }
+    stopRun();
     // A worker waiting for a password is released with no answer, which
     // ends its run.  No observer is told: the model is going away.
     PasswordCompletion question = std::move(passwordCompletion_);
@@ -177,9 +174,9 @@ void ArchiveModel::resetForRun(const std::vector<ArchiveRequest>& requests,
     completedEntries.set(0);
     expectedEntries.set(0);
     jobFraction.set(std::nullopt);
-    engine = std::move(runEngine);
+    engine_ = std::move(runEngine);
     busy.set(true);
-    cancelled = false;
+    cancelled_ = false;
     error.set(std::nullopt);
     result.set(std::nullopt);
     fraction.set(std::nullopt);
@@ -209,12 +206,16 @@ void ArchiveModel::launchRun(QueueJob job) {
 }
 
 void ArchiveModel::cancel() {
-    cancelled = true;
-    if (engine) {
-        engine->cancel();
-    }
+    stopRun();
     if (passwordRequired) {
         finishPasswordEntry(true);
+    }
+}
+
+void ArchiveModel::stopRun() {
+    cancelled_ = true;
+    if (engine_) {
+        engine_->cancel();
     }
 }
 
