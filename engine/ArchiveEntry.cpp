@@ -1,6 +1,6 @@
 #include "engine/ArchiveEntry.h"
 
-#include "engine/Uuid.h"
+#include "engine/text/Uuid.h"
 
 #include <algorithm>
 

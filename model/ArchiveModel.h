@@ -4,7 +4,7 @@
 #include "engine/ArchiveEntry.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/ArchiveFormat.h"
-#include "engine/CompletedInputs.h"
+#include "engine/volumes/CompletedInputs.h"
 #include "model/ArchiveCompletionActions.h"
 #include "model/ArchiveQueueItem.h"
 #include "model/FileAccessPermissionPrompt.h"

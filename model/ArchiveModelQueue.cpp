@@ -1,7 +1,7 @@
 // Starting, running and stopping the queue of ArchiveModel.
 #include "model/ArchiveModel.h"
 
-#include "engine/ArchiveInputs.h"
+#include "engine/volumes/ArchiveInputs.h"
 #include "model/DestinationSettings.h"
 #include "model/FailureText.h"
 #include "model/QueueRules.h"

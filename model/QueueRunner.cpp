@@ -1,7 +1,7 @@
 #include "model/QueueRunner.h"
 
-#include "engine/ArchiveInputs.h"
-#include "engine/ArchiveOutput.h"
+#include "engine/volumes/ArchiveInputs.h"
+#include "engine/volumes/ArchiveOutput.h"
 #include "model/FailureText.h"
 
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/PackCommands.h"
+#include "engine/pack/PackCommands.h"
 #include "support/EngineRecorder.h"
 #include "support/Requests.h"
 

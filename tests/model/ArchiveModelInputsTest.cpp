@@ -1,6 +1,6 @@
 #include "ModelHarness.h"
 
-#include "engine/ArchiveInputs.h"
+#include "engine/volumes/ArchiveInputs.h"
 
 #include <gtest/gtest.h>
 

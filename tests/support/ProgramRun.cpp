@@ -1,6 +1,6 @@
 #include "support/ProgramRun.h"
 
-#include "engine/ChildProcess.h"
+#include "engine/process/ChildProcess.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #include "tools/xad/XadProcess.h"
 
-#include "engine/ChildProcess.h"
+#include "engine/process/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>

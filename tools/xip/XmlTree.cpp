@@ -1,7 +1,7 @@
 #include "XmlTree.h"
 
 #include "XipError.h"
-#include "engine/Utf8.h"
+#include "engine/text/Utf8.h"
 
 #include <cstdint>
 
