@@ -8,11 +8,16 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev libgl-dev
+    # the X11 drag-out test: a private X server and synthetic input
+    xvfb libxcb-xtest0-dev
     liblzma-dev zlib1g-dev liblz4-dev libbz2-dev libdynamite-dev libssl-dev libdeflate-dev
     # archive tools the engine drives
     7zip unar lzip brotli zstd lrzip libarchive-tools xorriso
     # independent tools the tests make archives with
     zip unzip pax cpio python3
+    # the window-system tests and the start-up bench: X11 with and without a
+    # compositor, Wayland, pointer and keyboard input
+    xvfb xcompmgr weston qt6-wayland xdotool x11-utils
 )
 
 missing=()

@@ -1,10 +1,12 @@
 // Cancellation and the removal of work folders on every way out.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/Requests.h"
 #include "support/SampleTree.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +29,29 @@ TEST(ExtractionCancel, ExtractionOfALargeArchiveStopsWithinASecond) {
 
     ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
     Clock::time_point cancelledAt;
+    // Cancelled once the tool has written part of its output (anything
+    // besides the two inputs), however fast or slowly the machine runs.
+    const auto writing = [&] {
+        try {
+            for (const auto& item : std::filesystem::recursive_directory_iterator(dir.path())) {
+                const std::string name = item.path().filename().string();
+                if (name != "one" && name != "big.bz2" && item.is_regular_file() && item.file_size() > 0) {
+                    return true;
+                }
+            }
+        } catch (const std::filesystem::filesystem_error&) {
+            // A folder went away while it was read: look again.
+        }
+        return false;
+    };
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        waitUntil(writing, std::chrono::minutes(1));
         cancelledAt = Clock::now();
         engine.cancel();
     });
-    try {
-        engine.execute(readRequest(ArchiveAction::unpack, dir / "big.bz2", dir / "out"));
-        ADD_FAILURE() << "the extraction ended before it was cancelled";
-    } catch (const ArchiveFailure& failure) {
-        EXPECT_EQ(failure.message(), cancelledMessage);
-    }
+    EXPECT_EQ(failureMessageOf(
+                  [&] { engine.execute(readRequest(ArchiveAction::unpack, dir / "big.bz2", dir / "out")); }),
+              cancelledMessage);
     const Clock::time_point returnedAt = Clock::now();
     canceller.join();
     EXPECT_LT(returnedAt - cancelledAt, std::chrono::seconds(1));

@@ -4,6 +4,7 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/text/Json.h"
 #include "support/EngineRecorder.h"
+#include "support/FailureMessage.h"
 #include "support/FakeTool.h"
 #include "support/TempDir.h"
 
@@ -17,15 +18,6 @@ using namespace loomia;
 using namespace loomia::test;
 
 namespace {
-
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
 
 // A resource folder whose tools are fakes that record their calls.
 struct FakeResources {
@@ -48,7 +40,7 @@ TEST(Catalog, RefusesCptBeforeAnyTool) {
     FakeResources fake;
     const FakeTool sevenZip = fake.tool("7zz", "exit 0");
     ArchiveEngine engine(fake.resources);
-    EXPECT_EQ(failureOf([&] { engine.catalog(fake.dir / "ARCHIVE.CPT", ""); }),
+    EXPECT_EQ(failureMessageOf([&] { engine.catalog(fake.dir / "ARCHIVE.CPT", ""); }),
               "Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");
     EXPECT_TRUE(sevenZip.calls().empty());
 }
@@ -126,16 +118,16 @@ TEST(Catalog, AppleArchiveOfAnotherShapeOrNoJson) {
     for (const auto& [output, expected] : std::vector<std::pair<std::string, std::string>>{
              {R"({"PAT": "a"})", "Die Inhaltsliste konnte nicht gelesen werden."},
              {R"([{"PAT": "a"}, 3])", "Die Inhaltsliste konnte nicht gelesen werden."},
-             {R"([])", "(no failure)"}}) {
+             {R"([])", noFailure}}) {
         const FakeTool aa = fake.aa(printing(fake.dir, "out.json", output));
         ArchiveEngine engine(fake.resources);
-        EXPECT_EQ(failureOf([&] { engine.catalog(fake.dir / "x.aar", ""); }), expected) << output;
+        EXPECT_EQ(failureMessageOf([&] { engine.catalog(fake.dir / "x.aar", ""); }), expected) << output;
     }
     const FakeTool broken = fake.aa("echo 'aa: cannot read'");
     ArchiveEngine engine(fake.resources);
     EXPECT_THROW(engine.catalog(fake.dir / "x.aar", ""), JsonError);
     // A missing file is the file system's error, before any tool runs.
-    EXPECT_EQ(failureOf([&] { engine.catalog(fake.dir / "missing.aar", ""); }),
+    EXPECT_EQ(failureMessageOf([&] { engine.catalog(fake.dir / "missing.aar", ""); }),
               "Datei oder Ordner nicht gefunden.\n" + (fake.dir / "missing.aar").string());
 }
 
@@ -180,7 +172,7 @@ TEST(Catalog, SevenZipEmptyListingAndFailure) {
         fake.tool("7zz", "echo 'ERROR: x.7z : Can not open the file as archive'; exit 2");
     ArchiveEngine engine(fake.resources);
     EngineRecorder recorder(engine);
-    EXPECT_EQ(failureOf([&] { engine.catalog(fake.dir / "x.7z", ""); }),
+    EXPECT_EQ(failureMessageOf([&] { engine.catalog(fake.dir / "x.7z", ""); }),
               "Vorgang fehlgeschlagen (Code 2). Details stehen im Protokoll. Prüfe Passwort, Archivteile und "
               "freien "
               "Speicher.");
@@ -272,8 +264,8 @@ TEST(CatalogLive, TarGzListsThroughTheReaders) {
     engine.run(engine.systemTool(SystemTool::tar), {"-czf", (tree.dir / "a.tar.gz").string(), "--", "."},
                inFolder(tree.source));
     std::vector<ArchiveEntry> rows;
-    const std::string failure = failureOf([&] { rows = engine.catalog(tree.dir / "a.tar.gz", ""); });
-    ASSERT_EQ(failure, "(no failure)");
+    const std::string failure = failureMessageOf([&] { rows = engine.catalog(tree.dir / "a.tar.gz", ""); });
+    ASSERT_EQ(failure, noFailure);
     expectRowsMatch(rows, tree, false, false);
     EXPECT_FALSE(engine.catalogEntry);
     for (const ArchiveEntry& row : rows) {
@@ -298,8 +290,8 @@ TEST(CatalogLive, WpressListsThroughItsReader) {
                                        wpressEntry("zwei.txt", "Ordner", "Inhalt von Ordner/zwei.txt"));
     ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
     std::vector<ArchiveEntry> rows;
-    const std::string failure = failureOf([&] { rows = engine.catalog(dir / "site.wpress", ""); });
-    ASSERT_EQ(failure, "(no failure)");
+    const std::string failure = failureMessageOf([&] { rows = engine.catalog(dir / "site.wpress", ""); });
+    ASSERT_EQ(failure, noFailure);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].path, "eins.txt");
     EXPECT_EQ(rows[0].size, 19u);

@@ -4,6 +4,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
+#include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/Requests.h"
@@ -46,12 +47,9 @@ TEST(DamagedTar, UnpackTestAndListFail) {
         for (const ArchiveAction action : {ArchiveAction::unpack, ArchiveAction::test, ArchiveAction::list}) {
             ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
             EngineRecorder recorder(engine, true);
-            try {
-                engine.execute(readRequest(action, dir / name, dir / "out"));
-                ADD_FAILURE() << static_cast<int>(action);
-            } catch (const ArchiveFailure& failure) {
-                EXPECT_EQ(failure.message(), damaged);
-            }
+            EXPECT_EQ(failureMessageOf([&] { engine.execute(readRequest(action, dir / name, dir / "out")); }),
+                      damaged)
+                << static_cast<int>(action);
             for (const ArchiveEntry& row : recorder.rows) {
                 EXPECT_EQ(row.path.find("tar:"), std::string::npos) << row.path;
             }
@@ -61,12 +59,7 @@ TEST(DamagedTar, UnpackTestAndListFail) {
     // The listing for the contents browser (a compressed TAR is read by the
     // engine itself) fails too, rather than showing the tool's messages.
     ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
-    try {
-        const std::vector<ArchiveEntry> rows = engine.catalog(dir / "bad.tar.gz", "");
-        ADD_FAILURE() << rows.size() << " rows";
-    } catch (const ArchiveFailure& failure) {
-        EXPECT_EQ(failure.message(), damaged);
-    }
+    EXPECT_EQ(failureMessageOf([&] { engine.catalog(dir / "bad.tar.gz", ""); }), damaged);
 }
 
 TEST(DamagedTar, IntactArchiveStillReadsWhole) {

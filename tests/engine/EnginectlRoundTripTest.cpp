@@ -85,6 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{ArchiveFormat::iso, "", "Tools/system/hdiutil"},
                     Case{ArchiveFormat::aar, "", "Tools/system/aa"},
                     Case{ArchiveFormat::rar, "geheim", "Tools/x86_64/rar"}),
-    [](const testing::TestParamInfo<Case>& info) {
-        return std::string(rawValue(info.param.format)) + (info.param.password.empty() ? "" : "_password");
+    [](const testing::TestParamInfo<Case>& test) {
+        return std::string(rawValue(test.param.format)) + (test.param.password.empty() ? "" : "_password");
     });

@@ -4,6 +4,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
+#include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/Requests.h"
 #include "support/SampleTree.h"
@@ -126,7 +127,7 @@ TEST_P(TwoStepLinkAttack, SecondArchiveCannotWriteThroughTheFirstOnesLink) {
 INSTANTIATE_TEST_SUITE_P(Formats, TwoStepLinkAttack,
                          testing::Values(LinkAttack{"tar", "7z"}, LinkAttack{"tar", "iso"},
                                          LinkAttack{"zip", "7z"}, LinkAttack{"zip", "iso"}),
-                         [](const auto& info) { return info.param.first + "_" + info.param.second; });
+                         [](const auto& test) { return test.param.first + "_" + test.param.second; });
 
 // Links the user made in the target: to an outside folder (an archive's
 // docs/x must not go there) and to an outside file (an archive's entry of the
@@ -215,12 +216,7 @@ TEST(ExtractionTarget, CancelledRunLeavesNothingAndTheRetryLandsWhole) {
         pack(format, x.dir / "src", archive);
 
         x.engine.entryProgress = [&](std::string_view, int, int) { x.engine.cancel(); };
-        try {
-            x.unpack(archive);
-            ADD_FAILURE() << "not cancelled";
-        } catch (const ArchiveFailure& failure) {
-            EXPECT_EQ(failure.message(), cancelledMessage);
-        }
+        EXPECT_EQ(failureMessageOf([&] { x.unpack(archive); }), cancelledMessage);
         EXPECT_TRUE(fs::is_empty(x.target)) << namesIn(x.target).front();
 
         ArchiveEngine again(LOOMIA_TEST_RESOURCES);

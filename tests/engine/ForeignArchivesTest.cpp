@@ -2,6 +2,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
+#include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/Requests.h"
 #include "support/SampleTree.h"
@@ -79,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Foreign{"a.txz", "tar -cJf \"$OUT\" Sammlung", ""},
                     Foreign{"a.tzst", "tar -cf - Sammlung | zstd -q -o \"$OUT\"", ""},
                     Foreign{"image.iso", "xorriso -as mkisofs -quiet -R -J -o \"$OUT\" .", ""}),
-    [](const testing::TestParamInfo<Foreign>& info) {
-        std::string name = info.param.archive;
+    [](const testing::TestParamInfo<Foreign>& test) {
+        std::string name = test.param.archive;
         std::ranges::replace(name, '.', '_');
         return name;
     });
@@ -177,12 +178,10 @@ TEST(ForeignArchives, EncryptedZipWithoutPasswordNeverReachesTheSystemTar) {
           dir / "unused");
     ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
     for (const char* name : {"zipcrypto.zip", "aes.zip", "disguised.tar", "inner.tar.zst"}) {
-        try {
-            engine.execute(readRequest(ArchiveAction::unpack, dir / name, dir / "out"));
-            ADD_FAILURE() << name;
-        } catch (const ArchiveFailure& failure) {
-            EXPECT_EQ(failure.message(), "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.");
-        }
+        EXPECT_EQ(failureMessageOf(
+                      [&] { engine.execute(readRequest(ArchiveAction::unpack, dir / name, dir / "out")); }),
+                  "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.")
+            << name;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     EXPECT_EQ(countWorkFolders(), 0u);

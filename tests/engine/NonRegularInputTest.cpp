@@ -3,6 +3,7 @@
 // and no work folder is left.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/Requests.h"
@@ -35,19 +36,10 @@ TEST(NonRegularInput, NamedPipesAreRefusedWithinASecond) {
         ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
         const Clock::time_point start = Clock::now();
         for (const ArchiveAction action : {ArchiveAction::unpack, ArchiveAction::test, ArchiveAction::list}) {
-            try {
-                engine.execute(readRequest(action, pipe, dir / "out", "pw"));
-                ADD_FAILURE();
-            } catch (const ArchiveFailure& failure) {
-                EXPECT_EQ(failure.message(), refusal + "\n" + pipe.string());
-            }
+            EXPECT_EQ(failureMessageOf([&] { engine.execute(readRequest(action, pipe, dir / "out", "pw")); }),
+                      refusal + "\n" + pipe.string());
         }
-        try {
-            engine.catalog(pipe, "");
-            ADD_FAILURE();
-        } catch (const ArchiveFailure& failure) {
-            EXPECT_EQ(failure.message(), refusal + "\n" + pipe.string());
-        }
+        EXPECT_EQ(failureMessageOf([&] { engine.catalog(pipe, ""); }), refusal + "\n" + pipe.string());
         // Only the kinds that may be encrypted are looked at before an extraction.
         const std::string ext = pipe.extension().string();
         if (ext == ".zip" || ext == ".rar" || ext == ".7z" || ext == ".aar") {

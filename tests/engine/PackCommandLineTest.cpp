@@ -5,7 +5,9 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/pack/PackCommands.h"
 #include "support/EngineRecorder.h"
+#include "support/FailureMessage.h"
 #include "support/Requests.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -192,9 +194,9 @@ TEST_P(PackCommandLine, RunsTheFormatsToolsWithExactArguments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, PackCommandLine, testing::ValuesIn(packCases()),
-                         [](const testing::TestParamInfo<PackCase>& info) {
-                             return std::string(rawValue(info.param.format)) + "_" +
-                                    std::to_string(info.index);
+                         [](const testing::TestParamInfo<PackCase>& test) {
+                             return std::string(rawValue(test.param.format)) + "_" +
+                                    std::to_string(test.index);
                          });
 
 TEST(PackCommandLine, StagingAndStreamProceduresAnnounceTheirSteps) {
@@ -233,12 +235,11 @@ TEST(PackChecks, FirstFailingCheckWinsAndNothingRuns) {
     };
     ArchiveEngine engine(box.resources());
     for (const Case& c : cases) {
-        try {
-            engine.execute(packRequest(c.format, {box / "exists.tar"}, c.destination, c.password, c.volume));
-            ADD_FAILURE() << "no failure for " << c.message;
-        } catch (const ArchiveFailure& failure) {
-            EXPECT_EQ(failure.message(), c.message);
-        }
+        EXPECT_EQ(failureMessageOf([&] {
+                      engine.execute(
+                          packRequest(c.format, {box / "exists.tar"}, c.destination, c.password, c.volume));
+                  }),
+                  c.message);
     }
     EXPECT_TRUE(box.order().empty());
 }
@@ -251,14 +252,12 @@ TEST(PackChecks, SameNameIgnoringCaseStopsStagingAfterEarlierCopies) {
         writeFile(box / "b" / second, "2");
         const std::size_t before = box.calls("ditto").size();
         ArchiveEngine engine(box.resources());
-        try {
-            engine.execute(packRequest(ArchiveFormat::dmg, {box / "a" / first, box / "b" / second},
-                                       box / ("image-" + first + ".dmg")));
-            ADD_FAILURE() << first;
-        } catch (const ArchiveFailure& failure) {
-            EXPECT_EQ(failure.message(),
-                      "Gleichnamige Dateien aus verschiedenen Ordnern bitte getrennt packen.");
-        }
+        EXPECT_EQ(failureMessageOf([&] {
+                      engine.execute(packRequest(ArchiveFormat::dmg, {box / "a" / first, box / "b" / second},
+                                                 box / ("image-" + first + ".dmg")));
+                  }),
+                  "Gleichnamige Dateien aus verschiedenen Ordnern bitte getrennt packen.")
+            << first;
         EXPECT_EQ(box.calls("ditto").size(), before + 1) << "only the first input was copied";
         EXPECT_EQ(countWorkFolders(), 0u);
     }
@@ -349,23 +348,18 @@ TEST(PackOutput, ACancelledPackLeavesNoPartialArchive) {
     box.script("7zz", "printf teil > '" + destination.string() + "'\nexec sleep 60");
     ArchiveEngine engine(box.resources());
 
-    std::optional<std::string> failure;
+    std::string failure;
     std::atomic<bool> done = false;
     std::thread worker([&] {
-        try {
-            engine.execute(packRequest(ArchiveFormat::seven, {box / "in/x.txt"}, destination));
-        } catch (const ArchiveFailure& caught) {
-            failure = caught.message();
-        }
+        failure = failureMessageOf(
+            [&] { engine.execute(packRequest(ArchiveFormat::seven, {box / "in/x.txt"}, destination)); });
         done = true;
     });
-    while (!std::filesystem::exists(destination) && !done) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitUntil([&] { return std::filesystem::exists(destination) || done; }, std::chrono::minutes(1));
     engine.cancel();
     worker.join();
 
-    EXPECT_EQ(failure, std::string(cancelledMessage));
+    EXPECT_EQ(failure, cancelledMessage);
     EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
@@ -376,11 +370,9 @@ TEST(PackOutput, RarWithoutAnInstalledPackerSaysHowToGetOne) {
     // The build links the packer where Debian installs it, present or not.
     std::filesystem::create_symlink(box / "nicht-installiert/rar", box.resources() / "Tools/x86_64/rar");
     ArchiveEngine engine(box.resources());
-    try {
-        engine.execute(packRequest(ArchiveFormat::rar, {box / "in/x.txt"}, box / "a.rar"));
-        ADD_FAILURE() << "packed without a RAR packer";
-    } catch (const ArchiveFailure& failure) {
-        EXPECT_EQ(failure.message(), rarMissingMessage);
-    }
+    EXPECT_EQ(failureMessageOf([&] {
+                  engine.execute(packRequest(ArchiveFormat::rar, {box / "in/x.txt"}, box / "a.rar"));
+              }),
+              rarMissingMessage);
     EXPECT_FALSE(std::filesystem::exists(box / "a.rar"));
 }

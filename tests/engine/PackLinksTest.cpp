@@ -197,6 +197,6 @@ INSTANTIATE_TEST_SUITE_P(DebianTools, PackLinks,
                                          LinkCase{ArchiveFormat::lrzip}, LinkCase{ArchiveFormat::aar},
                                          LinkCase{ArchiveFormat::dmg}, LinkCase{ArchiveFormat::iso},
                                          LinkCase{ArchiveFormat::rar, "Tools/x86_64/rar"}),
-                         [](const testing::TestParamInfo<LinkCase>& info) {
-                             return std::string(rawValue(info.param.format));
+                         [](const testing::TestParamInfo<LinkCase>& test) {
+                             return std::string(rawValue(test.param.format));
                          });

@@ -3,6 +3,7 @@
 // tests encrypted archives with the real tools.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/Rar5Writer.h"
@@ -155,12 +156,9 @@ TEST(PasswordExposure, NoCommandLineHoldsThePasswordWhileExtractingAndTesting) {
             SCOPED_TRACE(c.archive + (action == ArchiveAction::unpack ? " unpack" : " test"));
             const std::filesystem::path out = dir / ("out-" + c.archive);
             ArchiveEngine engine(resources.path());
-            try {
-                engine.execute(readRequest(action, dir / c.archive, out, c.password));
-                EXPECT_TRUE(c.succeeds);
-            } catch (const ArchiveFailure& failure) {
-                EXPECT_FALSE(c.succeeds) << failure.message();
-            }
+            const std::string failure = failureMessageOf(
+                [&] { engine.execute(readRequest(action, dir / c.archive, out, c.password)); });
+            EXPECT_EQ(failure == noFailure, c.succeeds) << failure;
             if (c.succeeds && action == ArchiveAction::unpack) {
                 EXPECT_EQ(readFile(out / "hello.txt"), "hello, world\n");
             }
@@ -187,14 +185,11 @@ TEST(PasswordExposure, PasswordWithLineFeedIsRefused) {
     for (const char* name : {"a.zip", "a.7z", "a.rar", "a.cpt"}) {
         writeFile(dir / name, "");
         ArchiveEngine engine(resources.path());
-        try {
-            engine.execute(readRequest(ArchiveAction::test, dir / name, dir / "out", "two\nlines"));
-            ADD_FAILURE() << name;
-        } catch (const ArchiveFailure& failure) {
-            EXPECT_EQ(failure.message(), "Ein Passwort mit Zeilenumbruch kann diesem Archivwerkzeug nicht "
-                                         "übergeben werden.")
-                << name;
-        }
+        EXPECT_EQ(failureMessageOf([&] {
+                      engine.execute(readRequest(ArchiveAction::test, dir / name, dir / "out", "two\nlines"));
+                  }),
+                  "Ein Passwort mit Zeilenumbruch kann diesem Archivwerkzeug nicht übergeben werden.")
+            << name;
     }
     EXPECT_EQ(resources.commandLines().find("two"), std::string::npos);
     EXPECT_EQ(countWorkFolders(), 0u);

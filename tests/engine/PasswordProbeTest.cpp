@@ -4,6 +4,7 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/process/PasswordLine.h"
 #include "support/EngineRecorder.h"
+#include "support/FailureMessage.h"
 #include "support/FakeTool.h"
 #include "support/TempDir.h"
 
@@ -39,15 +40,6 @@ struct Prompt {
         };
     }
 };
-
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
 
 RunOptions inFolder(const std::filesystem::path& folder) {
     RunOptions options;
@@ -102,14 +94,15 @@ TEST_F(ProbeLive, DecliningCancelsTheEngineForGood) {
         ArchiveEngine fresh(LOOMIA_TEST_RESOURCES);
         EngineRecorder quiet(fresh);
         Prompt prompt({answer});
-        EXPECT_EQ(failureOf([&] { fresh.extractionPassword(dir / "aes.zip", "", prompt.function()); }),
+        EXPECT_EQ(failureMessageOf([&] { fresh.extractionPassword(dir / "aes.zip", "", prompt.function()); }),
                   cancelled);
         EXPECT_EQ(prompt.asked, (std::vector<bool>{false}));
         EXPECT_TRUE(fresh.isCancelled());
         // Later jobs of the same run fail as cancelled.
-        EXPECT_EQ(failureOf([&] { fresh.catalog(dir / "plain.zip", ""); }), cancelled);
-        EXPECT_EQ(failureOf([&] { fresh.extractionPassword(dir / "plain.zip", "", prompt.function()); }),
-                  cancelled);
+        EXPECT_EQ(failureMessageOf([&] { fresh.catalog(dir / "plain.zip", ""); }), cancelled);
+        EXPECT_EQ(
+            failureMessageOf([&] { fresh.extractionPassword(dir / "plain.zip", "", prompt.function()); }),
+            cancelled);
     }
 }
 
@@ -182,12 +175,9 @@ TEST(ProbeCommands, PasswordWithLineBreaks) {
     FakeSevenZip fake("Encrypted = +\n");
     ArchiveEngine engine(fake.resources);
     Prompt prompt;
-    try {
-        engine.extractionPassword(fake.dir / "x.7z", "two\nlines", prompt.function());
-        ADD_FAILURE();
-    } catch (const ArchiveFailure& failure) {
-        EXPECT_EQ(failure.message(), passwordLineBreakMessage);
-    }
+    EXPECT_EQ(failureMessageOf(
+                  [&] { engine.extractionPassword(fake.dir / "x.7z", "two\nlines", prompt.function()); }),
+              passwordLineBreakMessage);
     EXPECT_TRUE(fake.tool->calls().empty());
 }
 
@@ -236,7 +226,7 @@ TEST(ProbeCommands, CancelWhileAskingFailsTheNextTestAsCancelled) {
     EngineRecorder recorder(engine);
     Prompt prompt({"right"});
     prompt.whileAsking = [&engine] { engine.cancel(); };
-    EXPECT_EQ(failureOf([&] { engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()); }),
+    EXPECT_EQ(failureMessageOf([&] { engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()); }),
               cancelled);
     EXPECT_EQ(fake.tool->calls().size(), 1u); // the test never started
 }
@@ -246,7 +236,7 @@ TEST(ProbeCommands, CancelledBeforeTheProbe) {
     ArchiveEngine engine(fake.resources);
     engine.cancel();
     Prompt prompt;
-    EXPECT_EQ(failureOf([&] { engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()); }),
+    EXPECT_EQ(failureMessageOf([&] { engine.extractionPassword(fake.dir / "x.zip", "", prompt.function()); }),
               cancelled);
     EXPECT_TRUE(prompt.asked.empty());
 }

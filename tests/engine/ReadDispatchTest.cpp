@@ -4,7 +4,9 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
+#include "support/FailureMessage.h"
 #include "support/Requests.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -161,12 +163,7 @@ TEST(ReadDispatch, RefusesBeforeRunningAnything) {
     writeFile(box / "x.cpt", "");
     ArchiveEngine engine(box.resources());
     const auto failure = [&](const ArchiveRequest& request) {
-        try {
-            engine.execute(request);
-        } catch (const ArchiveFailure& error) {
-            return error.message();
-        }
-        return std::string("no failure");
+        return failureMessageOf([&] { engine.execute(request); });
     };
     EXPECT_EQ(failure(readRequest(ArchiveAction::list, box / "x.cpt")),
               "Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");
@@ -228,12 +225,9 @@ TEST(ZipExtraction, EncryptedWithoutPasswordIsRefused) {
     box.script("7zz", "printf 'Path = a.txt\\r\\nEncrypted = +\\r\\n'");
     writeFile(box / "a.jar", "");
     ArchiveEngine engine(box.resources());
-    try {
-        engine.execute(readRequest(ArchiveAction::unpack, box / "a.jar", box / "out"));
-        ADD_FAILURE();
-    } catch (const ArchiveFailure& failure) {
-        EXPECT_EQ(failure.message(), "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.");
-    }
+    EXPECT_EQ(failureMessageOf(
+                  [&] { engine.execute(readRequest(ArchiveAction::unpack, box / "a.jar", box / "out")); }),
+              "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.");
     EXPECT_TRUE(box.calls("tar").empty());
     EXPECT_EQ(countWorkFolders(), 0u);
 }
@@ -315,12 +309,9 @@ TEST(DiskImage, FailedCopyIsDetachedThenReported) {
     writeFile(box / "x.dmg", "");
     ArchiveEngine engine(box.resources());
     EngineRecorder recorder(engine);
-    try {
-        engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out"));
-        ADD_FAILURE();
-    } catch (const ArchiveFailure& failure) {
-        EXPECT_TRUE(failure.message().starts_with("Vorgang fehlgeschlagen (Code 1)")) << failure.message();
-    }
+    const std::string failure = failureMessageOf(
+        [&] { engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out")); });
+    EXPECT_TRUE(failure.starts_with("Vorgang fehlgeschlagen (Code 1)")) << failure;
     EXPECT_EQ(box.order(), (std::vector<std::string>{"hdiutil /", "ditto /", "hdiutil /"}));
     EXPECT_EQ(box.calls("hdiutil").back(), (Args{"detach", "<work>/Abbild"}));
     EXPECT_EQ(recorder.log(), "said something\n");
@@ -345,17 +336,12 @@ TEST(DiskImage, CancelledCopyIsStillDetached) {
     ArchiveEngine engine(box.resources());
     // Cancelled once the copy is under way, however slowly the machine runs.
     std::thread canceller([&] {
-        while (!std::filesystem::exists(copying)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        waitUntil([&] { return std::filesystem::exists(copying); }, std::chrono::minutes(1));
         engine.cancel();
     });
-    try {
-        engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out"));
-        ADD_FAILURE();
-    } catch (const ArchiveFailure& failure) {
-        EXPECT_EQ(failure.message(), cancelledMessage);
-    }
+    EXPECT_EQ(failureMessageOf(
+                  [&] { engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out")); }),
+              cancelledMessage);
     canceller.join();
     EXPECT_EQ(box.calls("hdiutil").back(), (Args{"detach", "<work>/Abbild"}));
     EXPECT_EQ(countWorkFolders(), 0u);

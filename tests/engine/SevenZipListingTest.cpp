@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Path = \nSize = 1\n\nPath = z\n",
                     {{"entry-0", "z", false, std::nullopt, ""}}},
         ListingCase{"NothingRecognisable", "7-Zip (z) 26.02\nERROR: something\n", {}}),
-    [](const testing::TestParamInfo<ListingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ListingCase>& test) { return test.param.name; });
 
 std::string fixture(const std::string& name) {
     return test::readFile(std::string(LOOMIA_TEST_FIXTURES) + "/7zz/26.02/" + name);

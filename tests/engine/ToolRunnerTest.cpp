@@ -3,9 +3,12 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
+#include "support/FailureMessage.h"
 #include "support/FakeTool.h"
+#include "support/ProcessState.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -32,39 +35,7 @@ protected:
     EngineRecorder recorder{engine};
 
     FakeTool fake(const std::string& body) { return FakeTool(dir / "Tools/shared/fake", body); }
-
-    std::string messageOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const ArchiveFailure& failure) {
-            return failure.message();
-        }
-        return "(no failure)";
-    }
 };
-
-// True when the process no longer runs (gone, or a zombie waiting for a parent
-// that is not ours).
-bool isGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) {
-        return true;
-    }
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
 
 } // namespace
 
@@ -119,18 +90,18 @@ TEST_F(ToolRunner, CaptureEmitsOnlyTheWholeTextOnFailure) {
 
     const FakeTool failing =
         FakeTool(dir / "Tools/shared/failing", "printf 'line 1\\n'; printf 'line 2\\n'; exit 3");
-    EXPECT_EQ(messageOf([&] { engine.run(failing.path(), {}, {.capture = true}); }), failureMessage);
+    EXPECT_EQ(failureMessageOf([&] { engine.run(failing.path(), {}, {.capture = true}); }), failureMessage);
     EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"line 1\nline 2\n"}));
 }
 
 TEST_F(ToolRunner, ExitStatusRules) {
     const FakeTool tool = fake("printf 'Wrong password\\n'; exit 3");
-    EXPECT_EQ(messageOf([&] { engine.run(tool.path(), {}); }), failureMessage);
+    EXPECT_EQ(failureMessageOf([&] { engine.run(tool.path(), {}); }), failureMessage);
     EXPECT_EQ(engine.run(tool.path(), {}, {.capture = true, .allowFailure = true}), "Wrong password\n");
 
     const FakeTool crashing = FakeTool(dir / "Tools/shared/crashing", "kill -SEGV $$");
     EXPECT_EQ(
-        messageOf([&] { engine.run(crashing.path(), {}); }),
+        failureMessageOf([&] { engine.run(crashing.path(), {}); }),
         "Vorgang fehlgeschlagen (Code 11). Details stehen im Protokoll. Prüfe Passwort, Archivteile und "
         "freien Speicher.");
 }
@@ -174,7 +145,7 @@ TEST_F(ToolRunner, CancelBeforeRunNeverStartsTheTool) {
     engine.cancel();
     engine.cancel();
     EXPECT_TRUE(engine.isCancelled());
-    EXPECT_EQ(messageOf([&] { engine.run(tool.path(), {}); }),
+    EXPECT_EQ(failureMessageOf([&] { engine.run(tool.path(), {}); }),
               "Abgebrochen. Unvollständige Ausgabedateien können vorhanden sein.");
     EXPECT_TRUE(tool.calls().empty());
 }
@@ -185,7 +156,7 @@ TEST_F(ToolRunner, CancelDuringRunEndsTheToolAndItsChildren) {
                                pids.string() + "'; printf '5%%\\n'; wait");
     std::string message;
     const auto started = std::chrono::steady_clock::now();
-    std::thread worker([&] { message = messageOf([&] { engine.run(tool.path(), {}); }); });
+    std::thread worker([&] { message = failureMessageOf([&] { engine.run(tool.path(), {}); }); });
     ASSERT_TRUE(
         waitUntil([&] { return std::filesystem::exists(pids) && std::filesystem::file_size(pids) > 0; }));
     const pid_t toolPid = std::stoi(readFile(pids));
@@ -194,9 +165,9 @@ TEST_F(ToolRunner, CancelDuringRunEndsTheToolAndItsChildren) {
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_EQ(message, "Abgebrochen. Unvollständige Ausgabedateien können vorhanden sein.");
-    EXPECT_TRUE(isGone(toolPid));
-    EXPECT_TRUE(waitUntil([&] { return isGone(childPid); })) << "the tool's own child stops too";
-    EXPECT_EQ(messageOf([&] { engine.run(tool.path(), {}); }),
+    EXPECT_TRUE(processEnded(toolPid));
+    EXPECT_TRUE(waitUntil([&] { return processEnded(childPid); })) << "the tool's own child stops too";
+    EXPECT_EQ(failureMessageOf([&] { engine.run(tool.path(), {}); }),
               "Abgebrochen. Unvollständige Ausgabedateien können vorhanden sein.")
         << "cancellation is never reset";
 }

@@ -4,6 +4,7 @@
 #include "engine/volumes/ArchiveInputs.h"
 #include "engine/volumes/ArchiveOutput.h"
 #include "engine/volumes/CompletedInputs.h"
+#include "support/FailureMessage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -134,17 +135,11 @@ TEST(MoveToTrash, SelectsOutermostInputsAndChecksOutputs) {
     }
     {
         Recorder recycle;
-        EXPECT_THROW(
-            {
-                try {
-                    CompletedInputs::moveToTrash({dir / "B/b", A}, {A / "b"}, true, false,
-                                                 recycle.function());
-                } catch (const ArchiveFailure& failure) {
-                    EXPECT_EQ(failure.message(), "Ausgabe liegt im Quellordner. Eingaben bleiben erhalten.");
-                    throw;
-                }
-            },
-            ArchiveFailure);
+        EXPECT_EQ(
+            failureMessageOf([&] {
+                CompletedInputs::moveToTrash({dir / "B/b", A}, {A / "b"}, true, false, recycle.function());
+            }),
+            "Ausgabe liegt im Quellordner. Eingaben bleiben erhalten.");
         EXPECT_TRUE(recycle.moved.empty());
     }
     {
@@ -218,12 +213,7 @@ TEST(ExistingOutput, FindsTheFileThePackProduced) {
     EXPECT_EQ(ArchiveOutput::existingOutput(packRequest(ArchiveFormat::zip, dir / "Out.zip", std::nullopt)),
               dir / "Out.zip");
     const auto failure = [](const ArchiveRequest& request) {
-        try {
-            ArchiveOutput::existingOutput(request);
-        } catch (const ArchiveFailure& error) {
-            return error.message();
-        }
-        return std::string("(none)");
+        return failureMessageOf([&] { ArchiveOutput::existingOutput(request); });
     };
     EXPECT_EQ(failure(packRequest(ArchiveFormat::seven, dir / "Missing.7z", std::nullopt)),
               "Die Ausgabedatei wurde nicht gefunden.");

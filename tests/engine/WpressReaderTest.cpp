@@ -1,6 +1,8 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
+#include "support/FailureMessage.h"
+#include "support/SampleTree.h"
 #include "support/TempDir.h"
 #include "support/WpressWriter.h"
 
@@ -30,15 +32,6 @@ const std::string extras =
 const std::string duplicate = "Doppelter Dateiname oder Ausgabedatei konnte nicht angelegt werden.";
 const std::string cancelled = "Abgebrochen. Unvollständige Ausgabedateien können vorhanden sein.";
 
-std::string randomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator() & 0xFF);
-    }
-    return bytes;
-}
-
 // Every item below `root`, as relative paths, sorted.
 std::vector<std::string> tree(const fs::path& root) {
     std::vector<std::string> items;
@@ -62,14 +55,9 @@ protected:
 
     void write(const std::string& bytes) { writeFile(archive, bytes); }
 
-    // The failure's message, or the empty text when the read succeeded.
+    // The failure's message, or noFailure when the read succeeded.
     std::string failureOf(ArchiveAction action) {
-        try {
-            engine.wpress(archive, action, target);
-        } catch (const ArchiveFailure& failure) {
-            return failure.message();
-        }
-        return {};
+        return failureMessageOf([&] { engine.wpress(archive, action, target); });
     }
 };
 
@@ -142,7 +130,7 @@ TEST_P(WpressBadBackupTest, FailsWithItsMessageAndWritesNothingOutsideTheTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WpressBadBackupTest, ::testing::ValuesIn(badBackups()),
-                         [](const auto& info) { return info.param.label; });
+                         [](const auto& test) { return test.param.label; });
 
 TEST_F(WpressReaderTest, HeaderCutShortFailsAfterTheEarlierEntriesWereHandled) {
     write(indexEntry + indexEntry.substr(0, 100));
@@ -164,7 +152,7 @@ TEST_F(WpressReaderTest, ChecksIndependentOfTheActionAreSkippedWhereTheyDoNotApp
     write(indexEntry + indexEntry +
           wpressEntry({.name = "x", .content = "abc", .checksumField = "00000000"}) +
           wpressEntry({.name = ".", .content = ""}));
-    EXPECT_EQ(failureOf(ArchiveAction::list), "");
+    EXPECT_EQ(failureOf(ArchiveAction::list), noFailure);
     EXPECT_EQ(recorder.rows.size(), 4u);
     EXPECT_TRUE(recorder.log().ends_with("\n4 WPRESS-Einträge gelesen.\n"));
     EXPECT_FALSE(fs::exists(target));
@@ -172,7 +160,7 @@ TEST_F(WpressReaderTest, ChecksIndependentOfTheActionAreSkippedWhereTheyDoNotApp
 
 TEST_F(WpressReaderTest, TestingABackupWithADuplicatePathSucceeds) {
     write(indexEntry + indexEntry);
-    EXPECT_EQ(failureOf(ArchiveAction::test), "");
+    EXPECT_EQ(failureOf(ArchiveAction::test), noFailure);
     EXPECT_EQ(recorder.log(), "index.php · 13 Bytes\nindex.php · 13 Bytes\n2 WPRESS-Einträge gelesen.\n");
     EXPECT_EQ(failureOf(ArchiveAction::unpack), duplicate);
 }
@@ -237,7 +225,7 @@ protected:
 };
 
 TEST_F(WpressGoodBackupTest, UnpackExtractsEveryEntryByteForByte) {
-    ASSERT_EQ(failureOf(ArchiveAction::unpack), "");
+    ASSERT_EQ(failureOf(ArchiveAction::unpack), noFailure);
     for (const Expected& entry : expected) {
         EXPECT_EQ(readFile(target / entry.location), entry.content) << entry.path;
     }
@@ -246,7 +234,7 @@ TEST_F(WpressGoodBackupTest, UnpackExtractsEveryEntryByteForByte) {
 }
 
 TEST_F(WpressGoodBackupTest, ListReportsEveryEntryAsARowWithoutWriting) {
-    ASSERT_EQ(failureOf(ArchiveAction::list), "");
+    ASSERT_EQ(failureOf(ArchiveAction::list), noFailure);
     ASSERT_EQ(recorder.rows.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const ArchiveEntry& row = recorder.rows[i];
@@ -263,7 +251,7 @@ TEST_F(WpressGoodBackupTest, ListReportsEveryEntryAsARowWithoutWriting) {
 
 TEST_F(WpressGoodBackupTest, TestReadsEverythingAndWritesNothing) {
     fs::create_directory(target);
-    ASSERT_EQ(failureOf(ArchiveAction::test), "");
+    ASSERT_EQ(failureOf(ArchiveAction::test), noFailure);
     EXPECT_TRUE(tree(target).empty());
     EXPECT_EQ(recorder.log(), expectedLog());
     EXPECT_TRUE(recorder.rows.size() == expected.size());
@@ -271,7 +259,7 @@ TEST_F(WpressGoodBackupTest, TestReadsEverythingAndWritesNothing) {
 
 TEST_F(WpressGoodBackupTest, UnpackWithoutCatalogCallbackStillLogsEveryEntry) {
     engine.catalogEntry = nullptr;
-    ASSERT_EQ(failureOf(ArchiveAction::unpack), "");
+    ASSERT_EQ(failureOf(ArchiveAction::unpack), noFailure);
     EXPECT_EQ(recorder.log(), expectedLog());
 }
 

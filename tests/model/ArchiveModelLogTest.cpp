@@ -1,4 +1,4 @@
-#include "ModelHarness.h"
+#include "support/ModelHarness.h"
 
 #include "engine/text/Utf8.h"
 #include "model/Graphemes.h"

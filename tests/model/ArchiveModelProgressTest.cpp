@@ -1,5 +1,5 @@
-#include "ModelHarness.h"
 #include "support/ArchiveModelTestAccess.h"
+#include "support/ModelHarness.h"
 
 #include <gtest/gtest.h>
 

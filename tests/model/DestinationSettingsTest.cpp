@@ -2,6 +2,7 @@
 
 #include "engine/ArchiveFailure.h"
 #include "platform/MemorySettingsStore.h"
+#include "support/FailureMessage.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
@@ -13,6 +14,7 @@
 using loomia::ArchiveFailure;
 using loomia::DestinationSettings;
 using loomia::MemorySettingsStore;
+using loomia::test::failureMessageOf;
 using Purpose = DestinationSettings::Purpose;
 namespace fs = std::filesystem;
 
@@ -25,15 +27,6 @@ const std::string unusable = "Der gespeicherte Zielordner ist nicht verfügbar o
 
 void touch(const fs::path& file) {
     std::ofstream(file).put('x');
-}
-
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ArchiveFailure& failure) {
-        return failure.message();
-    }
-    return "no failure";
 }
 
 } // namespace
@@ -79,7 +72,7 @@ TEST(DestinationSettings, ArchiveUrlRefusesUnusableNames) {
     loomia::test::TempDir folder;
     for (const std::string& name : std::vector<std::string>{".zip", "", "  ", ".", "..", "a:b", "a/b", "a\\b",
                                                             std::string("a\0b", 3)}) {
-        EXPECT_EQ(failureOf([&] { DestinationSettings::archiveURL(folder.path(), name, "zip"); }),
+        EXPECT_EQ(failureMessageOf([&] { DestinationSettings::archiveURL(folder.path(), name, "zip"); }),
                   invalidName)
             << name;
     }
@@ -93,7 +86,8 @@ TEST(DestinationSettings, ArchiveUrlGivesUpAfterTenThousandNames) {
     for (int number = 2; number <= 10'000; ++number) {
         touch(folder / ("Fotos (" + std::to_string(number) + ").zip"));
     }
-    EXPECT_EQ(failureOf([&] { DestinationSettings::archiveURL(folder.path(), "Fotos", "zip"); }), tooMany);
+    EXPECT_EQ(failureMessageOf([&] { DestinationSettings::archiveURL(folder.path(), "Fotos", "zip"); }),
+              tooMany);
     EXPECT_EQ(DestinationSettings::archiveURL(folder.path(), "Fotos", "7z"), folder / "Fotos.7z");
 }
 
@@ -101,14 +95,14 @@ TEST(DestinationSettings, ValidateRefusesUnusableFolders) {
     loomia::test::TempDir folder;
     EXPECT_NO_THROW(DestinationSettings::validate(folder.path()));
     touch(folder / "file");
-    EXPECT_EQ(failureOf([&] { DestinationSettings::validate(folder / "file"); }), unusable);
-    EXPECT_EQ(failureOf([&] { DestinationSettings::validate(folder / "missing"); }), unusable);
+    EXPECT_EQ(failureMessageOf([&] { DestinationSettings::validate(folder / "file"); }), unusable);
+    EXPECT_EQ(failureMessageOf([&] { DestinationSettings::validate(folder / "missing"); }), unusable);
     if (loomia::test::rerunAsUnprivilegedUser()) {
         return; // root may read and write anything
     }
     fs::create_directory(folder / "locked");
     fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(failureOf([&] { DestinationSettings::validate(folder / "locked"); }), unusable);
+    EXPECT_EQ(failureMessageOf([&] { DestinationSettings::validate(folder / "locked"); }), unusable);
 }
 
 TEST(DestinationSettings, SaveAndLoadPerPurpose) {

@@ -1,10 +1,12 @@
 #include "model/QueueRules.h"
 #include "engine/ArchiveFailure.h"
+#include "support/FailureMessage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 using namespace loomia;
+using loomia::test::failureMessageOf;
 using loomia::test::TempDir;
 
 TEST(QueueRules, VolumeSizeTable) {
@@ -37,12 +39,8 @@ TEST(QueueRules, VolumeSizeTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.split) + " / " + c.custom);
         if (c.fails) {
-            try {
-                QueueRules::volumeSize(c.format, c.split, c.custom, c.unit);
-                ADD_FAILURE() << "expected a failure";
-            } catch (const ArchiveFailure& failure) {
-                EXPECT_EQ(failure.message(), "Bitte eine gültige ganze Teilgröße größer als 0 eingeben.");
-            }
+            EXPECT_EQ(failureMessageOf([&] { QueueRules::volumeSize(c.format, c.split, c.custom, c.unit); }),
+                      "Bitte eine gültige ganze Teilgröße größer als 0 eingeben.");
         } else {
             EXPECT_EQ(QueueRules::volumeSize(c.format, c.split, c.custom, c.unit), c.size);
         }

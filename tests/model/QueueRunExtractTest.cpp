@@ -11,9 +11,34 @@
 namespace loomia::test {
 namespace {
 
-using QueueRunExtract = QueueRunTest;
 using Path = QueueRunTest::Path;
 using State = QueueRunTest::State;
+
+// The real tools, but a 7zz that stalls on archives named "langsam" and
+// writes its process id to pidFile.
+Path slowResources(const Path& root, const Path& pidFile);
+
+class QueueRunExtract : public QueueRunTest {
+protected:
+    struct SlowRun {
+        ArchiveModel& model;
+        pid_t tool; // the waiting 7zz
+    };
+
+    // Starts unpacking one archive with a 7zz that waits to be stopped.
+    SlowRun startSlowUnpack() {
+        const Path pidFile = harness.dir / "langsam.pid";
+        ArchiveModel& m = model(slowResources(harness.dir / "langsam-resources", pidFile));
+        m.mode.set(Mode::unpack);
+        m.unpackDestination.set(folder("ziel"));
+        m.files.set({make7z(work / "langsam.7z", {{"a.txt", "a"}})});
+        m.start();
+        EXPECT_TRUE(pumpUntil([&] {
+            return std::filesystem::exists(pidFile) && readFile(pidFile).size() > 1;
+        })) << "the tool never started";
+        return {m, std::stoi(readFile(pidFile))};
+    }
+};
 
 constexpr const char* cancelledStatus = "Abgebrochen · unvollständige Ausgabedateien können vorhanden sein";
 
@@ -177,14 +202,7 @@ TEST_F(QueueRunExtract, CancellingDuringTheSecondOfThreeStopsTheToolAndTheRest) 
 }
 
 TEST_F(QueueRunExtract, DestroyingTheModelDuringARunStopsTheToolAndWaitsForIt) {
-    const Path pidFile = harness.dir / "langsam.pid";
-    ArchiveModel& m = model(slowResources(harness.dir / "langsam-resources", pidFile));
-    m.mode.set(Mode::unpack);
-    m.unpackDestination.set(folder("ziel"));
-    m.files.set({make7z(work / "langsam.7z", {{"a.txt", "a"}})});
-    m.start();
-    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(pidFile) && readFile(pidFile).size() > 1; }));
-    const pid_t tool = std::stoi(readFile(pidFile));
+    const pid_t tool = startSlowUnpack().tool;
 
     const auto before = std::chrono::steady_clock::now();
     dropModel();
@@ -196,14 +214,7 @@ TEST_F(QueueRunExtract, DestroyingTheModelDuringARunStopsTheToolAndWaitsForIt) {
 }
 
 TEST_F(QueueRunExtract, ShutdownCancelsTheRunAndWaitsForTheWorker) {
-    const Path pidFile = harness.dir / "langsam.pid";
-    ArchiveModel& m = model(slowResources(harness.dir / "langsam-resources", pidFile));
-    m.mode.set(Mode::unpack);
-    m.unpackDestination.set(folder("ziel"));
-    m.files.set({make7z(work / "langsam.7z", {{"a.txt", "a"}})});
-    m.start();
-    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(pidFile) && readFile(pidFile).size() > 1; }));
-    const pid_t tool = std::stoi(readFile(pidFile));
+    const auto [m, tool] = startSlowUnpack();
 
     m.shutdown();
     EXPECT_TRUE(processGone(tool));

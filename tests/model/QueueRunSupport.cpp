@@ -2,6 +2,7 @@
 
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <cerrno>
 #include <csignal>
@@ -47,17 +48,12 @@ ArchiveModel& QueueRunTest::model(std::optional<Path> resources) {
 }
 
 bool QueueRunTest::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        harness.queue.drain();
-        if (done()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return waitUntil(
+        [&] {
+            harness.queue.drain();
+            return done();
+        },
+        limit);
 }
 
 void QueueRunTest::runToEnd() {

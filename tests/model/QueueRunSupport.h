@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelHarness.h"
+#include "support/ModelHarness.h"
 #include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>

@@ -81,7 +81,8 @@ private slots:
         QTRY_VERIFY((box = openBox(window)) != nullptr);
         box->reject();
         QTRY_VERIFY(!prompt.currentAlert());
-        QTest::qWait(50);
+        // A confirmation would have been posted to the main queue by now.
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!confirmed);
     }
 };

@@ -1,10 +1,10 @@
 #include "support/ProgramRun.h"
 
 #include "engine/process/ChildProcess.h"
+#include "engine/process/ReadUntilEnd.h"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
@@ -17,18 +17,15 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
     spawn.stdinPayload = options.input;
     spawn.environment = options.environment;
     ChildProcess process(program, arguments, spawn);
+    return finishProgram(process);
+}
+
+ProgramResult finishProgram(ChildProcess& process) {
     ProgramResult result;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(process.output(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        result.output.append(buffer, static_cast<std::size_t>(n));
-    }
+    readUntilEnd(process.output(), [&](std::string_view chunk) {
+        result.output += chunk;
+        return true;
+    });
     process.closeOutput();
     result.status = process.reap();
     return result;

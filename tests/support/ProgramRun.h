@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace loomia {
+class ChildProcess;
+} // namespace loomia
+
 namespace loomia::test {
 
 // One finished run of a program.
@@ -24,6 +28,9 @@ struct ProgramOptions {
 // Runs a program to its end (arguments as separate elements, no shell).
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
+
+// Reads a started program's output to its end and waits for the program.
+ProgramResult finishProgram(ChildProcess& process);
 
 // The program of that name on PATH; empty when there is none.
 std::filesystem::path findProgram(const std::string& name);

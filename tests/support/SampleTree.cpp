@@ -7,13 +7,13 @@
 
 namespace loomia::test {
 
-std::filesystem::path makeSampleTree(const std::filesystem::path& parent, std::size_t randomBytes) {
+std::filesystem::path makeSampleTree(const std::filesystem::path& parent, std::size_t randomSize) {
     const std::filesystem::path top = parent / "Sammlung";
     writeFile(top / "liesmich.txt", "Hallo\n");
     writeFile(top / "Ordner" / "Unterordner" / "tief.txt", "ganz unten\n");
     writeFile(top / "Ordner" / "Grüße aus Köln.txt", "Ä Ö Ü ß\n");
     std::filesystem::create_directories(top / "Leer");
-    std::string random(randomBytes, '\0');
+    std::string random(randomSize, '\0');
     std::mt19937_64 generator(42);
     for (std::size_t i = 0; i < random.size(); i += 8) {
         const std::uint64_t value = generator();
@@ -23,6 +23,15 @@ std::filesystem::path makeSampleTree(const std::filesystem::path& parent, std::s
     }
     writeFile(top / "Ordner" / "zufall.bin", random);
     return top;
+}
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(generator() & 0xFF);
+    }
+    return bytes;
 }
 
 namespace {

@@ -51,10 +51,10 @@ std::string sha1Hex(const std::string& data) {
 } // namespace
 
 std::string zlibCompress(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    uLongf size = compressBound(data.size());
     std::string out(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), 9) != Z_OK) {
+                  data.size(), 9) != Z_OK) {
         throw std::runtime_error("zlib compression failed");
     }
     out.resize(size);

@@ -1,7 +1,9 @@
 // archive-reader: unrar's command lines answered with unar and lsar.
 #include "RarArchives.h"
 #include "engine/process/ChildProcess.h"
+#include "support/ProcessState.h"
 #include "support/ProgramRun.h"
+#include "support/WaitUntil.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace loomia::test {
 namespace {
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveReaderPasswords,
                                            PasswordCase{"HiddenNamesNone", true, "-p-", "", false},
                                            PasswordCase{"EncryptedFromInput", false, "-p", rightLine, true},
                                            PasswordCase{"HiddenNamesFromInput", true, "-p", rightLine, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST(ArchiveReader, DamagedStoredEntryFails) {
     RarArchives rar;
@@ -206,16 +207,6 @@ pid_t childOf(pid_t parent) {
     return 0;
 }
 
-bool gone(pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
-        if (::kill(pid, 0) != 0) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 ChildProcess startReader(const std::filesystem::path& archive) {
     return ChildProcess(archiveReaderProgram, {"t", "-cfg-", "-@", "-y", "-p-", "--", archive.string()},
                         SpawnOptions{});
@@ -231,16 +222,12 @@ TEST(ArchiveReader, TerminationReachesTheRunningTool) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ChildProcess process = startReader(fifo);
     pid_t tool = 0;
-    for (int i = 0; i < 200 && tool == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        tool = childOf(process.pid());
-    }
-    ASSERT_NE(tool, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let it reach the open()
+    ASSERT_TRUE(waitUntil([&] { return (tool = childOf(process.pid())) != 0; })) << "no tool started";
+    ASSERT_TRUE(waitUntil([&] { return waitingInOpen(tool); })) << "the tool never reached the open()";
     ::kill(-process.pid(), SIGTERM);
     process.closeOutput();
     EXPECT_NE(process.reap(), 0);
-    const bool ended = gone(tool);
+    const bool ended = waitUntil([&] { return processEnded(tool); }, std::chrono::seconds(5));
     EXPECT_TRUE(ended);
     if (!ended) {
         ::kill(tool, SIGKILL); // left behind by the fault under test
@@ -253,15 +240,16 @@ TEST(ArchiveReader, TerminationEndsAWaitOfItsOwn) {
     const std::filesystem::path fifo = dir / "stuck.rar";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ChildProcess process = startReader(fifo);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitUntil([&] { return waitingInOpen(process.pid()); })) << "it never reached the open()";
     ::kill(-process.pid(), SIGTERM);
-    bool exited = false;
-    for (int i = 0; i < 100 && !exited; ++i) {
-        siginfo_t info{};
-        exited = ::waitid(P_PID, static_cast<id_t>(process.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                 info.si_pid == process.pid();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool exited = waitUntil(
+        [&] {
+            siginfo_t info{};
+            return ::waitid(P_PID, static_cast<id_t>(process.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                       0 &&
+                   info.si_pid == process.pid();
+        },
+        std::chrono::seconds(5));
     EXPECT_TRUE(exited);
 }
 

@@ -3,18 +3,18 @@
 #include "engine/process/ChildProcess.h"
 #include "support/FakeTool.h"
 #include "support/ProgramRun.h"
+#include "support/SampleTree.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <csignal>
 #include <random>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace loomia::test;
@@ -27,15 +27,6 @@ ProgramResult hdiutil(const std::vector<std::string>& arguments) {
 
 ProgramResult sevenZip(const std::vector<std::string>& arguments) {
     return runProgram(findProgram("7zz"), arguments);
-}
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator());
-    }
-    return bytes;
 }
 
 // A tree that spans several 1 MiB chunks, both compressible and not, with
@@ -99,21 +90,9 @@ ProgramResult terminateWhenStarted(const fs::path& hdiutilPath, const std::vecto
     loomia::SpawnOptions options;
     options.environment = environment;
     loomia::ChildProcess child(hdiutilPath, arguments, options);
-    for (int i = 0; i < 1000 && !fs::exists(marker); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(fs::exists(marker)) << "the helper never started";
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(marker); })) << "the helper never started";
     ::kill(child.pid(), SIGTERM);
-    ProgramResult run;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(child.output(), buffer, sizeof buffer)) > 0) {
-        run.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    child.closeOutput();
-    child.waitForExit();
-    run.status = child.reap();
-    return run;
+    return finishProgram(child);
 }
 
 // A helper that leaves a partial result where hdiutil told it to write

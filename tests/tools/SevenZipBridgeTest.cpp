@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         TestCase{"EncryptedWrongFromInput", Kind::encrypted, {}, "wrong\n", 2, "Wrong password"},
         TestCase{"EncryptedInputEnds", Kind::encrypted, {}, "", 255, "Break signaled"},
         TestCase{"DamagedEntry", Kind::damaged, {"-p-"}, "", 2, "CRC Failed : hello.txt"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(SevenZipBridge, ExtractsWithoutOverwriting) {
     RarArchives rar;

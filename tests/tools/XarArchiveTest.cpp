@@ -3,7 +3,7 @@
 #include "tools/xip/XarArchive.h"
 #include "support/TempDir.h"
 #include "support/XipBuilder.h"
-#include "tools/xip/XipError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <iterator>
 
 using namespace loomia::test;
+using loomia::tools::ToolError;
+using loomia::tools::xip::XarArchive;
 
 namespace {
 
@@ -30,7 +32,7 @@ TEST(XarArchive, AnArchiveThatFailsToOpenLeavesNoDescriptorOpen) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
         const std::size_t before = openDescriptors();
         for (int i = 0; i < 20; ++i) {
-            EXPECT_THROW(XarArchive archive(dir / name), XipError);
+            EXPECT_THROW(XarArchive archive(dir / name), ToolError);
         }
         EXPECT_EQ(openDescriptors(), before);
     }

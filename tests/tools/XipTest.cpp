@@ -1,5 +1,6 @@
 // xip stand-in: xar → pbzx (xz chunks) → cpio, expanded into the working folder.
 #include "support/ProgramRun.h"
+#include "support/SampleTree.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
 #include "support/XipBuilder.h"
@@ -19,15 +20,6 @@ namespace {
 
 ProgramResult expand(const fs::path& archive, const fs::path& cwd) {
     return runProgram(systemToolPath("xip"), {"--expand", archive.string()}, {.cwd = cwd});
-}
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator());
-    }
-    return bytes;
 }
 
 constexpr mode_t folderType = 0040000;

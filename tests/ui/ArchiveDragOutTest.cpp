@@ -3,6 +3,7 @@
 // extraction, folders copied whole, and a drop that reads the file list.
 #include "PreviewModel.h"
 #include "engine/ArchiveFailure.h"
+#include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -10,10 +11,12 @@
 #include "ui/browser/ArchiveBrowserView.h"
 #include "ui/browser/ArchiveDragData.h"
 #include "ui/browser/ArchivePromiseExport.h"
+#include "ui/browser/XdndDirectSave.h"
 
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QTest>
 #include <QUrl>
 
@@ -45,13 +48,10 @@ ArchiveEntry entryAt(std::string path, bool directory = false) {
 }
 
 // The message of the ArchiveFailure a call throws, or "" when it succeeds.
-template <class Call> std::string failureOf(Call call) {
-    try {
-        call();
-    } catch (const ArchiveFailure& failure) {
-        return failure.message();
-    }
-    return {};
+
+// The URI an X Direct Save target writes for a local path.
+QByteArray fileUri(const fs::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string())).toEncoded();
 }
 
 // A widget that takes drops of file lists, as a file manager would.
@@ -131,7 +131,7 @@ private Q_SLOTS:
         for (const std::string& path : std::vector<std::string>{
                  "/etc/passwd", "../top.txt", "docs/../top.txt", "./top.txt", "docs/./readme.txt", "docs/..",
                  std::string("top.txt\0x", 9), "", "/"}) {
-            QCOMPARE(failureOf([&] {
+            QCOMPARE(failureMessageOf([&] {
                          ArchivePromiseExport::write(archive_, entryAt(path), resources, "", target / "x");
                      }),
                      std::string("Ungültiger Pfad im Archiv."));
@@ -146,7 +146,7 @@ private Q_SLOTS:
         fs::create_directory(target / "docs");
         fs::create_symlink(target / "nowhere", target / "dangling");
         for (const std::string name : {"top.txt", "docs", "dangling"}) {
-            QCOMPARE(failureOf([&] {
+            QCOMPARE(failureMessageOf([&] {
                          ArchivePromiseExport::write(archive_, entryAt(name == "docs" ? "docs" : "top.txt"),
                                                      resources, "", target / name);
                      }),
@@ -161,7 +161,7 @@ private Q_SLOTS:
     void entriesThatAreMissingOrLeadOutsideAreRefused() {
         const TempDir target;
         for (const std::string path : {"out", "out/secret.txt", "missing.txt", "docs/missing"}) {
-            QCOMPARE(failureOf([&] {
+            QCOMPARE(failureMessageOf([&] {
                          ArchivePromiseExport::write(archive_, entryAt(path), resources, "", target / "x");
                      }),
                      std::string("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
@@ -274,6 +274,132 @@ private Q_SLOTS:
         QCOMPARE(alerts.front().message, std::string("Extraction interrupted"));
         QCOMPARE(alerts.front().informative, std::string("The archive entry could not be read safely."));
         ArchiveDragFolders::removeHolding();
+    }
+
+    void directSaveTakesOnlyPlainFileUrisOfThisMachine() {
+        using Destination = XdndDirectSave::Destination;
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        const std::vector<std::pair<QByteArray, Destination>> cases{
+            {"file:///home/u/top.txt", fs::path("/home/u/top.txt")},
+            {"file://localhost/home/u/top.txt", fs::path("/home/u/top.txt")},
+            {"file://" + host + "/home/u/top.txt", fs::path("/home/u/top.txt")},
+            {"FILE:/home/u/top.txt", fs::path("/home/u/top.txt")},
+            {"file:///home/u/a%20b/%C3%A4%25.txt", fs::path("/home/u/a b/\xC3\xA4%.txt")},
+            {QByteArray("file:///home/u/top.txt") + QByteArray("\r\n\0", 3), fs::path("/home/u/top.txt")},
+            // Places only the target can reach: it may take the file list instead.
+            {"file://elsewhere/home/u/top.txt", XdndDirectSave::useOtherFormat},
+            {"smb://server/share/top.txt", XdndDirectSave::useOtherFormat},
+            {"https://example.org/top.txt", XdndDirectSave::useOtherFormat},
+            // The offer left as it was, and what names no plain local place.
+            {"top.txt", XdndDirectSave::failed},
+            {"Bericht 2: Entwurf.txt", XdndDirectSave::failed},
+            {"", XdndDirectSave::failed},
+            {"file://", XdndDirectSave::failed},
+            {"file://localhost", XdndDirectSave::failed},
+            {"file:home/u/top.txt", XdndDirectSave::failed},
+            {"file:///", XdndDirectSave::failed},
+            {"file:///home/u/", XdndDirectSave::failed},
+            {"file:///home/u/../../etc/passwd", XdndDirectSave::failed},
+            {"file:///home/u/%2E%2E/top.txt", XdndDirectSave::failed},
+            {"file:///home/u/./top.txt", XdndDirectSave::failed},
+            {"file:///home/u/top%00.txt", XdndDirectSave::failed},
+            {QByteArray("file:///home/u/top") + QByteArray("\0.txt", 5), XdndDirectSave::failed},
+            {"file:///home/u/top%zz.txt", XdndDirectSave::failed},
+            {"file:///home/u/top.txt%4", XdndDirectSave::failed},
+            {"file:///home/u/top.txt?x=1", XdndDirectSave::failed},
+            {"file:///home/u/top.txt#x", XdndDirectSave::failed},
+            {"file:///home/u/top\t.txt", XdndDirectSave::failed},
+            {"file:///home/u/a b/\xC3\xA4.txt", fs::path("/home/u/a b/\xC3\xA4.txt")},
+        };
+        for (const auto& [uri, expected] : cases) {
+            const Destination found = XdndDirectSave::destination(uri);
+            if (found != expected) {
+                QFAIL(
+                    qPrintable("wrong destination for " + QString::fromLatin1(uri.toPercentEncoding("/:"))));
+            }
+        }
+    }
+
+    void directSaveExtractsStraightToTheTargetsPlace() {
+        const TempDir target;
+        std::vector<std::string> failures;
+        const auto dataFor = [&](const ArchiveEntry& entry) {
+            return std::make_unique<ArchiveDragData>(ArchiveDragSource{
+                .archive = archive_,
+                .entry = entry,
+                .resources = resources,
+                .password = "",
+                .failure = [&](const std::string& message) { failures.push_back(message); },
+            });
+        };
+        QCOMPARE(dataFor(entryAt("top.txt"))->saveDirectly(fileUri(target / "Neu benannt.txt")),
+                 XdndDirectSave::saved);
+        QCOMPARE(readFile(target / "Neu benannt.txt"), std::string("top"));
+        QCOMPARE(dataFor(entryAt("docs", true))->saveDirectly(fileUri(target / "docs")),
+                 XdndDirectSave::saved);
+        QCOMPARE(readFile(target / "docs/sub/deep.txt"), std::string("deep"));
+        QVERIFY(fs::is_symlink(target / "docs/inner"));
+        // Straight there: no private folder is kept for a file list.
+        QVERIFY(dragFolders().empty());
+        QCoreApplication::processEvents();
+        QVERIFY(failures.empty());
+    }
+
+    void directSaveWritesNothingWhereItMayNot() {
+        const TempDir target;
+        writeFile(target / "top.txt", "mine");
+        fs::create_symlink(target / "nowhere", target / "dangling");
+        std::vector<std::string> failures;
+        ArchiveDragData data(ArchiveDragSource{
+            .archive = archive_,
+            .entry = entryAt("top.txt"),
+            .resources = resources,
+            .password = "",
+            .failure = [&](const std::string& message) { failures.push_back(message); },
+        });
+        const std::vector<std::tuple<QByteArray, char, std::string>> cases{
+            {fileUri(target / "top.txt"), XdndDirectSave::failed, "Die Zieldatei ist bereits vorhanden."},
+            {fileUri(target / "dangling"), XdndDirectSave::failed, "Die Zieldatei ist bereits vorhanden."},
+            {"file://elsewhere" + fileUri(target / "new.txt").mid(7), XdndDirectSave::useOtherFormat, ""},
+            {"sftp://host" + fileUri(target / "new.txt").mid(7), XdndDirectSave::useOtherFormat, ""},
+            {fileUri(target / "sub/../new.txt"), XdndDirectSave::failed, ""},
+            {"top.txt", XdndDirectSave::failed, ""},
+        };
+        for (const auto& [uri, answer, failure] : cases) {
+            failures.clear();
+            QCOMPARE(data.saveDirectly(uri), answer);
+            QCoreApplication::processEvents();
+            QCOMPARE(failures,
+                     failure.empty() ? std::vector<std::string>{} : std::vector<std::string>{failure});
+            QVERIFY(dragFolders().empty());
+        }
+        QCOMPARE(readFile(target / "top.txt"), std::string("mine"));
+        QVERIFY(!fs::exists(target / "nowhere"));
+        QVERIFY(!fs::exists(target / "new.txt"));
+        QVERIFY(!fs::exists(target / "sub"));
+
+        // An entry that leads out of the extraction is refused there too.
+        ArchiveDragData out(ArchiveDragSource{.archive = archive_,
+                                              .entry = entryAt("out/secret.txt"),
+                                              .resources = resources,
+                                              .password = "",
+                                              .failure = data.source().failure});
+        failures.clear();
+        QCOMPARE(out.saveDirectly(fileUri(target / "secret.txt")), XdndDirectSave::failed);
+        QTRY_COMPARE(failures.size(), std::size_t{1});
+        QCOMPARE(failures.front(),
+                 std::string("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
+        QVERIFY(!fs::exists(target / "secret.txt"));
+        QVERIFY(dragFolders().empty());
+    }
+
+    void withoutX11OnlyTheFileListIsOffered() {
+        ArchiveDragData data(ArchiveDragSource{.archive = archive_, .entry = entryAt("top.txt")});
+        data.offerDirectSave();
+        QCOMPARE(data.formats(), QStringList{"text/uri-list"});
+        QVERIFY(!data.hasFormat(XdndDirectSave::format()));
+        QVERIFY(data.data(XdndDirectSave::format()).isEmpty());
+        QVERIFY(dragFolders().empty());
     }
 
     void foldersOfEarlierRunsGoAtStart() {

@@ -2,6 +2,7 @@
 // the drop zone, the file list, the action bar and the error alert.
 #include "ui/main/ContentView.h"
 #include "PreviewModel.h"
+#include "support/Settle.h"
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/main/ActionBar.h"
 #include "ui/main/DropZone.h"
@@ -11,8 +12,10 @@
 #include "ui/main/Sidebar.h"
 #include "ui/main/SidebarEntry.h"
 #include "ui/main/WorkArea.h"
+#include "ui/style/QtStrings.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -25,11 +28,7 @@ using namespace loomia;
 
 namespace {
 
-// Lets the model's announcements reach the views.
-void settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
+using test::settle;
 
 QString text(std::initializer_list<const char*> parts) {
     QString result;
@@ -121,6 +120,14 @@ private Q_SLOTS:
         settle();
         QCOMPARE(view.workArea()->title()->text(), QStringLiteral("Create"));
         QCOMPARE(view.actionBar()->cancelButton()->text(), QStringLiteral("Cancel"));
+        // Every text of the window at once, the disabled ones included.
+        QCOMPARE(view.sidebar()->modeEntry(1)->text(), QStringLiteral("Extract"));
+        QCOMPARE(view.sidebar()->settingsEntry()->text(), QStringLiteral("Settings"));
+        QCOMPARE(view.sidebar()->infoEntry()->text(), QStringLiteral("About"));
+        QCOMPARE(view.actionBar()->status()->text(), QStringLiteral("Ready"));
+        QCOMPARE(view.workArea()->dropZone()->mainLine()->text(),
+                 QStringLiteral("Drop files & folders here"));
+        QVERIFY(!view.sidebar()->modeEntry(1)->isEnabled());
         QVERIFY(view.actionBar()->cancelButton()->isVisibleTo(&view));
         QVERIFY(!view.actionBar()->primaryButton()->isVisibleTo(&view));
     }
@@ -180,6 +187,33 @@ private Q_SLOTS:
         model.busy.set(true);
         QVERIFY(!sendDrop(&zone, {QUrl::fromLocalFile(dir.filePath("c.txt"))}));
         QCOMPARE(model.files.get().size(), std::size_t(2));
+    }
+
+    void dropOfAFileManagersUriList() {
+        // A file manager sends percent-encoded file URLs, one a line, CRLF-separated.
+        QTemporaryDir dir;
+        const QString spaced = dir.filePath(QString::fromUtf8("Sommer Fotos ä.txt"));
+        const QString folder = dir.filePath("Ordner");
+        QVERIFY(QDir().mkdir(folder));
+        QFile file(spaced);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray list = QUrl::fromLocalFile(spaced).toEncoded() + "\r\n" +
+                                QUrl::fromLocalFile(folder).toEncoded() + "\r\n";
+        QVERIFY(list.contains("%20"));
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        DropZone zone(preview.model());
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), list);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&zone, &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(zone.dropTarget());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&zone, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(model.files.get(), (std::vector<std::filesystem::path>{toPath(spaced), toPath(folder)}));
+        QVERIFY(!zone.dropTarget());
     }
 
     void removingTheLastFileEmptiesListAndQueue() {

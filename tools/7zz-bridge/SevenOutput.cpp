@@ -77,23 +77,25 @@ std::string tableRow(const xad::XadEntry& entry) {
            padLeft(std::to_string(entry.packedSize), 12) + "  " + entry.name + "\n";
 }
 
-std::string tableFoot(const xad::XadListing& listing) {
-    std::uint64_t size = 0;
-    std::uint64_t packed = 0;
-    std::size_t files = 0;
-    std::size_t folders = 0;
+ListingTotals totalsOf(const xad::XadListing& listing) {
+    ListingTotals totals;
     for (const xad::XadEntry& entry : listing.entries) {
-        packed += entry.packedSize;
+        totals.packed += entry.packedSize;
         if (entry.isDirectory) {
-            ++folders;
+            ++totals.folders;
         } else {
-            ++files;
-            size += entry.size;
+            ++totals.files;
+            totals.size += entry.size;
         }
     }
-    return std::string(rule) + std::string(19, ' ') + "       " + padLeft(std::to_string(size), 12) + " " +
-           padLeft(std::to_string(packed), 12) + "  " + std::to_string(files) + " files, " +
-           std::to_string(folders) + " folders\n";
+    return totals;
+}
+
+std::string tableFoot(const xad::XadListing& listing) {
+    const ListingTotals totals = totalsOf(listing);
+    return std::string(rule) + std::string(19, ' ') + "       " + padLeft(std::to_string(totals.size), 12) +
+           " " + padLeft(std::to_string(totals.packed), 12) + "  " + std::to_string(totals.files) +
+           " files, " + std::to_string(totals.folders) + " folders\n";
 }
 
 std::string sevenFailure(std::string_view toolWords) {

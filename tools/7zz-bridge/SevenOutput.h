@@ -2,6 +2,8 @@
 
 #include "tools/xad/XadListing.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -18,6 +20,15 @@ std::string technicalRecord(const xad::XadEntry& entry);
 std::string tableHead();
 std::string tableRow(const xad::XadEntry& entry);
 std::string tableFoot(const xad::XadListing& listing);
+
+// What the table's foot and an extraction's summary count.
+struct ListingTotals {
+    std::uint64_t size = 0; // of the files
+    std::uint64_t packed = 0;
+    std::size_t files = 0;
+    std::size_t folders = 0;
+};
+ListingTotals totalsOf(const xad::XadListing& listing);
 
 // "Type = " value: "Rar5" or "Rar".
 std::string sevenType(std::string_view lsarFormat);

@@ -20,9 +20,8 @@
 #include <cstring>
 #include <iostream>
 
+namespace loomia {
 namespace {
-
-using namespace loomia;
 
 // 7-Zip's exit codes.
 constexpr int fatalError = 2;
@@ -146,19 +145,13 @@ int readEntries(const SevenCommand& command, const std::filesystem::path& source
         });
 
     if (status == 0 && failures.empty()) {
-        std::uint64_t size = 0;
-        std::size_t files = 0;
-        std::size_t folders = 0;
-        std::uint64_t packed = 0;
-        for (const xad::XadEntry& entry : listing.entries) {
-            packed += entry.packedSize;
-            entry.isDirectory ? ++folders : (++files, size += entry.size);
-        }
+        const ListingTotals totals = totalsOf(listing);
         std::cout << "Everything is Ok\n\n";
-        if (folders > 0) {
-            std::cout << "Folders: " << folders << '\n';
+        if (totals.folders > 0) {
+            std::cout << "Folders: " << totals.folders << '\n';
         }
-        std::cout << "Files: " << files << "\nSize:       " << size << "\nCompressed: " << packed << '\n'
+        std::cout << "Files: " << totals.files << "\nSize:       " << totals.size
+                  << "\nCompressed: " << totals.packed << '\n'
                   << std::flush;
         return 0;
     }
@@ -176,9 +169,7 @@ int readEntries(const SevenCommand& command, const std::filesystem::path& source
     return fatalError;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::optional<SevenCommand> command =
         parseSevenCommand(std::vector<std::string>(argv + 1, argv + argc));
     if (!command || !xad::startsWithRarSignature(command->archive)) {
@@ -212,4 +203,11 @@ int main(int argc, char** argv) {
         archiveError(*command, error.what());
         return fatalError;
     }
+}
+
+} // namespace
+} // namespace loomia
+
+int main(int argc, char** argv) {
+    return loomia::run(argc, argv);
 }

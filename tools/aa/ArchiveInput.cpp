@@ -1,4 +1,5 @@
 #include "tools/aa/ArchiveInput.h"
+#include "tools/toolsupport/DescriptorIo.h"
 
 #include "tools/aa/AaHeader.h"
 #include "tools/toolsupport/ToolError.h"
@@ -18,25 +19,6 @@ namespace {
 constexpr std::uint64_t largestBlock = 256u << 20;
 constexpr std::size_t rawChunk = 1 << 20;
 
-// Reads as many of count bytes as the file has.
-std::size_t readUpTo(int fd, std::uint8_t* into, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd, into + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwErrno("cannot read the archive");
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
 std::uint64_t bigEndian(const std::uint8_t* bytes) {
     std::uint64_t value = 0;
     for (int i = 0; i < 8; ++i) {
@@ -50,10 +32,10 @@ std::uint64_t bigEndian(const std::uint8_t* bytes) {
 ArchiveInput::ArchiveInput(const std::filesystem::path& file)
     : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
     if (!fd_) {
-        throwErrno("cannot open " + file.string());
+        failWithErrno("cannot open " + file.string());
     }
     std::uint8_t magic[12];
-    const std::size_t got = readUpTo(fd_.get(), magic, 4);
+    const std::size_t got = readUpTo(fd_.get(), std::span(magic, 4), "cannot read the archive");
     if (got == 0) {
         return; // an empty file holds no entries
     }
@@ -84,7 +66,7 @@ ArchiveInput::ArchiveInput(const std::filesystem::path& file)
         throw ToolError("unknown compression '" + std::string(1, static_cast<char>(magic[3])) + "' in " +
                         file.string());
     }
-    if (readUpTo(fd_.get(), magic + 4, 8) != 8) {
+    if (readUpTo(fd_.get(), std::span(magic + 4, 8), "cannot read the archive") != 8) {
         throw ToolError("damaged archive: the container header is cut short");
     }
 }
@@ -114,7 +96,7 @@ bool ArchiveInput::refill() {
 
 bool ArchiveInput::refillRaw() {
     buffer_.resize(rawChunk);
-    buffer_.resize(readUpTo(fd_.get(), buffer_.data(), rawChunk));
+    buffer_.resize(readUpTo(fd_.get(), std::span(buffer_.data(), rawChunk), "cannot read the archive"));
     return !buffer_.empty();
 }
 
@@ -122,7 +104,8 @@ bool ArchiveInput::refillBlock() {
     // Blocks may be empty; skip them rather than report the end too early.
     while (buffer_.empty()) {
         std::uint8_t sizes[16];
-        const std::size_t got = readUpTo(fd_.get(), sizes, sizeof sizes);
+        const std::size_t got =
+            readUpTo(fd_.get(), std::span(sizes, sizeof sizes), "cannot read the archive");
         if (got == 0) {
             return false;
         }
@@ -136,7 +119,7 @@ bool ArchiveInput::refillBlock() {
             throw ToolError("damaged archive: " + block + " claims an implausible size");
         }
         std::vector<std::uint8_t> stored(storedSize);
-        if (readUpTo(fd_.get(), stored.data(), stored.size()) != stored.size()) {
+        if (readUpTo(fd_.get(), stored, "cannot read the archive") != stored.size()) {
             throw ToolError("damaged archive: " + block + " is cut short");
         }
         ++blocksRead_;

@@ -1,4 +1,5 @@
 #include "tools/aa/ArchiveOutput.h"
+#include "tools/toolsupport/DescriptorIo.h"
 
 #include "tools/toolsupport/ToolError.h"
 
@@ -31,7 +32,7 @@ ArchiveOutput::ArchiveOutput(const std::filesystem::path& file, AaCompression co
         if (errno == EEXIST) {
             throw ToolError("already exists, not overwritten: " + file.string());
         }
-        throwErrno("cannot create " + file.string());
+        failWithErrno("cannot create " + file.string());
     }
     if (compression != AaCompression::none) {
         std::vector<std::uint8_t> header = {'p', 'b', 'z',
@@ -63,7 +64,7 @@ void ArchiveOutput::write(std::span<const std::uint8_t> bytes) {
 void ArchiveOutput::finish() {
     flushBlock();
     if (::close(fd_.release()) != 0) {
-        throwErrno("cannot write " + path_.string());
+        failWithErrno("cannot write " + path_.string());
     }
     finished_ = true;
 }
@@ -88,17 +89,7 @@ void ArchiveOutput::flushBlock() {
 }
 
 void ArchiveOutput::writeFile(std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwErrno("cannot write " + path_.string());
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    writeAll(fd_.get(), bytes, "cannot write " + path_.string());
 }
 
 } // namespace loomia::tools

@@ -1,5 +1,6 @@
 #include "tools/aa/AaCommands.h"
 #include "tools/aa/AaEntryReader.h"
+#include "tools/toolsupport/DescriptorIo.h"
 #include "tools/toolsupport/MemberPath.h"
 #include "tools/toolsupport/SafeTarget.h"
 #include "tools/toolsupport/ToolError.h"
@@ -40,19 +41,6 @@ void applyStamp(int fd, const Stamp& stamp) {
     if (stamp.modified) {
         const timespec times[2] = {*stamp.modified, *stamp.modified};
         ::futimens(fd, times);
-    }
-}
-
-void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throwErrno("cannot write " + path);
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
 }
 
@@ -100,7 +88,7 @@ void extractArchive(const std::filesystem::path& archive, const std::filesystem:
                 passBlobs(input, *header, index,
                           [&](const AaField& field, std::span<const std::uint8_t> bytes) {
                               if (&field == data) {
-                                  writeAll(file.get(), bytes, shown);
+                                  writeAll(file.get(), bytes, "cannot write " + shown);
                               }
                           });
             } catch (...) {

@@ -38,13 +38,13 @@ private:
     void child(int parent, const std::string& name, const std::string& path) {
         struct stat info {};
         if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            throwErrno("cannot read " + path);
+            failWithErrno("cannot read " + path);
         }
         if (S_ISDIR(info.st_mode)) {
             const FileDescriptor fd(
                 ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!fd) {
-                throwErrno("cannot open " + path);
+                failWithErrno("cannot open " + path);
             }
             folder(fd.get(), path, info);
         } else if (S_ISREG(info.st_mode)) {
@@ -61,7 +61,7 @@ private:
         const FileDescriptor fd(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (!fd || ::fstat(fd.get(), &info) != 0) {
-            throwErrno("cannot open " + path);
+            failWithErrno("cannot open " + path);
         }
         AaHeader header = metadata('F', path, info);
         const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -76,7 +76,7 @@ private:
                 continue;
             }
             if (n < 0) {
-                throwErrno("cannot read " + path);
+                failWithErrno("cannot read " + path);
             }
             if (n == 0) {
                 throw ToolError(path + " became shorter while it was archived");
@@ -90,7 +90,7 @@ private:
         std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
         const ssize_t n = ::readlinkat(parent, name.c_str(), text.data(), text.size());
         if (n < 0) {
-            throwErrno("cannot read the link " + path);
+            failWithErrno("cannot read the link " + path);
         }
         text.resize(static_cast<std::size_t>(n));
         AaHeader header = metadata('L', path, info);
@@ -118,7 +118,7 @@ private:
             if (copy >= 0) {
                 ::close(copy);
             }
-            throwErrno("cannot list " + (path.empty() ? std::string(".") : path));
+            failWithErrno("cannot list " + (path.empty() ? std::string(".") : path));
         }
         std::vector<std::string> names;
         errno = 0;
@@ -129,7 +129,7 @@ private:
             }
         }
         if (errno != 0) {
-            throwErrno("cannot list " + path);
+            failWithErrno("cannot list " + path);
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -155,7 +155,7 @@ void packFolder(const std::filesystem::path& folder, const std::filesystem::path
     const FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
     if (!root || ::fstat(root.get(), &info) != 0) {
-        throwErrno("cannot open the folder " + folder.string());
+        failWithErrno("cannot open the folder " + folder.string());
     }
     ArchiveOutput out(archive, compression, blockSize);
     Packer(out, verbose).folder(root.get(), "", info);

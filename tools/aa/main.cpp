@@ -17,17 +17,12 @@
 #include <string>
 #include <vector>
 
-using namespace loomia::tools;
-
+namespace loomia::tools {
 namespace {
 
 constexpr const char* usage = "usage: aa archive -d FOLDER -o FILE [-a lzma|zlib|raw] [-b SIZE] [-v]\n"
                               "       aa extract -i FILE -d FOLDER [-v]\n"
                               "       aa list -i FILE [-list-format text|json] [-v]\n";
-
-struct UsageError {
-    std::string message;
-};
 
 struct Options {
     std::string command;
@@ -42,14 +37,14 @@ struct Options {
         if (auto found = value(name)) {
             return *found;
         }
-        throw UsageError{command + " needs " + name};
+        throw UsageError(command + " needs " + name);
     }
 };
 
 Options parse(const std::vector<std::string>& args) {
     static const std::set<std::string> withValue = {"-d", "-o", "-i", "-a", "-b", "-list-format"};
     if (args.empty()) {
-        throw UsageError{"no command"};
+        throw UsageError("no command");
     }
     Options options{.command = args[0], .values = {}, .verbose = false};
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -59,7 +54,7 @@ Options parse(const std::vector<std::string>& args) {
             options.values[args[i]] = args[i + 1];
             ++i;
         } else {
-            throw UsageError{"unknown or incomplete option " + args[i]};
+            throw UsageError("unknown or incomplete option " + args[i]);
         }
     }
     return options;
@@ -78,7 +73,7 @@ AaCompression compressionNamed(const std::string& name) {
     if (name == "lzfse" || name == "lz4" || name == "lzbitmap") {
         throw ToolError("compression " + name + " is not available on this system; use lzma, zlib or raw");
     }
-    throw UsageError{"unknown compression " + name};
+    throw UsageError("unknown compression " + name);
 }
 
 std::size_t blockSizeFrom(const std::string& text) {
@@ -87,13 +82,13 @@ std::size_t blockSizeFrom(const std::string& text) {
     try {
         number = std::stoull(text, &used);
     } catch (const std::exception&) {
-        throw UsageError{"bad block size " + text};
+        throw UsageError("bad block size " + text);
     }
     const std::string unit = text.substr(used);
     const unsigned long long factor = unit.empty() ? 1 : unit == "k" ? 1024 : unit == "m" ? 1024 * 1024 : 0;
     const unsigned long long size = number * factor;
     if (factor == 0 || size < 4096 || size > (64ull << 20)) {
-        throw UsageError{"block size must lie between 4k and 64m: " + text};
+        throw UsageError("block size must lie between 4k and 64m: " + text);
     }
     return static_cast<std::size_t>(size);
 }
@@ -113,7 +108,7 @@ int run(const Options& options) {
     if (options.command == "list") {
         const std::string format = options.value("-list-format").value_or("text");
         if (format != "text" && format != "json") {
-            throw UsageError{"unknown list format " + format};
+            throw UsageError("unknown list format " + format);
         }
         // Printed only once the whole archive was read: a damaged archive
         // gives a message, never a listing that looks complete.
@@ -121,16 +116,18 @@ int run(const Options& options) {
         std::fwrite(listing.data(), 1, listing.size(), stdout);
         return 0;
     }
-    throw UsageError{"unknown command " + options.command};
+    throw UsageError("unknown command " + options.command);
 }
 
 } // namespace
+} // namespace loomia::tools
 
 int main(int argc, char** argv) {
+    using namespace loomia::tools;
     try {
         return run(parse(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "aa: %s\n%s", error.message.c_str(), usage);
+        std::fprintf(stderr, "aa: %s\n%s", error.what(), usage);
         return 2;
     } catch (const std::exception& error) {
         std::fflush(stdout);

@@ -12,9 +12,8 @@
 #include <cstdio>
 #include <iostream>
 
+namespace loomia {
 namespace {
-
-using namespace loomia;
 
 // unrar's exit codes.
 constexpr int fatalError = 2;
@@ -97,9 +96,7 @@ int readEntries(const UnrarCommand& command, const std::filesystem::path& source
         });
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::optional<UnrarCommand> command =
         parseUnrarCommand(std::vector<std::string>(argv + 1, argv + argc));
     if (!command) {
@@ -126,4 +123,11 @@ int main(int argc, char** argv) {
         std::cerr << "archive-reader: " << error.what() << '\n';
         return fatalError;
     }
+}
+
+} // namespace
+} // namespace loomia
+
+int main(int argc, char** argv) {
+    return loomia::run(argc, argv);
 }

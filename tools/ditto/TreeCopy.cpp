@@ -1,6 +1,7 @@
 #include "TreeCopy.h"
 
 #include "engine/process/FileDescriptor.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,19 +19,11 @@
 #include <system_error>
 #include <vector>
 
+namespace loomia::tools::ditto {
+
 namespace fs = std::filesystem;
-using loomia::FileDescriptor;
 
 namespace {
-
-// One failed step; carries the text shown after the path.
-struct CopyProblem : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void failErrno(const char* step) {
-    throw CopyProblem(std::string(step) + ": " + std::strerror(errno));
-}
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -42,7 +35,7 @@ std::optional<struct stat> lstatIfExists(const fs::path& path) {
         return info;
     }
     if (errno != ENOENT) {
-        failErrno("lstat");
+        failWithErrno("lstat");
     }
     return std::nullopt;
 }
@@ -51,14 +44,14 @@ std::optional<struct stat> lstatIfExists(const fs::path& path) {
 // made by anyone else silently belongs to that user.
 void keepOwner(const fs::path& path, const struct stat& info) {
     if (::lchown(path.c_str(), info.st_uid, info.st_gid) != 0 && errno != EPERM && errno != EINVAL) {
-        failErrno("lchown");
+        failWithErrno("lchown");
     }
 }
 
 void keepTimes(const fs::path& path, const struct stat& info) {
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-        failErrno("utimensat");
+        failWithErrno("utimensat");
     }
 }
 
@@ -104,7 +97,7 @@ void copyBytes(int from, int to, off_t size) {
             if (errno == EINTR) {
                 continue;
             }
-            failErrno("copy");
+            failWithErrno("copy");
         }
         if (sent == 0) {
             break; // the source shrank while being copied
@@ -150,7 +143,7 @@ void TreeCopy::copyItem(const fs::path& source, const fs::path& destination, con
     try {
         if (const auto existing = lstatIfExists(destination);
             existing && existing->st_dev == info.st_dev && existing->st_ino == info.st_ino) {
-            throw CopyProblem("is the same file as " + source.string());
+            throw ToolError("is the same file as " + source.string());
         }
         if (S_ISDIR(info.st_mode)) {
             copyDirectory(source, destination, info);
@@ -166,7 +159,7 @@ void TreeCopy::copyItem(const fs::path& source, const fs::path& destination, con
         if (!S_ISDIR(info.st_mode) && info.st_nlink > 1) {
             copiedInodes_.emplace(std::make_pair(info.st_dev, info.st_ino), destination);
         }
-    } catch (const CopyProblem& problem) {
+    } catch (const ToolError& problem) {
         report(destination, problem.what());
     }
 }
@@ -174,17 +167,17 @@ void TreeCopy::copyItem(const fs::path& source, const fs::path& destination, con
 void TreeCopy::copyDirectory(const fs::path& source, const fs::path& destination, const struct stat& info) {
     if (const auto existing = lstatIfExists(destination)) {
         if (!S_ISDIR(existing->st_mode)) {
-            throw CopyProblem("cannot overwrite a non-folder with a folder");
+            throw ToolError("cannot overwrite a non-folder with a folder");
         }
     } else if (::mkdir(destination.c_str(), S_IRWXU) != 0) {
         // Owner-only until the contents are in; the real mode comes last so
         // a read-only folder can still be filled.
-        failErrno("mkdir");
+        failWithErrno("mkdir");
     }
 
     std::unique_ptr<DIR, DirCloser> dir(::opendir(source.c_str()));
     if (!dir) {
-        failErrno("opendir");
+        failWithErrno("opendir");
     }
     std::vector<std::string> names;
     errno = 0;
@@ -195,7 +188,7 @@ void TreeCopy::copyDirectory(const fs::path& source, const fs::path& destination
         }
     }
     if (errno != 0) {
-        failErrno("readdir");
+        failWithErrno("readdir");
     }
     dir.reset();
 
@@ -212,7 +205,7 @@ void TreeCopy::copyDirectory(const fs::path& source, const fs::path& destination
     copyExtendedAttributes(source, destination);
     keepOwner(destination, info);
     if (::chmod(destination.c_str(), info.st_mode & 07777) != 0) {
-        failErrno("chmod");
+        failWithErrno("chmod");
     }
     keepTimes(destination, info);
 }
@@ -220,29 +213,29 @@ void TreeCopy::copyDirectory(const fs::path& source, const fs::path& destination
 void TreeCopy::copyRegular(const fs::path& source, const fs::path& destination, const struct stat& info) {
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0) {
-        failErrno("open");
+        failWithErrno("open");
     }
     clearForNonDirectory(destination);
     FileDescriptor out(
         ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (out.get() < 0) {
-        failErrno("create");
+        failWithErrno("create");
     }
     copyBytes(in.get(), out.get(), info.st_size);
     copyExtendedAttributes(source, destination, out.get());
     if (::fchown(out.get(), info.st_uid, info.st_gid) != 0 && errno != EPERM) {
-        failErrno("fchown");
+        failWithErrno("fchown");
     }
     // After the owner: chown clears set-user-ID and set-group-ID bits.
     if (::fchmod(out.get(), info.st_mode & 07777) != 0) {
-        failErrno("fchmod");
+        failWithErrno("fchmod");
     }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(out.get(), times) != 0) {
-        failErrno("futimens");
+        failWithErrno("futimens");
     }
     if (out.close() != 0) {
-        failErrno("close");
+        failWithErrno("close");
     }
 }
 
@@ -250,15 +243,15 @@ void TreeCopy::copySymlink(const fs::path& source, const fs::path& destination, 
     std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
     const ssize_t length = ::readlink(source.c_str(), target.data(), target.size());
     if (length < 0) {
-        failErrno("readlink");
+        failWithErrno("readlink");
     }
     if (static_cast<std::size_t>(length) >= target.size()) {
-        throw CopyProblem("link target changed while copying");
+        throw ToolError("link target changed while copying");
     }
     target[static_cast<std::size_t>(length)] = '\0';
     clearForNonDirectory(destination);
     if (::symlink(target.data(), destination.c_str()) != 0) {
-        failErrno("symlink");
+        failWithErrno("symlink");
     }
     copyExtendedAttributes(source, destination);
     keepOwner(destination, info);
@@ -268,11 +261,11 @@ void TreeCopy::copySymlink(const fs::path& source, const fs::path& destination, 
 void TreeCopy::copySpecial(const fs::path& destination, const struct stat& info) {
     clearForNonDirectory(destination);
     if (::mknod(destination.c_str(), info.st_mode, info.st_rdev) != 0) {
-        failErrno("mknod");
+        failWithErrno("mknod");
     }
     keepOwner(destination, info);
     if (::chmod(destination.c_str(), info.st_mode & 07777) != 0) {
-        failErrno("chmod");
+        failWithErrno("chmod");
     }
     keepTimes(destination, info);
 }
@@ -286,10 +279,10 @@ void TreeCopy::clearForNonDirectory(const fs::path& destination) {
         return;
     }
     if (S_ISDIR(existing->st_mode)) {
-        throw CopyProblem("cannot overwrite a folder with a non-folder");
+        throw ToolError("cannot overwrite a folder with a non-folder");
     }
     if (::unlink(destination.c_str()) != 0) {
-        failErrno("unlink");
+        failWithErrno("unlink");
     }
 }
 
@@ -303,7 +296,7 @@ bool TreeCopy::linkToEarlierCopy(const fs::path& destination, const struct stat&
     }
     clearForNonDirectory(destination);
     if (::link(earlier->second.c_str(), destination.c_str()) != 0) {
-        failErrno("link");
+        failWithErrno("link");
     }
     return true;
 }
@@ -312,3 +305,5 @@ void TreeCopy::report(const fs::path& path, const std::string& problem) {
     std::fprintf(stderr, "ditto: %s: %s\n", path.c_str(), problem.c_str());
     ok_ = false;
 }
+
+} // namespace loomia::tools::ditto

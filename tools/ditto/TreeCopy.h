@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+namespace loomia::tools::ditto {
+
 // Copies one file system item (a file, a symbolic link, a special file or a
 // whole folder tree) to a new place, keeping modes, owners where allowed,
 // times, extended attributes where the destination takes them, and hard
@@ -39,3 +41,5 @@ private:
     std::map<std::pair<dev_t, ino_t>, std::filesystem::path> copiedInodes_;
     bool ok_ = true;
 };
+
+} // namespace loomia::tools::ditto

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+namespace loomia::tools::ditto {
 namespace {
 
 constexpr int usageExit = 2;
@@ -16,9 +17,7 @@ int usage(const char* problem) {
     return usageExit;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         // No options are supported; a leading '-' is never taken for a path.
@@ -34,4 +33,11 @@ int main(int argc, char** argv) {
     }
     TreeCopy copier;
     return copier.copy(argv[1], argv[2]) ? 0 : 1;
+}
+
+} // namespace
+} // namespace loomia::tools::ditto
+
+int main(int argc, char** argv) {
+    return loomia::tools::ditto::run(argc, argv);
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 
+namespace loomia::tools::hdiutil {
+
 const char* const usageText =
     "usage: hdiutil create -srcfolder FOLDER [-format UDZO] [-volname NAME] IMAGE\n"
     "       hdiutil makehybrid -iso -joliet -o IMAGE FOLDER\n"
@@ -102,3 +104,5 @@ Command parseArguments(const std::vector<std::string>& arguments) {
     }
     throw UsageError("unknown verb " + verb);
 }
+
+} // namespace loomia::tools::hdiutil

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "tools/toolsupport/ToolError.h"
+
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
+
+namespace loomia::tools::hdiutil {
 
 // The command lines this stand-in answers, and nothing more:
 //   create -srcfolder FOLDER -format UDZO -volname NAME IMAGE
@@ -35,12 +38,10 @@ struct DetachCommand {
 
 using Command = std::variant<CreateCommand, MakeHybridCommand, AttachCommand, DetachCommand>;
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // Throws UsageError for an unknown verb or option, a missing value or a
 // missing or surplus operand.
 Command parseArguments(const std::vector<std::string>& arguments);
 
 extern const char* const usageText;
+
+} // namespace loomia::tools::hdiutil

@@ -8,7 +8,7 @@
 #include "ImageKind.h"
 #include "ScratchFolder.h"
 #include "Subprocess.h"
-#include "ToolError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +17,8 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+
+namespace loomia::tools::hdiutil {
 
 namespace fs = std::filesystem;
 
@@ -160,3 +162,5 @@ void detachImage(const DetachCommand& command) {
         throw ToolError(command.mountPoint.string() + ": no such mount point");
     }
 }
+
+} // namespace loomia::tools::hdiutil

@@ -3,11 +3,13 @@
 #include "IsoImage.h"
 #include "OutputFile.h"
 #include "ScratchFolder.h"
-#include "ToolError.h"
 #include "UdifWriter.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace loomia::tools::hdiutil {
 
 namespace {
 
@@ -58,3 +60,5 @@ void makeHybridImage(const MakeHybridCommand& command) {
     makeIsoImage(command.sourceFolder, folderName(command.sourceFolder), image.path());
     image.commit();
 }
+
+} // namespace loomia::tools::hdiutil

@@ -1,11 +1,13 @@
 #include "ImageKind.h"
 
-#include "ToolError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
+
+namespace loomia::tools::hdiutil {
 
 namespace fs = std::filesystem;
 
@@ -38,3 +40,5 @@ bool isUdif(const fs::path& image) {
 bool isIso9660(const fs::path& image) {
     return readAt(image, 16 * 2048 + 1, 5, false) == "CD001";
 }
+
+} // namespace loomia::tools::hdiutil

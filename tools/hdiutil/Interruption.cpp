@@ -1,8 +1,10 @@
 #include "Interruption.h"
 
-#include "ToolError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <csignal>
+
+namespace loomia::tools::hdiutil {
 
 namespace {
 
@@ -33,3 +35,5 @@ void stopIfInterrupted() {
         throw ToolError("interrupted");
     }
 }
+
+} // namespace loomia::tools::hdiutil

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace loomia::tools::hdiutil {
+
 // SIGTERM, SIGINT and SIGHUP (the engine cancels a tool by terminating its
 // process group) no longer kill this program at once: they are recorded, the
 // running helper ends from the same signal, and the command fails the usual
@@ -9,3 +11,5 @@ void installInterruptionHandlers();
 bool interrupted();
 // Throws ToolError when a termination signal has arrived.
 void stopIfInterrupted();
+
+} // namespace loomia::tools::hdiutil

@@ -1,9 +1,11 @@
 #include "IsoImage.h"
 
 #include "Subprocess.h"
-#include "ToolError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <system_error>
+
+namespace loomia::tools::hdiutil {
 
 namespace {
 
@@ -46,3 +48,5 @@ void makeIsoImage(const std::filesystem::path& folder, const std::string& volume
         throw ToolError("xorriso failed" + (result.output.empty() ? std::string() : ":\n" + result.output));
     }
 }
+
+} // namespace loomia::tools::hdiutil

@@ -1,9 +1,13 @@
 #include "OutputFile.h"
 
-#include "ToolError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+namespace loomia::tools::hdiutil {
 
 OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -33,3 +37,5 @@ void OutputFile::commit() {
     }
     kept_ = true;
 }
+
+} // namespace loomia::tools::hdiutil

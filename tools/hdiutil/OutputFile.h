@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+namespace loomia::tools::hdiutil {
+
 // The image being written.  It is created exclusively, so an existing file is
 // never overwritten, and removed again unless the command completes: a failed
 // create leaves no half-written image behind.
@@ -22,3 +24,5 @@ private:
     int fd_ = -1;
     bool kept_ = false;
 };
+
+} // namespace loomia::tools::hdiutil

@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+namespace loomia::tools::hdiutil {
+
 namespace {
 
 std::string xmlEscaped(const std::string& text) {
@@ -84,3 +86,5 @@ std::string udifPropertyList(const std::vector<BlkxResource>& partitions) {
            "</plist>\n";
     return xml;
 }
+
+} // namespace loomia::tools::hdiutil

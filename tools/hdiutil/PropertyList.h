@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace loomia::tools::hdiutil {
+
 // One entry of the "blkx" resource: a partition's block table.
 struct BlkxResource {
     std::string name;
@@ -16,3 +18,5 @@ struct BlkxResource {
 std::string udifPropertyList(const std::vector<BlkxResource>& partitions);
 
 std::string base64Lines(const std::vector<std::uint8_t>& bytes, const std::string& indent);
+
+} // namespace loomia::tools::hdiutil

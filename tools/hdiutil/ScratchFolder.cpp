@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
+namespace loomia::tools::hdiutil {
+
 ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& prefix) {
     std::string pattern = (parent / (prefix + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) {
@@ -23,3 +25,5 @@ std::filesystem::path temporaryBase() {
     const char* env = std::getenv("TMPDIR");
     return env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
 }
+
+} // namespace loomia::tools::hdiutil

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+namespace loomia::tools::hdiutil {
+
 // A private (0700) folder made with mkdtemp inside parent, removed with
 // everything in it when the object goes.
 class ScratchFolder {
@@ -20,3 +22,5 @@ private:
 
 // $TMPDIR, or /tmp when it is unset.
 std::filesystem::path temporaryBase();
+
+} // namespace loomia::tools::hdiutil

@@ -13,6 +13,8 @@
 
 extern char** environ;
 
+namespace loomia::tools::hdiutil {
+
 namespace {
 
 class Pipe {
@@ -149,3 +151,5 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     result.exitStatus = waitFor(pid, forwarder);
     return result;
 }
+
+} // namespace loomia::tools::hdiutil

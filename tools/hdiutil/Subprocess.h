@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace loomia::tools::hdiutil {
+
 // Runs one helper program (searched on PATH when the name has no slash) with
 // each argument as its own argv element, and waits for it.
 struct ProgramResult {
@@ -14,3 +16,5 @@ struct ProgramResult {
 // quiet: the program's output is collected instead of passed through, so a
 // chatty helper only shows its words when it fails.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments, bool quiet);
+
+} // namespace loomia::tools::hdiutil

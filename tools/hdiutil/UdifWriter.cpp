@@ -2,14 +2,18 @@
 
 #include "Interruption.h"
 #include "PropertyList.h"
-#include "ToolError.h"
+#include "tools/toolsupport/DescriptorIo.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <sys/random.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
 #include <vector>
+
+namespace loomia::tools::hdiutil {
 
 namespace {
 
@@ -61,40 +65,6 @@ struct Chunk {
     std::uint64_t offset;
     std::uint64_t length;
 };
-
-void writeAll(int fd, const void* data, std::size_t size) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, p, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failWithErrno("write");
-        }
-        p += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
-// Fills buffer from fd; returns the byte count (short only at the end).
-std::size_t readFull(int fd, std::vector<std::uint8_t>& buffer) {
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failWithErrno("read");
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    return filled;
-}
 
 std::uint32_t crcOf(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
     return static_cast<std::uint32_t>(::crc32(crc, data, static_cast<uInt>(size)));
@@ -169,7 +139,7 @@ std::vector<std::uint8_t> trailer(std::uint64_t dataLength, std::uint32_t dataCr
 
 void writeUdif(int rawFd, int outFd, const std::string& partitionName) {
     std::vector<std::uint8_t> buffer(chunkSectors * sectorSize);
-    std::vector<std::uint8_t> packed(::compressBound(static_cast<uLong>(buffer.size())));
+    std::vector<std::uint8_t> packed(::compressBound(buffer.size()));
     std::vector<Chunk> chunks;
     std::uint64_t sectors = 0;
     std::uint64_t offset = 0;
@@ -178,7 +148,7 @@ void writeUdif(int rawFd, int outFd, const std::string& partitionName) {
 
     for (;;) {
         stopIfInterrupted();
-        std::size_t got = readFull(rawFd, buffer);
+        std::size_t got = readUpTo(rawFd, buffer, "read");
         if (got == 0) {
             break;
         }
@@ -189,16 +159,15 @@ void writeUdif(int rawFd, int outFd, const std::string& partitionName) {
         got = padded;
         rawCrc = crcOf(rawCrc, buffer.data(), got);
 
-        uLongf packedSize = static_cast<uLongf>(packed.size());
-        if (::compress2(packed.data(), &packedSize, buffer.data(), static_cast<uLong>(got), zlibLevel) !=
-            Z_OK) {
+        uLongf packedSize = packed.size();
+        if (::compress2(packed.data(), &packedSize, buffer.data(), got, zlibLevel) != Z_OK) {
             throw ToolError("zlib compression failed");
         }
         // Data that does not shrink is stored as it is.
         const bool compressed = packedSize < got;
         const std::uint8_t* data = compressed ? packed.data() : buffer.data();
         const std::size_t length = compressed ? packedSize : got;
-        writeAll(outFd, data, length);
+        writeAll(outFd, std::span(data, length), "write");
         dataCrc = crcOf(dataCrc, data, length);
 
         const std::uint64_t count = got / sectorSize;
@@ -215,7 +184,7 @@ void writeUdif(int rawFd, int outFd, const std::string& partitionName) {
 
     const std::vector<std::uint8_t> table = blockTable(chunks, sectors, rawCrc, offset);
     const std::string xml = udifPropertyList({{partitionName, "0", table}});
-    writeAll(outFd, xml.data(), xml.size());
+    writeAll(outFd, std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()), "write");
 
     // The master checksum covers the partitions' checksums, in order.
     const std::uint8_t crcBytes[4] = {
@@ -223,5 +192,7 @@ void writeUdif(int rawFd, int outFd, const std::string& partitionName) {
         static_cast<std::uint8_t>(rawCrc >> 8), static_cast<std::uint8_t>(rawCrc)};
     const std::uint32_t masterCrc = crcOf(crcOf(0, nullptr, 0), crcBytes, sizeof crcBytes);
     const std::vector<std::uint8_t> koly = trailer(offset, dataCrc, offset, xml.size(), masterCrc, sectors);
-    writeAll(outFd, koly.data(), koly.size());
+    writeAll(outFd, koly, "write");
 }
+
+} // namespace loomia::tools::hdiutil

@@ -11,13 +11,12 @@
 #include <string_view>
 #include <type_traits>
 
+namespace loomia::tools::hdiutil {
 namespace {
 
 constexpr int usageExit = 2;
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // argv[0] as started (not the link's target), so the resource folder's
     // neighbours are found.
@@ -52,4 +51,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+} // namespace
+} // namespace loomia::tools::hdiutil
+
+int main(int argc, char** argv) {
+    return loomia::tools::hdiutil::run(argc, argv);
 }

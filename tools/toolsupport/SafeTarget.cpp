@@ -18,25 +18,25 @@ constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 SafeTarget::SafeTarget(const std::filesystem::path& folder) : path_(folder) {
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        throwErrno("cannot create " + folder.string());
+        failWithErrno("cannot create " + folder.string());
     }
     // The target itself is the caller's choice and may be reached through a
     // link; only what lies below it is guarded.
     root_ = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root_) {
-        throwErrno("cannot open " + folder.string());
+        failWithErrno("cannot open " + folder.string());
     }
 }
 
 FileDescriptor SafeTarget::folder(std::span<const std::string> pieces) const {
     FileDescriptor current(::dup(root_.get()));
     if (!current) {
-        throwErrno("cannot open " + path_.string());
+        failWithErrno("cannot open " + path_.string());
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const char* name = pieces[i].c_str();
         if (::mkdirat(current.get(), name, 0777) != 0 && errno != EEXIST) {
-            throwErrno("cannot create " + describe(pieces.first(i + 1)));
+            failWithErrno("cannot create " + describe(pieces.first(i + 1)));
         }
         FileDescriptor next(::openat(current.get(), name, folderFlags));
         if (!next) {
@@ -44,7 +44,7 @@ FileDescriptor SafeTarget::folder(std::span<const std::string> pieces) const {
                 throw ToolError("not a folder (refusing to follow a link or replace a file): " +
                                 describe(pieces.first(i + 1)));
             }
-            throwErrno("cannot open " + describe(pieces.first(i + 1)));
+            failWithErrno("cannot open " + describe(pieces.first(i + 1)));
         }
         current = std::move(next);
     }
@@ -66,7 +66,7 @@ FileDescriptor SafeTarget::createFile(std::span<const std::string> pieces, mode_
         if (errno == EEXIST) {
             throw ToolError("already exists, not overwritten: " + describe(pieces));
         }
-        throwErrno("cannot create " + describe(pieces));
+        failWithErrno("cannot create " + describe(pieces));
     }
     return file;
 }
@@ -77,7 +77,7 @@ void SafeTarget::createSymlink(std::span<const std::string> pieces, const std::s
         if (errno == EEXIST) {
             throw ToolError("already exists, not overwritten: " + describe(pieces));
         }
-        throwErrno("cannot create the link " + describe(pieces));
+        failWithErrno("cannot create the link " + describe(pieces));
     }
 }
 

@@ -5,7 +5,7 @@
 
 namespace loomia::tools {
 
-void throwErrno(const std::string& what) {
+void failWithErrno(const std::string& what) {
     throw ToolError(what + ": " + std::strerror(errno));
 }
 

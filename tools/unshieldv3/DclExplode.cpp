@@ -93,18 +93,4 @@ void explodeTo(std::span<const std::uint8_t> compressed, int fd, std::uint64_t e
     }
 }
 
-void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& name) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwErrno("cannot write " + name);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 } // namespace loomia::tools

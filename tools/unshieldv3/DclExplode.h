@@ -12,7 +12,4 @@ namespace loomia::tools {
 void explodeTo(std::span<const std::uint8_t> compressed, int fd, std::uint64_t expectedSize,
                const std::string& name);
 
-// Writes all bytes to fd or throws ToolError naming `name`.
-void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& name);
-
 } // namespace loomia::tools

@@ -12,11 +12,11 @@ namespace loomia::tools {
 MappedFile::MappedFile(const std::filesystem::path& file) {
     const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
-        throwErrno("cannot open " + file.string());
+        failWithErrno("cannot open " + file.string());
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        throwErrno("cannot read " + file.string());
+        failWithErrno("cannot read " + file.string());
     }
     if (!S_ISREG(info.st_mode)) {
         throw ToolError("not a regular file: " + file.string());
@@ -27,7 +27,7 @@ MappedFile::MappedFile(const std::filesystem::path& file) {
     }
     void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (mapped == MAP_FAILED) {
-        throwErrno("cannot map " + file.string());
+        failWithErrno("cannot map " + file.string());
     }
     data_ = static_cast<const std::uint8_t*>(mapped);
 }

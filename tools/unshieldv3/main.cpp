@@ -4,6 +4,7 @@
 //   unshieldv3 extract ARCHIVE TARGET every file below TARGET
 // Exit status 0 on success, 1 with a message on standard error otherwise,
 // 2 for a wrong command line.
+#include "tools/toolsupport/DescriptorIo.h"
 #include "tools/toolsupport/SafeTarget.h"
 #include "tools/toolsupport/ToolError.h"
 #include "tools/unshieldv3/DclExplode.h"
@@ -17,8 +18,7 @@
 #include <string>
 #include <vector>
 
-using namespace loomia::tools;
-
+namespace loomia::tools {
 namespace {
 
 constexpr const char* usage = "usage: unshieldv3 list [-v] ARCHIVE\n"
@@ -51,7 +51,7 @@ void extractOne(const SafeTarget& target, const Is3Member& member, std::span<con
             if (member.compressedSize != member.size) {
                 throw ToolError("damaged archive: stored data of " + member.path + " has the wrong size");
             }
-            writeAll(file.get(), member.data(archive), member.path);
+            writeAll(file.get(), member.data(archive), "cannot write " + member.path);
         } else if (member.size > 0 || member.compressedSize > 0) {
             explodeTo(member.data(archive), file.get(), member.size, member.path);
         }
@@ -82,9 +82,7 @@ int extract(const std::string& archivePath, const std::string& targetPath) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 2 && args[0] == "list") {
@@ -103,4 +101,11 @@ int main(int argc, char** argv) {
     }
     std::fputs(usage, stderr);
     return 2;
+}
+
+} // namespace
+} // namespace loomia::tools
+
+int main(int argc, char** argv) {
+    return loomia::tools::run(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "tools/xad/XadProcess.h"
 
 #include "engine/process/ChildProcess.h"
+#include "engine/process/ReadUntilEnd.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -55,30 +56,31 @@ private:
     sigset_t previous_;
 };
 
+// Starts the tool with termination held back; nothing starts once a
+// termination signal has arrived.
+bool start(std::optional<ChildProcess>& started, const std::filesystem::path& tool,
+           const std::vector<std::string>& arguments, const SpawnOptions& options) {
+    TerminationHeld held;
+    if (terminationRequested()) {
+        return false;
+    }
+    started.emplace(tool, arguments, options);
+    runningGroup = started->pid();
+    return true;
+}
+
 int runWithoutTerminal(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                        const LineHandler& onLine, const LineHandler& onPartial) {
     std::optional<ChildProcess> started;
-    {
-        TerminationHeld held;
-        if (terminationRequested()) {
-            return 128 + receivedSignal;
-        }
-        started.emplace(tool, arguments, SpawnOptions{});
-        runningGroup = started->pid();
+    if (!start(started, tool, arguments, SpawnOptions{})) {
+        return 128 + receivedSignal;
     }
     ChildProcess& process = *started;
     PromptFilter filter(onLine, onPartial);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(process.output(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        filter.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
+    readUntilEnd(process.output(), [&](std::string_view chunk) {
+        filter.feed(chunk);
+        return true;
+    });
     filter.finish();
     process.closeOutput();
     const int status = process.reap();
@@ -123,37 +125,25 @@ int runXad(const std::filesystem::path& tool, const std::vector<std::string>& ar
     if (!password) {
         return runWithoutTerminal(tool, arguments, onLine, onPartial);
     }
+    SpawnOptions options;
+    options.onTerminal = true;
     std::optional<ChildProcess> started;
-    {
-        TerminationHeld held;
-        if (terminationRequested()) {
-            return 128 + receivedSignal;
-        }
-        SpawnOptions options;
-        options.onTerminal = true;
-        started.emplace(tool, arguments, options);
-        runningGroup = started->pid();
+    if (!start(started, tool, arguments, options)) {
+        return 128 + receivedSignal;
     }
     ChildProcess& session = *started;
     PromptFilter filter(onLine, onPartial);
     int answers = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(session.output(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        // EIO: the tool has closed its side of the terminal.
-        if (n <= 0) {
-            break;
-        }
-        if (filter.feed(std::string_view(buffer, static_cast<std::size_t>(n)))) {
+    // The read ends with EIO once the tool has closed its side of the terminal.
+    readUntilEnd(session.output(), [&](std::string_view chunk) {
+        if (filter.feed(chunk)) {
             if (++answers > maxAnswers) {
-                break; // the session's end kills the tool
+                return false; // the session's end kills the tool
             }
             session.answer(*password + "\n");
         }
-    }
+        return true;
+    });
     filter.finish();
     if (answers > maxAnswers) {
         session.kill();

@@ -1,17 +1,20 @@
 #include "ByteSource.h"
 
-#include "XipError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+
+namespace loomia::tools::xip {
 
 void readExact(ByteSource& source, std::uint8_t* buffer, std::size_t size, const char* what) {
     std::size_t done = 0;
     while (done < size) {
         const std::size_t got = source.read(buffer + done, size - done);
         if (got == 0) {
-            throw XipError(std::string("the archive ends inside ") + what);
+            throw ToolError(std::string("the archive ends inside ") + what);
         }
         done += got;
     }
@@ -40,7 +43,7 @@ std::size_t FileRangeSource::read(std::uint8_t* buffer, std::size_t size) {
             failWithErrno("read");
         }
         if (got == 0) {
-            throw XipError("the archive file is shorter than its table of contents says");
+            throw ToolError("the archive file is shorter than its table of contents says");
         }
         offset_ += static_cast<std::uint64_t>(got);
         remaining_ -= static_cast<std::uint64_t>(got);
@@ -50,7 +53,7 @@ std::size_t FileRangeSource::read(std::uint8_t* buffer, std::size_t size) {
 
 InflateSource::InflateSource(std::unique_ptr<ByteSource> packed) : packed_(std::move(packed)), input_(65536) {
     if (::inflateInit(&stream_) != Z_OK) {
-        throw XipError("zlib initialisation failed");
+        throw ToolError("zlib initialisation failed");
     }
 }
 
@@ -68,7 +71,7 @@ std::size_t InflateSource::read(std::uint8_t* buffer, std::size_t size) {
         if (stream_.avail_in == 0) {
             const std::size_t got = packed_->read(input_.data(), input_.size());
             if (got == 0) {
-                throw XipError("zlib data cut short");
+                throw ToolError("zlib data cut short");
             }
             stream_.next_in = input_.data();
             stream_.avail_in = static_cast<uInt>(got);
@@ -83,7 +86,7 @@ std::size_t InflateSource::read(std::uint8_t* buffer, std::size_t size) {
             break;
         }
         if (status != Z_OK) {
-            throw XipError("damaged zlib data");
+            throw ToolError("damaged zlib data");
         }
         if (stream_.next_out != buffer) {
             break; // hand out what is there rather than wait for a full buffer
@@ -91,3 +94,5 @@ std::size_t InflateSource::read(std::uint8_t* buffer, std::size_t size) {
     }
     return static_cast<std::size_t>(stream_.next_out - buffer);
 }
+
+} // namespace loomia::tools::xip

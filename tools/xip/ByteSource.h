@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace loomia::tools::xip {
+
 // A forward-only stream of bytes: the archive member, its decoded form, the
 // unpacked payload.  Each layer pulls from the one below, so memory stays
 // bounded however large the archive is.
@@ -17,7 +19,7 @@ public:
     virtual std::size_t read(std::uint8_t* buffer, std::size_t size) = 0;
 };
 
-// Exactly size bytes, or XipError naming what was cut short.
+// Exactly size bytes, or ToolError naming what was cut short.
 void readExact(ByteSource& source, std::uint8_t* buffer, std::size_t size, const char* what);
 void skipExact(ByteSource& source, std::uint64_t size, const char* what);
 
@@ -49,3 +51,5 @@ private:
     std::vector<std::uint8_t> input_;
     bool ended_ = false;
 };
+
+} // namespace loomia::tools::xip

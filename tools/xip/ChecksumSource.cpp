@@ -1,9 +1,11 @@
 #include "ChecksumSource.h"
 
-#include "XipError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <algorithm>
 #include <cctype>
+
+namespace loomia::tools::xip {
 
 ChecksumSource::ChecksumSource(std::unique_ptr<ByteSource> stored, const std::string& style,
                                std::string expected)
@@ -13,7 +15,7 @@ ChecksumSource::ChecksumSource(std::unique_ptr<ByteSource> stored, const std::st
     const EVP_MD* digest = EVP_get_digestbyname(style.c_str());
     if (!context_ || !digest || EVP_DigestInit_ex(context_, digest, nullptr) != 1) {
         EVP_MD_CTX_free(context_);
-        throw XipError("unsupported checksum " + style);
+        throw ToolError("unsupported checksum " + style);
     }
 }
 
@@ -39,8 +41,10 @@ std::size_t ChecksumSource::read(std::uint8_t* buffer, std::size_t size) {
             hex += digits[digest[i] & 15];
         }
         if (hex != expected_) {
-            throw XipError("the Content member is damaged (checksum mismatch)");
+            throw ToolError("the Content member is damaged (checksum mismatch)");
         }
     }
     return 0;
 }
+
+} // namespace loomia::tools::xip

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace loomia::tools::xip {
+
 // Passes a member's stored bytes through and hashes them; when the last byte
 // has been read the digest must match the one the table of contents gives
 // (its "archived-checksum"), or reading fails.  Stored pbzx chunks carry no
@@ -26,3 +28,5 @@ private:
     std::string expected_;
     bool checked_ = false;
 };
+
+} // namespace loomia::tools::xip

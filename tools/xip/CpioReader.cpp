@@ -1,10 +1,12 @@
 #include "CpioReader.h"
 
-#include "XipError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <algorithm>
 #include <climits>
 #include <string_view>
+
+namespace loomia::tools::xip {
 
 namespace {
 
@@ -26,7 +28,7 @@ std::uint64_t field(const std::uint8_t* header, std::size_t offset, std::size_t 
             digit = c - 'A' + 10;
         }
         if (digit < 0 || digit >= base) {
-            throw XipError("damaged cpio header");
+            throw ToolError("damaged cpio header");
         }
         value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     }
@@ -42,7 +44,7 @@ std::size_t CpioReader::EntryData::read(std::uint8_t* buffer, std::size_t size) 
     }
     const std::size_t got = source_.read(buffer, wanted);
     if (got == 0) {
-        throw XipError("the archive ends inside a file's data");
+        throw ToolError("the archive ends inside a file's data");
     }
     remaining_ -= got;
     return got;
@@ -93,15 +95,15 @@ std::optional<CpioEntry> CpioReader::next() {
         entry.device = (field(header, 62, 8, 16) << 32) | field(header, 70, 8, 16);
         nameSize = field(header, 94, 8, 16);
     } else {
-        throw XipError("the payload is not a cpio archive (or is damaged)");
+        throw ToolError("the payload is not a cpio archive (or is damaged)");
     }
     if (nameSize == 0 || nameSize > maxNameSize) {
-        throw XipError("damaged cpio header (name size)");
+        throw ToolError("damaged cpio header (name size)");
     }
     std::string name(nameSize, '\0');
     readExact(source_, reinterpret_cast<std::uint8_t*>(name.data()), name.size(), "a cpio entry name");
     if (name.back() != '\0' || name.find('\0') != name.size() - 1) {
-        throw XipError("damaged cpio entry name");
+        throw ToolError("damaged cpio entry name");
     }
     name.pop_back();
     skipPadding(headerSize + nameSize);
@@ -115,3 +117,5 @@ std::optional<CpioEntry> CpioReader::next() {
     data_.reset(entry.size);
     return entry;
 }
+
+} // namespace loomia::tools::xip

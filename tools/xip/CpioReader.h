@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace loomia::tools::xip {
+
 // One header of a cpio archive.
 struct CpioEntry {
     std::string name;
@@ -53,3 +55,5 @@ private:
     std::uint64_t dataSize_ = 0;
     bool ended_ = false;
 };
+
+} // namespace loomia::tools::xip

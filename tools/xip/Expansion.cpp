@@ -2,7 +2,7 @@
 
 #include "CpioReader.h"
 #include "ExtractionRoot.h"
-#include "XipError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <sys/stat.h>
 
@@ -12,11 +12,13 @@
 #include <optional>
 #include <utility>
 
+namespace loomia::tools::xip {
+
 namespace {
 
 EntryPath checkedPath(const std::string& name) {
     if (name.starts_with('/')) {
-        throw XipError(name + ": absolute paths are not unpacked");
+        throw ToolError(name + ": absolute paths are not unpacked");
     }
     EntryPath path;
     std::size_t start = 0;
@@ -24,7 +26,7 @@ EntryPath checkedPath(const std::string& name) {
         const std::size_t end = std::min(name.find('/', start), name.size());
         const std::string part = name.substr(start, end - start);
         if (part == "..") {
-            throw XipError(name + ": paths with \"..\" are not unpacked");
+            throw ToolError(name + ": paths with \"..\" are not unpacked");
         }
         if (!part.empty() && part != ".") {
             path.push_back(part);
@@ -36,12 +38,12 @@ EntryPath checkedPath(const std::string& name) {
 
 std::string readLinkTarget(ByteSource& data, std::uint64_t size, const std::string& name) {
     if (size == 0 || size >= PATH_MAX) {
-        throw XipError(name + ": bad symbolic link");
+        throw ToolError(name + ": bad symbolic link");
     }
     std::string target(size, '\0');
     readExact(data, reinterpret_cast<std::uint8_t*>(target.data()), target.size(), "a link target");
     if (target.find('\0') != std::string::npos) {
-        throw XipError(name + ": bad symbolic link");
+        throw ToolError(name + ": bad symbolic link");
     }
     return target;
 }
@@ -116,3 +118,5 @@ void expandCpio(ByteSource& payload, const std::filesystem::path& folder) {
     }
     root.finish();
 }
+
+} // namespace loomia::tools::xip

@@ -1,46 +1,23 @@
 #include "ExtractionRoot.h"
 
-#include "XipError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace loomia::tools::xip {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 void setTimes(int dirFd, const char* name, std::int64_t mtime, int flags) {
-    const struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
     if (::utimensat(dirFd, name, times, flags) != 0) {
         failWithErrno("set times");
     }
@@ -63,19 +40,15 @@ std::string displayPath(const EntryPath& path) {
 }
 
 ExtractionRoot::ExtractionRoot(const std::filesystem::path& folder)
-    : rootFd_(::open(folder.c_str(), folderFlags)) {
-    if (rootFd_ < 0) {
+    : root_(::open(folder.c_str(), folderFlags)) {
+    if (!root_) {
         failWithErrno(folder.string());
     }
 }
 
-ExtractionRoot::~ExtractionRoot() {
-    ::close(rootFd_);
-}
-
-int ExtractionRoot::openParent(const EntryPath& path) {
-    Descriptor current(::dup(rootFd_));
-    if (current.get() < 0) {
+FileDescriptor ExtractionRoot::openParent(const EntryPath& path) {
+    FileDescriptor current(::dup(root_.get()));
+    if (!current) {
         failWithErrno("dup");
     }
     EntryPath walked;
@@ -91,17 +64,17 @@ int ExtractionRoot::openParent(const EntryPath& path) {
         }
         if (next < 0) {
             if (errno == ELOOP || errno == ENOTDIR) {
-                throw XipError(displayPath(path) + ": the path passes through a symbolic link or a file");
+                throw ToolError(displayPath(path) + ": the path passes through a symbolic link or a file");
             }
             failWithErrno(displayPath(walked));
         }
-        current.reset(next);
+        current = FileDescriptor(next);
     }
-    return current.release();
+    return current;
 }
 
 void ExtractionRoot::makeDirectory(const EntryPath& path, mode_t mode, std::int64_t mtime) {
-    const Descriptor parent(openParent(path));
+    const FileDescriptor parent = openParent(path);
     const char* name = path.back().c_str();
     // Owner-only until finish(): the folder still has to be filled.
     if (::mkdirat(parent.get(), name, S_IRWXU) == 0) {
@@ -110,8 +83,8 @@ void ExtractionRoot::makeDirectory(const EntryPath& path, mode_t mode, std::int6
         struct stat info {};
         if (errno != EEXIST || ::fstatat(parent.get(), name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(info.st_mode)) {
-            throw XipError(displayPath(path) + ": cannot create the folder (" +
-                           (errno == EEXIST ? "a file of that name exists" : std::strerror(errno)) + ")");
+            throw ToolError(displayPath(path) + ": cannot create the folder (" +
+                            (errno == EEXIST ? "a file of that name exists" : std::strerror(errno)) + ")");
         }
     }
     // A folder that was there before keeps its own mode and times.
@@ -121,10 +94,11 @@ void ExtractionRoot::makeDirectory(const EntryPath& path, mode_t mode, std::int6
 }
 
 void ExtractionRoot::writeFile(const EntryPath& path, ByteSource& data, mode_t mode, std::int64_t mtime) {
-    const Descriptor parent(openParent(path));
-    const Descriptor file(::openat(parent.get(), path.back().c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (file.get() < 0) {
+    const FileDescriptor parent = openParent(path);
+    const FileDescriptor file(::openat(parent.get(), path.back().c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                       S_IRUSR | S_IWUSR));
+    if (!file) {
         failWithErrno(displayPath(path));
     }
     std::uint8_t buffer[65536];
@@ -144,14 +118,14 @@ void ExtractionRoot::writeFile(const EntryPath& path, ByteSource& data, mode_t m
     if (::fchmod(file.get(), permissions(mode) & 0777) != 0) {
         failWithErrno(displayPath(path));
     }
-    const struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
     if (::futimens(file.get(), times) != 0) {
         failWithErrno(displayPath(path));
     }
 }
 
 void ExtractionRoot::makeSymlink(const EntryPath& path, const std::string& target, std::int64_t mtime) {
-    const Descriptor parent(openParent(path));
+    const FileDescriptor parent = openParent(path);
     if (::symlinkat(target.c_str(), parent.get(), path.back().c_str()) != 0) {
         failWithErrno(displayPath(path));
     }
@@ -159,8 +133,8 @@ void ExtractionRoot::makeSymlink(const EntryPath& path, const std::string& targe
 }
 
 void ExtractionRoot::makeHardLink(const EntryPath& path, const EntryPath& existing) {
-    const Descriptor from(openParent(existing));
-    const Descriptor to(openParent(path));
+    const FileDescriptor from = openParent(existing);
+    const FileDescriptor to = openParent(path);
     if (::linkat(from.get(), existing.back().c_str(), to.get(), path.back().c_str(), 0) != 0) {
         failWithErrno(displayPath(path));
     }
@@ -171,18 +145,19 @@ void ExtractionRoot::finish() {
         folders_.begin(), folders_.end(),
         [](const FolderAttributes& a, const FolderAttributes& b) { return a.path.size() > b.path.size(); });
     for (const FolderAttributes& folder : folders_) {
-        const Descriptor parent(openParent(folder.path));
-        const Descriptor opened(::openat(parent.get(), folder.path.back().c_str(), folderFlags));
-        if (opened.get() < 0) {
+        const FileDescriptor parent = openParent(folder.path);
+        const FileDescriptor opened(::openat(parent.get(), folder.path.back().c_str(), folderFlags));
+        if (!opened) {
             failWithErrno(displayPath(folder.path));
         }
         if (::fchmod(opened.get(), permissions(folder.mode)) != 0) {
             failWithErrno(displayPath(folder.path));
         }
-        const struct timespec times[2] = {{static_cast<time_t>(folder.mtime), 0},
-                                          {static_cast<time_t>(folder.mtime), 0}};
+        const struct timespec times[2] = {{folder.mtime, 0}, {folder.mtime, 0}};
         if (::futimens(opened.get(), times) != 0) {
             failWithErrno(displayPath(folder.path));
         }
     }
 }
+
+} // namespace loomia::tools::xip

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteSource.h"
+#include "engine/process/FileDescriptor.h"
 
 #include <sys/types.h>
 
@@ -9,6 +10,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+namespace loomia::tools::xip {
 
 // A relative path split into its components; none is empty, "." or "..".
 using EntryPath = std::vector<std::string>;
@@ -23,7 +26,6 @@ public:
     explicit ExtractionRoot(const std::filesystem::path& folder);
     ExtractionRoot(const ExtractionRoot&) = delete;
     ExtractionRoot& operator=(const ExtractionRoot&) = delete;
-    ~ExtractionRoot();
 
     void makeDirectory(const EntryPath& path, mode_t mode, std::int64_t mtime);
     void writeFile(const EntryPath& path, ByteSource& data, mode_t mode, std::int64_t mtime);
@@ -42,11 +44,13 @@ private:
 
     // A descriptor of the folder holding path's last component; missing
     // folders on the way are created.
-    int openParent(const EntryPath& path);
+    FileDescriptor openParent(const EntryPath& path);
 
-    int rootFd_;
+    FileDescriptor root_;
     std::set<EntryPath> createdFolders_;
     std::vector<FolderAttributes> folders_;
 };
 
 std::string displayPath(const EntryPath& path);
+
+} // namespace loomia::tools::xip

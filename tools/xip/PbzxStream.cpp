@@ -1,11 +1,13 @@
 #include "PbzxStream.h"
 
-#include "XipError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <lzma.h>
 
 #include <algorithm>
 #include <cstring>
+
+namespace loomia::tools::xip {
 
 namespace {
 
@@ -28,7 +30,7 @@ PbzxStream::PbzxStream(std::unique_ptr<ByteSource> raw) : raw_(std::move(raw)) {
     std::uint8_t header[12];
     readExact(*raw_, header, sizeof header, "the pbzx header");
     if (std::memcmp(header, "pbzx", 4) != 0) {
-        throw XipError("the Content member is not a pbzx stream");
+        throw ToolError("the Content member is not a pbzx stream");
     }
 }
 
@@ -55,7 +57,7 @@ bool PbzxStream::loadChunk() {
     const std::uint64_t size = bigEndian64(header);
     const std::uint64_t stored = bigEndian64(header + 8);
     if (size > maxChunkSize || stored > maxChunkSize || stored == 0) {
-        throw XipError("damaged pbzx chunk header");
+        throw ToolError("damaged pbzx chunk header");
     }
     stored_.resize(stored);
     readExact(*raw_, stored_.data(), stored_.size(), "a pbzx chunk");
@@ -72,7 +74,9 @@ bool PbzxStream::loadChunk() {
         ::lzma_stream_buffer_decode(&memoryLimit, 0, nullptr, stored_.data(), &inPosition, stored_.size(),
                                     chunk_.data(), &outPosition, chunk_.size());
     if (status != LZMA_OK || inPosition != stored_.size() || outPosition != chunk_.size()) {
-        throw XipError("damaged xz chunk in the Content member");
+        throw ToolError("damaged xz chunk in the Content member");
     }
     return true;
 }
+
+} // namespace loomia::tools::xip

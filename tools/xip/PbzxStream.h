@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace loomia::tools::xip {
+
 // Decodes a pbzx stream: the magic "pbzx" and the big-endian chunk size, then
 // chunks of [uncompressed size, stored size, data], each an xz stream, or the
 // plain bytes when the stored size equals the uncompressed one.
@@ -22,3 +24,5 @@ private:
     std::size_t position_ = 0;
     bool ended_ = false;
 };
+
+} // namespace loomia::tools::xip

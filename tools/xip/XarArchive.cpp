@@ -1,13 +1,15 @@
 #include "XarArchive.h"
 
 #include "ChecksumSource.h"
-#include "XipError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
+
+namespace loomia::tools::xip {
 
 namespace {
 
@@ -29,12 +31,12 @@ std::uint64_t bigEndian(const std::uint8_t* p, int bytes) {
 std::uint64_t number(const XmlElement& parent, std::string_view name) {
     const XmlElement* item = parent.child(name);
     if (!item || item->text.empty() || item->text.find_first_not_of("0123456789") != std::string::npos) {
-        throw XipError("table of contents: missing or bad <" + std::string(name) + ">");
+        throw ToolError("table of contents: missing or bad <" + std::string(name) + ">");
     }
     try {
         return std::stoull(item->text);
     } catch (const std::exception&) {
-        throw XipError("table of contents: bad <" + std::string(name) + ">");
+        throw ToolError("table of contents: bad <" + std::string(name) + ">");
     }
 }
 
@@ -53,7 +55,7 @@ XarArchive::XarArchive(const std::filesystem::path& path) : fd_(::open(path.c_st
     std::uint8_t header[fixedHeaderSize];
     if (::pread(fd_.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
         std::string_view(reinterpret_cast<const char*>(header), 4) != "xar!") {
-        throw XipError("not a XIP archive (no xar header)");
+        throw ToolError("not a XIP archive (no xar header)");
     }
     const std::uint64_t headerSize = bigEndian(header + 4, 2);
     const std::uint64_t tocPacked = bigEndian(header + 8, 8);
@@ -61,7 +63,7 @@ XarArchive::XarArchive(const std::filesystem::path& path) : fd_(::open(path.c_st
     if (headerSize < fixedHeaderSize || tocPacked == 0 || tocPacked > fileSize_ ||
         headerSize + tocPacked > fileSize_ || tocSize == 0 || tocSize > maxTocSize ||
         tocSize > tocPacked * maxInflateRatio) {
-        throw XipError("damaged xar header");
+        throw ToolError("damaged xar header");
     }
     heapStart_ = headerSize + tocPacked;
 
@@ -70,7 +72,7 @@ XarArchive::XarArchive(const std::filesystem::path& path) : fd_(::open(path.c_st
     readExact(toc, reinterpret_cast<std::uint8_t*>(xml.data()), xml.size(), "the table of contents");
     toc_ = parseXml(xml);
     if (toc_.name != "xar" || !toc_.child("toc")) {
-        throw XipError("table of contents: no <toc> element");
+        throw ToolError("table of contents: no <toc> element");
     }
 }
 
@@ -82,7 +84,7 @@ XarMember XarArchive::member(std::string_view name) const {
         }
         const XmlElement* data = file.child("data");
         if (!data) {
-            throw XipError("member " + std::string(name) + " has no data");
+            throw ToolError("member " + std::string(name) + " has no data");
         }
         XarMember result;
         result.offset = number(*data, "offset");
@@ -98,11 +100,11 @@ XarMember XarArchive::member(std::string_view name) const {
         }
         if (result.offset > fileSize_ - heapStart_ ||
             result.length > fileSize_ - heapStart_ - result.offset) {
-            throw XipError("member " + std::string(name) + " lies outside the archive");
+            throw ToolError("member " + std::string(name) + " lies outside the archive");
         }
         return result;
     }
-    throw XipError("the archive has no " + std::string(name) + " member");
+    throw ToolError("the archive has no " + std::string(name) + " member");
 }
 
 std::unique_ptr<ByteSource> XarArchive::open(const XarMember& member) const {
@@ -117,5 +119,7 @@ std::unique_ptr<ByteSource> XarArchive::open(const XarMember& member) const {
     if (member.encoding == "application/x-gzip") {
         return std::make_unique<InflateSource>(std::move(stored));
     }
-    throw XipError("unsupported member encoding " + member.encoding);
+    throw ToolError("unsupported member encoding " + member.encoding);
 }
+
+} // namespace loomia::tools::xip

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace loomia::tools::xip {
+
 // Where one member's data lies in the heap and how it is encoded.
 struct XarMember {
     std::uint64_t offset = 0; // from the start of the heap
@@ -28,7 +30,7 @@ public:
     XarArchive(const XarArchive&) = delete;
     XarArchive& operator=(const XarArchive&) = delete;
 
-    // The top-level file member of that name; XipError when there is none.
+    // The top-level file member of that name; ToolError when there is none.
     XarMember member(std::string_view name) const;
     // The member's data, decoded.  Its checksum, if any, is verified when
     // the stored bytes have been read to their end.
@@ -41,3 +43,5 @@ private:
     std::uint64_t heapStart_ = 0;
     XmlElement toc_;
 };
+
+} // namespace loomia::tools::xip

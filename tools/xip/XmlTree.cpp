@@ -1,9 +1,11 @@
 #include "XmlTree.h"
 
-#include "XipError.h"
 #include "engine/text/Utf8.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <cstdint>
+
+namespace loomia::tools::xip {
 
 namespace {
 
@@ -25,7 +27,7 @@ private:
     static constexpr int maxDepth = 256;
 
     [[noreturn]] void fail(const std::string& what) const {
-        throw XipError("table of contents: " + what + " at offset " + std::to_string(pos_));
+        throw ToolError("table of contents: " + what + " at offset " + std::to_string(pos_));
     }
 
     bool startsWith(std::string_view prefix) const { return text_.substr(pos_).starts_with(prefix); }
@@ -212,3 +214,5 @@ const XmlElement* XmlElement::child(std::string_view childName) const {
 XmlElement parseXml(std::string_view document) {
     return XmlParser(document).document();
 }
+
+} // namespace loomia::tools::xip

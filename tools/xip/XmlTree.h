@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace loomia::tools::xip {
+
 // A small XML reader for the archive's table of contents: elements,
 // attributes and text with the predefined and numeric entities.  Comments,
 // processing instructions and the document type are skipped.
@@ -18,5 +20,7 @@ struct XmlElement {
     const XmlElement* child(std::string_view childName) const;
 };
 
-// Throws XipError on malformed input.
+// Throws ToolError on malformed input.
 XmlElement parseXml(std::string_view document);
+
+} // namespace loomia::tools::xip

@@ -8,19 +8,18 @@
 #include "Expansion.h"
 #include "PbzxStream.h"
 #include "XarArchive.h"
-#include "XipError.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <cstdio>
 #include <exception>
 #include <string_view>
 
+namespace loomia::tools::xip {
 namespace {
 
 constexpr int usageExit = 2;
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc != 3 || std::string_view(argv[1]) != "--expand" || std::string_view(argv[2]).empty()) {
         std::fprintf(stderr, "usage: xip --expand ARCHIVE\n");
         return usageExit;
@@ -39,4 +38,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+} // namespace
+} // namespace loomia::tools::xip
+
+int main(int argc, char** argv) {
+    return loomia::tools::xip::run(argc, argv);
 }

@@ -472,8 +472,8 @@ std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) c
 }
 
 void ArchiveBrowserView::dragRow(std::size_t row, QPoint hotSpot) {
-    std::unique_ptr<ArchiveDragData> data = dragData(row);
-    if (!data) {
+    std::unique_ptr<ArchiveDragData> mimeData = dragData(row);
+    if (!mimeData) {
         return;
     }
     const QIcon icon = EntryKind::icon(rows()[row]);
@@ -483,7 +483,8 @@ void ArchiveBrowserView::dragRow(std::size_t row, QPoint hotSpot) {
     auto* drag = new QDrag(table_);
     drag->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
     drag->setHotSpot(hotSpot);
-    drag->setMimeData(data.release()); // the drag owns it from here
+    mimeData->offerDirectSave();
+    drag->setMimeData(mimeData.release()); // the drag owns it from here
     if (runDrag) {
         runDrag(*drag);
     }

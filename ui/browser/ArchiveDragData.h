@@ -12,6 +12,8 @@
 
 namespace loomia {
 
+class XdndDirectSave;
+
 // What one drag out of the browser needs; the values are those of the
 // moment the drag began.
 struct ArchiveDragSource {
@@ -28,6 +30,9 @@ struct ArchiveDragSource {
 // on a worker thread while the event loop keeps running, into this run's
 // drag folder, which stays until the application quits, because the target
 // copies the file after the drop has ended.
+//
+// On X11 the drag also offers X Direct Save: a drop target that takes part
+// names the place itself, and the entry is extracted straight there.
 class ArchiveDragData final : public QMimeData {
     Q_OBJECT
 public:
@@ -39,15 +44,29 @@ public:
 
     const ArchiveDragSource& source() const { return source_; }
 
+    // Offers the entry's name for X Direct Save as soon as the drag runs
+    // (call just before QDrag::exec); does nothing off X11.
+    void offerDirectSave();
+    // The answer to a drop target that wrote uri as the place for the entry:
+    // the entry is extracted there (waiting with the event loop running) and
+    // the answer is XdndDirectSave::saved; a place elsewhere than on this
+    // machine gets useOtherFormat, a malformed one or a failed extraction
+    // failed (the failure handler hears of the extraction's failure).
+    char saveDirectly(const QByteArray& uri) const;
+
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
     struct Extraction;
-    std::shared_ptr<Extraction> start() const;
+    // Extracts the entry on a worker to the path place() gives there.
+    std::shared_ptr<Extraction> start(std::function<std::filesystem::path()> place) const;
+    static void wait(Extraction& extraction);
+    void reportFailure(const Extraction& extraction) const;
 
     ArchiveDragSource source_;
     mutable std::shared_ptr<Extraction> extraction_;
+    std::unique_ptr<XdndDirectSave> directSave_;
 };
 
 // This run's folder for entries handed out through file lists, and the

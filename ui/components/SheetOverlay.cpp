@@ -41,6 +41,17 @@ void SheetOverlay::close() {
     hide();
 }
 
+bool SheetOverlay::event(QEvent* event) {
+    // Escape belongs to the sheet while it shows, before any shortcut of the
+    // window behind it (such as closing a listing) can take it.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         place();

@@ -42,6 +42,8 @@ ActionBar::ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     auto* statusLine = row(statusColumn, 5);
     statusIcon_->setFixedSize(12, 12);
     statusLine->addWidget(statusIcon_, 0, Qt::AlignTop);
+    // At most two lines, the first always whole.
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     status_->setMaximumHeight(QFontMetrics(status_->font()).lineSpacing() * 2);
     statusLine->addWidget(status_, 1);
     statusColumn->addWidget(reveal_, 0, Qt::AlignLeft);
@@ -74,10 +76,9 @@ void ActionBar::refresh() {
     const ArchiveModel& model = *model_;
     const bool busy = model.busy.get();
     const Mode mode = model.mode.get();
-    statusIcon_->setPixmap(
-        SymbolIcon::icon(busy ? QStringLiteral("hourglass") : QStringLiteral("circle.fill"),
-                         GlassPalette::secondaryText())
-            .pixmap(QSize(12, 12), devicePixelRatioF()));
+    statusSymbol_ = busy ? QStringLiteral("hourglass") : QStringLiteral("circle.fill");
+    statusIcon_->setPixmap(SymbolIcon::icon(statusSymbol_, GlassPalette::secondaryText())
+                               .pixmap(QSize(12, 12), devicePixelRatioF()));
     status_->setText(UiText::tr(model, model.status.get()));
     reveal_->setText(UiText::tr(model, "Im Finder zeigen"));
     reveal_->setVisible(model.result.get().has_value());

@@ -23,6 +23,8 @@ public:
     explicit ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
 
     QLabel* status() const { return status_; }
+    // The symbol before the status: an hourglass while busy, a dot otherwise.
+    const QString& statusSymbol() const { return statusSymbol_; }
     CompatibleGlassButton* revealButton() const { return reveal_; }
     CompatibleGlassButton* primaryButton() const { return primary_; }
     CompatibleGlassButton* cancelButton() const { return cancel_; }
@@ -37,6 +39,7 @@ private:
     ModelBinding binding_;
     QLabel* statusIcon_;
     QLabel* status_;
+    QString statusSymbol_;
     CompatibleGlassButton* reveal_;
     Spinner* spinner_;
     CompatibleGlassButton* cancel_;

@@ -8,7 +8,9 @@
 #include "ui/layout/Layouts.h"
 #include "ui/licenses/LicensesView.h"
 #include "ui/main/ActionBar.h"
+#include "ui/main/ArchiveContentsPanel.h"
 #include "ui/main/ErrorAlert.h"
+#include "ui/main/FormatsSheet.h"
 #include "ui/main/LanguageSwitch.h"
 #include "ui/main/Sidebar.h"
 #include "ui/main/WorkArea.h"
@@ -48,8 +50,8 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
       desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
       menuButton_(new QToolButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
       settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new InfoView(model_)), modePage_(new QWidget),
-      workArea_(new WorkArea(model_, desktop_)), actionBar_(new ActionBar(model_)),
-      alert_(new ErrorAlert(model_, this)) {
+      workArea_(new WorkArea(model_, desktop_)), contentsPanel_(new ArchiveContentsPanel(model_)),
+      actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(760, 560);
@@ -79,6 +81,7 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
 
     auto* modeStack = column(modePage_, 0);
     modeStack->addWidget(workArea_, 1);
+    modeStack->addWidget(contentsPanel_, 1);
     modeStack->addWidget(actionBar_);
     for (QWidget* page : {settingsPage_, infoPage_, modePage_}) {
         page->setAttribute(Qt::WA_TranslucentBackground);
@@ -87,13 +90,15 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     pages_->setAttribute(Qt::WA_TranslucentBackground);
     stack->addWidget(pages_, 1);
 
-    // The licences sheet lies over the whole window while the model asks for it.
+    // Each sheet lies over the whole window while the model asks for it.
     sheet_ = new SheetOverlay(this);
     connect(sheet_, &SheetOverlay::dismissed, this, [this] { model_->showLicenses.set(false); });
+    formatsSheet_ = new SheetOverlay(this);
+    connect(formatsSheet_, &SheetOverlay::dismissed, this, [this] { model_->showFormats.set(false); });
 
     connect(&binding_, &ModelBinding::changed, this, &ContentView::refresh);
-    refresh(ChangedProperties(
-        {QStringLiteral("language"), QStringLiteral("error"), QStringLiteral("showLicenses")}));
+    refresh(ChangedProperties({QStringLiteral("language"), QStringLiteral("error"),
+                               QStringLiteral("showFormats"), QStringLiteral("showLicenses")}));
 }
 
 QWidget* ContentView::currentPage() const {
@@ -106,9 +111,29 @@ void ContentView::refresh(const ChangedProperties& changed) {
     pages_->setCurrentWidget(model.showSettings.get() ? settingsPage_
                              : model.showInfo.get()   ? infoPage_
                                                       : modePage_);
+    // A loaded listing takes the work area's place in list mode; the action
+    // bar stays under either.
+    const bool listing = model.mode.get() == Mode::list && model.catalogLoaded.get();
+    workArea_->setVisible(!listing);
+    contentsPanel_->setVisible(listing);
     if (changed.contains("language")) {
         languageSwitch_->setLanguage(qs(model.language.get()));
         setLocale(QLocale(qs(model.language.get())));
+    }
+    refreshSheets(changed);
+    if (changed.any({"error", "compactMode", "language"})) {
+        alert_->update();
+    }
+}
+
+void ContentView::refreshSheets(const ChangedProperties& changed) {
+    const ArchiveModel& model = *model_;
+    if (changed.contains("showFormats")) {
+        if (!model.showFormats.get()) {
+            formatsSheet_->close();
+        } else if (!formatsSheet_->sheet()) {
+            formatsSheet_->present(new FormatsSheet(model_));
+        }
     }
     if (changed.contains("showLicenses")) {
         if (!model.showLicenses.get()) {
@@ -118,9 +143,6 @@ void ContentView::refresh(const ChangedProperties& changed) {
             connect(licenses, &LicensesView::finished, this, [this] { model_->showLicenses.set(false); });
             sheet_->present(licenses);
         }
-    }
-    if (changed.any({"error", "compactMode", "language"})) {
-        alert_->update();
     }
 }
 

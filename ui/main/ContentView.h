@@ -13,6 +13,7 @@ class QToolButton;
 namespace loomia {
 
 class ActionBar;
+class ArchiveContentsPanel;
 class ArchiveModel;
 class DesktopServices;
 class ErrorAlert;
@@ -24,7 +25,8 @@ class WorkArea;
 // The main window's content: the sidebar and, 4 to its right, the main
 // column on glass with the menu button and the language switch on top and the page the sidebar
 // chose below it (settings, about, or the work mode's page with the action
-// bar under it).  It also owns the main window's error alert.
+// bar under it).  It also owns the main window's error alert and its two
+// sheets, the formats overview and the licences.
 class ContentView final : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ public:
     // Opens the application's menus; the application gives it its menu.
     QToolButton* menuButton() const { return menuButton_; }
     WorkArea* workArea() const { return workArea_; }
+    // List mode's page while a listing is loaded, in the work area's place.
+    ArchiveContentsPanel* contentsPanel() const { return contentsPanel_; }
     ActionBar* actionBar() const { return actionBar_; }
     ErrorAlert* errorAlert() const { return alert_; }
     // The page shown now: the settings page, the about page or the mode page.
@@ -45,11 +49,14 @@ public:
     QWidget* settingsPage() const { return settingsPage_; }
     QWidget* infoPage() const { return infoPage_; }
     QWidget* modePage() const { return modePage_; }
-    // The modal sheet layer (the licences while the model asks for them).
+    // The modal sheet layers: the licences and the formats overview, each
+    // while the model asks for it.
     SheetOverlay* sheetOverlay() const { return sheet_; }
+    SheetOverlay* formatsOverlay() const { return formatsSheet_; }
 
 private:
     void refresh(const ChangedProperties& changed);
+    void refreshSheets(const ChangedProperties& changed);
 
     std::shared_ptr<ArchiveModel> model_;
     std::unique_ptr<DesktopServices> ownDesktop_;
@@ -63,9 +70,11 @@ private:
     QWidget* infoPage_;
     QWidget* modePage_;
     WorkArea* workArea_;
+    ArchiveContentsPanel* contentsPanel_;
     ActionBar* actionBar_;
     ErrorAlert* alert_;
     SheetOverlay* sheet_ = nullptr;
+    SheetOverlay* formatsSheet_ = nullptr;
 };
 
 } // namespace loomia

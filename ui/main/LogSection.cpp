@@ -15,6 +15,8 @@
 #include <QTextCursor>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace loomia {
 
 LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
@@ -38,12 +40,16 @@ LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     disclosure_->setArrowType(Qt::RightArrow);
     disclosure_->setAutoRaise(true);
     disclosure_->setFont(textFont(TextStyle::body));
+    // A disclosure title, not a button face: no panel behind it, open or closed.
+    disclosure_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     group->addWidget(disclosure_, 0, Qt::AlignLeft);
     frame_->setFixedHeight(180);
     auto* inside = column(frame_, 0, QMargins(2, 2, 2, 2));
     text_->setReadOnly(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A read-only log keeps no undo history of its appends.
+    text_->setUndoRedoEnabled(false);
     text_->setFont(monospacedFont(11));
     text_->setFrameShape(QFrame::NoFrame);
     useOverlayScrollBars(*text_);
@@ -80,18 +86,63 @@ void LogSection::refreshTexts() {
 
 void LogSection::refreshLog() {
     const std::string& log = model_->log.get();
-    if (log.size() >= shown_.size() && log.compare(0, shown_.size(), shown_) == 0) {
-        if (log.size() == shown_.size()) {
-            return;
-        }
+    if (log == shown_) {
+        return;
+    }
+    QTextCursor cursor(text_->document());
+    if (log.size() > shown_.size() && log.compare(0, shown_.size(), shown_) == 0) {
         // Only grown: append the new tail where the text ends.
-        QTextCursor end(text_->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(qs(std::string_view(log).substr(shown_.size())));
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(qs(std::string_view(log).substr(shown_.size())));
+    } else if (const std::optional<std::size_t> kept = keptFrom(shown_, log)) {
+        // Cut to its size limit: the heading stays, the oldest lines go and
+        // the new ones follow, instead of laying out all of it again.
+        const std::size_t heading = ArchiveModel::heading.size();
+        cursor.setPosition(static_cast<int>(qs(std::string_view(shown_).substr(0, heading)).size()));
+        cursor.setPosition(static_cast<int>(qs(std::string_view(shown_).substr(0, *kept)).size()),
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(qs(std::string_view(log).substr(heading + shown_.size() - *kept)));
     } else {
         text_->setPlainText(qs(log));
     }
     shown_ = log;
+}
+
+std::optional<std::size_t> LogSection::keptFrom(std::string_view shown, std::string_view log) {
+    const std::string_view heading = ArchiveModel::heading;
+    if (!shown.starts_with(heading) || !log.starts_with(heading)) {
+        return std::nullopt;
+    }
+    // The log is the heading, then a tail of the shown text from some offset,
+    // then what came since.  Any offset where the shown rest matches the
+    // log's start gives the same text; the first is taken.
+    const std::string_view kept = log.substr(heading.size());
+    const std::size_t probe = std::min<std::size_t>(kept.size(), 128);
+    if (probe == 0) {
+        return std::nullopt;
+    }
+    const auto matches = [&](std::size_t from) {
+        const std::string_view rest = shown.substr(from);
+        // Not inside a character's UTF-8 bytes, and the whole rest matches.
+        return (static_cast<unsigned char>(shown[from]) & 0xC0) != 0x80 && rest.size() <= kept.size() &&
+               kept.starts_with(rest);
+    };
+    for (std::size_t from = shown.find(kept.substr(0, probe), heading.size()); from != std::string_view::npos;
+         from = shown.find(kept.substr(0, probe), from + 1)) {
+        if (matches(from)) {
+            return from;
+        }
+    }
+    // A rest shorter than the probe.
+    for (std::size_t from = std::max(heading.size(), shown.size() - std::min(shown.size(), probe - 1));
+         from < shown.size(); ++from) {
+        if (matches(from)) {
+            return from;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace loomia

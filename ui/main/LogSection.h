@@ -5,6 +5,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 class QPlainTextEdit;
 class QToolButton;
@@ -17,7 +20,9 @@ class CompatibleGlassButton;
 // The foot of the work area while the log holds anything: save and clear,
 // and a disclosure with the whole log in a monospaced, selectable,
 // unwrapped view 180 high that scrolls both ways.  Where the log only grew,
-// the view appends the new part instead of laying out all of it again.
+// the view appends the new part, and where the size limit cut it, the view
+// drops the oldest lines and appends the new ones, instead of laying out
+// all of it again.
 class LogSection final : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +32,11 @@ public:
     CompatibleGlassButton* clearButton() const { return clear_; }
     QToolButton* disclosure() const { return disclosure_; }
     QPlainTextEdit* text() const { return text_; }
+
+    // Where the kept part of a log cut to its size limit begins in `shown`,
+    // the text shown before: `log` is the heading, then `shown` from that
+    // offset on, then lines that came since.  None when `log` is no such cut.
+    static std::optional<std::size_t> keptFrom(std::string_view shown, std::string_view log);
 
 private:
     void refreshTexts();

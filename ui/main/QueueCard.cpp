@@ -86,8 +86,13 @@ void QueueCard::addItemBlock(const ArchiveQueueItem& item) {
     state->setFont(textFont(12, QFont::Medium));
     line->addWidget(state);
     if (item.message) {
-        auto* message = label(UiText::tr(model, *item.message),
-                              LabelStyle{.style = TextStyle::caption, .color = systemOrange(), .wrap = true});
+        // At most three lines: held to the top, so a longer message loses its
+        // end rather than its beginning.
+        auto* message =
+            label(UiText::tr(model, *item.message), LabelStyle{.style = TextStyle::caption,
+                                                               .color = systemOrange(),
+                                                               .wrap = true,
+                                                               .alignment = Qt::AlignLeft | Qt::AlignTop});
         message->setMaximumHeight(message->fontMetrics().lineSpacing() * 3);
         stack->addWidget(message);
     }

@@ -3,9 +3,13 @@
 #include "model/ArchiveModel.h"
 #include "ui/components/ModeBadge.h"
 #include "ui/layout/Layouts.h"
+#include "ui/main/CompletionActionsCard.h"
+#include "ui/main/DestinationCard.h"
 #include "ui/main/DropZone.h"
 #include "ui/main/FileList.h"
+#include "ui/main/FormatCard.h"
 #include "ui/main/LogSection.h"
+#include "ui/main/PasswordField.h"
 #include "ui/main/QueueCard.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
@@ -16,6 +20,21 @@
 #include <QScrollBar>
 
 namespace loomia {
+
+namespace {
+
+// The scrolling content.  It is as tall as its sections at the width it
+// gets: the minimum heights that wrapped texts would need at a narrower
+// width must not leave empty room to scroll into below the last section.
+class Page final : public QWidget {
+public:
+    QSize minimumSizeHint() const override {
+        const QSize hint = QWidget::minimumSizeHint();
+        return {hint.width(), layout() && layout()->hasHeightForWidth() ? 0 : hint.height()};
+    }
+};
+
+} // namespace
 
 std::string_view subtitle(Mode mode) {
     switch (mode) {
@@ -36,7 +55,9 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop
       title_(label({}, LabelStyle{.style = TextStyle::title})),
       subtitle_(label({}, LabelStyle{.color = GlassPalette::secondaryText()})), badge_(new ModeBadge({})),
       dropZone_(new DropZone(model_)), fileList_(new FileList(model_)),
-      queueCard_(new QueueCard(model_, desktop)), logSection_(new LogSection(model_)) {
+      destinationCard_(new DestinationCard(model_)), formatCard_(new FormatCard(model_)),
+      completionActionsCard_(new CompletionActionsCard(model_)), queueCard_(new QueueCard(model_, desktop)),
+      passwordField_(new PasswordField(model_)), logSection_(new LogSection(model_)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -45,7 +66,7 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    auto* page = new QWidget;
+    auto* page = new Page;
     page->setAttribute(Qt::WA_TranslucentBackground);
     auto* stack = column(page, 16, QMargins(20, 20, 20, 20));
     auto* header = row(stack, 8);
@@ -56,7 +77,11 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop
     header->addWidget(badge_);
     stack->addWidget(dropZone_);
     stack->addWidget(fileList_);
+    stack->addWidget(destinationCard_);
+    stack->addWidget(formatCard_);
+    stack->addWidget(completionActionsCard_);
     stack->addWidget(queueCard_);
+    stack->addWidget(passwordField_);
     stack->addWidget(logSection_);
     stack->addStretch();
     setWidget(page);
@@ -75,8 +100,14 @@ void WorkArea::refresh() {
     title_->setText(UiText::tr(model, rawValue(mode)));
     subtitle_->setText(UiText::tr(model, loomia::subtitle(mode)));
     badge_->setSymbol(qs(symbol(mode)));
+    const bool packing = mode == Mode::pack;
+    const bool packingOrUnpacking = packing || mode == Mode::unpack;
     fileList_->setVisible(!model.files.get().empty());
+    destinationCard_->setVisible(packingOrUnpacking);
+    formatCard_->setVisible(packing);
+    completionActionsCard_->setVisible(packingOrUnpacking);
     queueCard_->setVisible(mode == Mode::unpack && !(model.files.get().empty() && model.queue.get().empty()));
+    passwordField_->setVisible(!packing || canEncrypt(model.format.get()));
     logSection_->setVisible(!model.log.get().empty());
 }
 

@@ -13,11 +13,15 @@ class QLabel;
 namespace loomia {
 
 class ArchiveModel;
+class CompletionActionsCard;
 class DesktopServices;
+class DestinationCard;
 class DropZone;
 class FileList;
+class FormatCard;
 class LogSection;
 class ModeBadge;
+class PasswordField;
 class QueueCard;
 
 // The scrolling page of a work mode: header, drop zone, file list and the
@@ -30,7 +34,11 @@ public:
 
     DropZone* dropZone() const { return dropZone_; }
     FileList* fileList() const { return fileList_; }
+    DestinationCard* destinationCard() const { return destinationCard_; }
+    FormatCard* formatCard() const { return formatCard_; }
+    CompletionActionsCard* completionActionsCard() const { return completionActionsCard_; }
     QueueCard* queueCard() const { return queueCard_; }
+    PasswordField* passwordField() const { return passwordField_; }
     LogSection* logSection() const { return logSection_; }
     QLabel* title() const { return title_; }
     QLabel* subtitle() const { return subtitle_; }
@@ -45,7 +53,11 @@ private:
     ModeBadge* badge_;
     DropZone* dropZone_;
     FileList* fileList_;
+    DestinationCard* destinationCard_;
+    FormatCard* formatCard_;
+    CompletionActionsCard* completionActionsCard_;
     QueueCard* queueCard_;
+    PasswordField* passwordField_;
     LogSection* logSection_;
 };
 

@@ -48,7 +48,7 @@ bool parseArguments(int argc, char** argv, Arguments& arguments) {
         const auto found = values.find(key);
         return found == values.end() ? fallback : std::atoi(found->second.c_str());
     };
-    arguments.pid = static_cast<pid_t>(number("--pid", 0));
+    arguments.pid = number("--pid", 0);
     arguments.plan.installFolder = values["--install-folder"];
     arguments.plan.staging = values["--staging"];
     arguments.relaunch = values["--relaunch"];

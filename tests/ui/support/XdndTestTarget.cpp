@@ -1,0 +1,268 @@
+#include "support/XdndTestTarget.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace loomia::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Generous: extracting under a loaded machine may be slow; nothing waits
+// this long when all goes well.
+constexpr auto patience = std::chrono::seconds(60);
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeReply>;
+
+// The target's side of one drag, on a connection of its own.
+class Target {
+public:
+    explicit Target(QRect area) : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_) != 0) {
+            return;
+        }
+        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c_, &xcb_test_id);
+        if (xtest == nullptr || xtest->present == 0) {
+            return;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(c_);
+        const std::array<uint32_t, 2> values{1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, static_cast<int16_t>(area.x()),
+                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                          static_cast<uint16_t>(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values.data());
+        const uint32_t version = 5;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("XdndAware"), XCB_ATOM_ATOM, 32, 1,
+                            &version);
+        xcb_map_window(c_, window_);
+        roundTrip();
+        ready_ = true;
+    }
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() { xcb_disconnect(c_); }
+
+    bool ready() const { return ready_; }
+    xcb_window_t window() const { return window_; }
+
+    xcb_atom_t atom(const char* name) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    void roundTrip() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    // The pointer, as a person would move it.
+    void pointer(uint8_t type, QPoint at, uint8_t button = 0) {
+        xcb_test_fake_input(c_, type, button, XCB_CURRENT_TIME, root_, static_cast<int16_t>(at.x()),
+                            static_cast<int16_t>(at.y()), 0);
+        xcb_flush(c_);
+    }
+
+    std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t name) {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 65536), nullptr));
+        if (!reply || reply->type == XCB_ATOM_NONE) {
+            return std::nullopt;
+        }
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    }
+
+    void setProperty(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, const QByteArray& value) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, name, type, 8,
+                            static_cast<uint32_t>(value.size()), value.constData());
+        xcb_flush(c_);
+    }
+
+    xcb_window_t selectionOwner(xcb_atom_t selection) {
+        Reply<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr));
+        return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+    }
+
+    void send(xcb_window_t to, xcb_atom_t type, std::array<uint32_t, 5> data) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = to;
+        message.type = type;
+        std::copy(data.begin(), data.end(), message.data.data32);
+        xcb_send_event(c_, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c_);
+    }
+
+    // Waits for a client message of the given type; answers every position
+    // message with "accepted, copy" meanwhile, as a target does.
+    std::optional<xcb_client_message_event_t> message(xcb_atom_t type) {
+        std::optional<xcb_client_message_event_t> found;
+        next([&](const xcb_generic_event_t& event) {
+            if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+                return false;
+            }
+            const auto& client = reinterpret_cast<const xcb_client_message_event_t&>(event);
+            if (client.type == type) {
+                found = client;
+                return true;
+            }
+            return false;
+        });
+        return found;
+    }
+
+    // Asks the drag's source for the selection in the given format.
+    std::optional<QByteArray> convert(xcb_atom_t format, uint32_t time) {
+        const xcb_atom_t into = atom("LOOMIA_DROP");
+        xcb_convert_selection(c_, window_, atom("XdndSelection"), format, into, time);
+        xcb_flush(c_);
+        bool answered = false;
+        const bool notified = next([&](const xcb_generic_event_t& event) {
+            if ((event.response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
+                return false;
+            }
+            answered = reinterpret_cast<const xcb_selection_notify_event_t&>(event).property != XCB_ATOM_NONE;
+            return true;
+        });
+        return notified && answered ? property(window_, into) : std::nullopt;
+    }
+
+    bool positioned() const { return positioned_; }
+
+private:
+    bool next(const std::function<bool(const xcb_generic_event_t&)>& wanted) {
+        const auto deadline = Clock::now() + patience;
+        while (Clock::now() < deadline && xcb_connection_has_error(c_) == 0) {
+            Reply<xcb_generic_event_t> event(xcb_poll_for_event(c_));
+            if (!event) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            answerPosition(*event);
+            if (wanted(*event)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void answerPosition(const xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+            return;
+        }
+        const auto& client = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (client.type == atom("XdndPosition")) {
+            positioned_ = true;
+            send(client.data.data32[0], atom("XdndStatus"), {window_, 1, 0, 0, atom("XdndActionCopy")});
+        }
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    bool ready_ = false;
+    bool positioned_ = false;
+};
+
+// Polls a condition on the X server until it holds.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + patience;
+    while (Clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+} // namespace
+
+XdndDropOutcome dropWithDirectSave(const XdndDropPlan& plan) {
+    XdndDropOutcome outcome;
+    Target target(plan.target);
+    if (!target.ready()) {
+        outcome.failure = "no X server with XTest";
+        return outcome;
+    }
+    const xcb_atom_t selection = target.atom("XdndSelection");
+    const xcb_atom_t directSave = target.atom("XdndDirectSave0");
+
+    // Press and move a little: the source starts its drag, takes the drag
+    // selection and offers the name on the selection's window.
+    target.pointer(XCB_MOTION_NOTIFY, plan.press);
+    target.pointer(XCB_BUTTON_PRESS, plan.press, 1);
+    target.pointer(XCB_MOTION_NOTIFY, plan.press + QPoint(8, 2));
+    xcb_window_t source = XCB_WINDOW_NONE;
+    if (!eventually([&] {
+            source = target.selectionOwner(selection);
+            return source != XCB_WINDOW_NONE && target.property(source, directSave).has_value();
+        })) {
+        outcome.failure = "the drag did not begin with an offer";
+        target.pointer(XCB_BUTTON_RELEASE, plan.press, 1);
+        return outcome;
+    }
+
+    // Onto the target, and drop once it has said it takes the drop.
+    target.pointer(XCB_MOTION_NOTIFY, plan.target.center() - QPoint(12, 0));
+    target.pointer(XCB_MOTION_NOTIFY, plan.target.center());
+    const std::optional<xcb_client_message_event_t> enter = target.message(target.atom("XdndEnter"));
+    if (!enter) {
+        outcome.failure = "no XdndEnter";
+        target.pointer(XCB_BUTTON_RELEASE, plan.target.center(), 1);
+        return outcome;
+    }
+    std::vector<xcb_atom_t> types(enter->data.data32 + 2, enter->data.data32 + 5);
+    if ((enter->data.data32[1] & 1) != 0) {
+        const QByteArray list = target.property(source, target.atom("XdndTypeList")).value_or(QByteArray());
+        types.resize(static_cast<std::size_t>(list.size()) / sizeof(xcb_atom_t));
+        std::memcpy(types.data(), list.constData(), types.size() * sizeof(xcb_atom_t));
+    }
+    outcome.offeredDirectSave = std::find(types.begin(), types.end(), directSave) != types.end();
+    if (!target.positioned() && !target.message(target.atom("XdndPosition"))) {
+        outcome.failure = "no XdndPosition";
+    }
+    target.pointer(XCB_BUTTON_RELEASE, plan.target.center(), 1);
+    const std::optional<xcb_client_message_event_t> drop = target.message(target.atom("XdndDrop"));
+    if (!drop || !outcome.failure.empty()) {
+        outcome.failure = outcome.failure.empty() ? "no XdndDrop" : outcome.failure;
+        return outcome;
+    }
+    const uint32_t time = drop->data.data32[2];
+
+    // X Direct Save: read the offer, write the place, ask for the answer.
+    outcome.offeredName = target.property(source, directSave).value_or("(none)");
+    target.setProperty(source, directSave, target.atom("text/plain"), plan.place);
+    const std::optional<QByteArray> answer = target.convert(directSave, time);
+    if (!answer || answer->size() != 1) {
+        outcome.failure = "no one-letter answer";
+    } else {
+        outcome.answer = answer->front();
+    }
+    outcome.offerWithdrawn = !target.property(source, directSave).has_value();
+    if (outcome.answer == 'F' && plan.fileListAfterF) {
+        outcome.fileList = target.convert(target.atom("text/uri-list"), time).value_or(QByteArray());
+    }
+    const bool done = outcome.answer == 'S' || !outcome.fileList.isEmpty();
+    target.send(source, target.atom("XdndFinished"),
+                {target.window(), done ? 1u : 0u, done ? target.atom("XdndActionCopy") : 0u, 0, 0});
+    return outcome;
+}
+
+} // namespace loomia::test
