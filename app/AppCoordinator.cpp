@@ -4,7 +4,7 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/RARMenuIcon.h"
-#include "engine/ArchiveInputs.h"
+#include "engine/volumes/ArchiveInputs.h"
 #include "model/AppActivity.h"
 #include "model/ArchiveLaunchPolicy.h"
 #include "model/ArchiveModel.h"

@@ -15,10 +15,10 @@
 //   CatalogIndex/memory: the listing's rows and their index together, in
 //     heap bytes per entry beyond the entries' own strings (the folded
 //     paths count as index).  Target: at most 250.
-#include "engine/ArchiveCatalog.h"
 #include "engine/ArchiveEngine.h"
-#include "engine/CatalogIndex.h"
-#include "engine/ChildProcess.h"
+#include "engine/catalog/ArchiveCatalog.h"
+#include "engine/catalog/CatalogIndex.h"
+#include "engine/process/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

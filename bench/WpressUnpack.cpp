@@ -8,7 +8,7 @@
 //   build/bench/bench_WpressUnpack --benchmark_enable_random_interleaving=true
 // "sync:1" includes flushing the written data to the disk in the time.
 #include "engine/ArchiveEngine.h"
-#include "engine/Crc32.h"
+#include "engine/formats/wpress/Crc32.h"
 #include "support/WpressWriter.h"
 
 #include <benchmark/benchmark.h>

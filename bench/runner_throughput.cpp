@@ -2,7 +2,7 @@
 // output.  The tool is this program itself started with "--produce": it prints
 // 200 MB of short lines with percentages as fast as the pipe takes them.
 #include "engine/ArchiveEngine.h"
-#include "engine/ChildProcess.h"
+#include "engine/process/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
 

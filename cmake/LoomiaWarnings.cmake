@@ -1,7 +1,7 @@
 # Warning options for our own targets only; third-party code and generated
 # sources keep their own. Call loomia_warnings(<target>) for every target we
 # write.
-option(LOOMIA_STRICT_WARNINGS "Add the stricter warnings (shadowing, casts, virtual mistakes)" OFF)
+option(LOOMIA_STRICT_WARNINGS "Add the stricter warnings (shadowing, casts, virtual mistakes)" ON)
 
 function(loomia_warnings target)
     # Designated initializers leave the other members at their defaults on purpose.

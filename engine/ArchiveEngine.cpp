@@ -1,8 +1,8 @@
 #include "engine/ArchiveEngine.h"
-#include "engine/FileSystemFailure.h"
+#include "engine/files/FileSystemFailure.h"
 
 #include "engine/ArchiveFailure.h"
-#include "engine/Uuid.h"
+#include "engine/text/Uuid.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,15 +1,15 @@
 #include "engine/ArchiveEntry.h"
 
-#include "engine/Uuid.h"
+#include "engine/text/Uuid.h"
 
 #include <algorithm>
 
 namespace loomia {
 
-ArchiveEntry::ArchiveEntry(std::string path, bool isDirectory, std::optional<std::uint64_t> size,
-                           std::string modified, std::optional<std::string> id)
-    : id(id ? std::move(*id) : makeUuid()), path(normalisePath(std::move(path))), isDirectory(isDirectory),
-      size(size), modified(std::move(modified)) {}
+ArchiveEntry::ArchiveEntry(std::string entryPath, bool directory, std::optional<std::uint64_t> bytes,
+                           std::string modifiedText, std::optional<std::string> givenId)
+    : id(givenId ? std::move(*givenId) : makeUuid()), path(normalisePath(std::move(entryPath))),
+      isDirectory(directory), size(bytes), modified(std::move(modifiedText)) {}
 
 std::string ArchiveEntry::normalisePath(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');

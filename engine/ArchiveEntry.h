@@ -15,8 +15,8 @@ struct ArchiveEntry {
     std::string modified; // display text; empty when the source gives none
 
     // Normalises the path; a missing id becomes a fresh UUID text.
-    ArchiveEntry(std::string path, bool isDirectory, std::optional<std::uint64_t> size,
-                 std::string modified = {}, std::optional<std::string> id = std::nullopt);
+    ArchiveEntry(std::string entryPath, bool directory, std::optional<std::uint64_t> bytes,
+                 std::string modifiedText = {}, std::optional<std::string> givenId = std::nullopt);
 
     // The last non-empty component, or the path itself when it has none.
     std::string name() const;

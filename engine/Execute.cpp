@@ -1,6 +1,6 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/FileSystemFailure.h"
+#include "engine/files/FileSystemFailure.h"
 
 namespace loomia {
 

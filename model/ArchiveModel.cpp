@@ -1,6 +1,6 @@
 #include "model/ArchiveModel.h"
 
-#include "engine/Utf8.h"
+#include "engine/text/Utf8.h"
 #include "model/AppText.h"
 #include "model/DestinationSettings.h"
 #include "model/OrbProduct.h"

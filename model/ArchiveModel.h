@@ -4,7 +4,7 @@
 #include "engine/ArchiveEntry.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/ArchiveFormat.h"
-#include "engine/CompletedInputs.h"
+#include "engine/volumes/CompletedInputs.h"
 #include "model/ArchiveCompletionActions.h"
 #include "model/ArchiveQueueItem.h"
 #include "model/FileAccessPermissionPrompt.h"
@@ -50,6 +50,7 @@ struct ArchiveModelServices {
     };
 };
 
+struct QueueJob;
 struct QueueOutcome;
 
 // The application's one observable state: persisted settings, the inputs
@@ -189,11 +190,6 @@ public:
     std::function<void()> onLanguageChange;
     std::function<void()> onMenuBarChange;
 
-    // The engine of the running queue, a fresh one per run; none when idle.
-    std::shared_ptr<ArchiveEngine> engine;
-    // The user cancelled the running or the last run.
-    bool cancelled = false;
-
     // The volume-size presets of the split picker.
     static constexpr std::array<std::string_view, 6> splits{"Nicht teilen", "100 MB", "500 MB",
                                                             "1 GB",         "2 GB",   "Eigene Größe"};
@@ -275,7 +271,10 @@ public:
     std::string progressDetail() const;
     // The estimate for the running request, or none (see the rules inside).
     std::optional<std::string> remainingTime(TimePoint now) const;
-    bool operationCancelled() const { return cancelled; }
+    // The user cancelled the running or the last run.
+    bool operationCancelled() const { return cancelled_; }
+    // The engine of the running queue; none when idle.
+    const ArchiveEngine* runningEngine() const { return engine_.get(); }
     ArchiveCompletionActions completionActions(bool succeeded) const;
     const std::optional<Path>& resourceURLForDrag() const { return engineResources_; }
 
@@ -283,10 +282,33 @@ private:
     void writeSetting(std::string_view key, bool value);
     void filesChanged(const std::vector<Path>& old);
     void callIfSet(const std::function<void()>& callback) const;
+    // Marks the run cancelled and ends its running tool.
+    void stopRun();
+    // Tests set up run states without running a queue through it.
+    friend struct ArchiveModelTestAccess;
+
+    // The engine of the running queue, a fresh one per run; none when idle.
+    // Declared before the worker, which may still use it while it goes.
+    std::shared_ptr<ArchiveEngine> engine_;
+    bool cancelled_ = false;
+
+    // The steps of start().  Asks for access to the first input or
+    // destination the run could not reach, and then returns false.
+    bool locationsReachable();
+    // The run's requests from the mode, the inputs and the options; throws
+    // ArchiveFailure when they do not make a run.
+    std::vector<ArchiveRequest> queueRequests(ArchiveAction action, const std::string& jobPassword);
+    // The inputs a successful run moves to the Trash; none when it moves none.
+    std::optional<std::vector<Path>> inputsToTrash(ArchiveAction action,
+                                                   const std::vector<ArchiveRequest>& requests) const;
+    // The queue and the progress, status and log of a run about to start.
+    void resetForRun(const std::vector<ArchiveRequest>& requests, std::shared_ptr<ArchiveEngine> runEngine);
+    // Hands the job to the worker thread.
+    void launchRun(QueueJob job);
 
     // The main-thread side of the queue run.
     friend class QueueRunner;
-    void queueItemStarted(std::size_t index, std::string archiveName, std::optional<std::int64_t> inputBytes);
+    void queueItemStarted(std::size_t index, std::string shownName, std::optional<std::int64_t> inputBytes);
     void updateQueueItem(std::size_t index, const std::function<void(ArchiveQueueItem&)>& change);
     void queueEnded(const QueueOutcome& outcome);
     QueueWorker worker_;

@@ -1,7 +1,7 @@
 // Inputs, destinations and the finished output of ArchiveModel.
 #include "model/ArchiveModel.h"
 
-#include "engine/ArchiveInputs.h"
+#include "engine/volumes/ArchiveInputs.h"
 #include "model/AppText.h"
 #include "model/DestinationSettings.h"
 

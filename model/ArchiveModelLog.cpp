@@ -26,9 +26,9 @@ void ArchiveModel::appendLog(std::string_view text, std::string_view secret) {
 }
 
 void ArchiveModel::rememberLog() {
-    std::error_code error;
-    std::filesystem::create_directories(logURL_.parent_path(), error);
-    if (error) {
+    std::error_code folderError;
+    std::filesystem::create_directories(logURL_.parent_path(), folderError);
+    if (folderError) {
         return;
     }
     try {

@@ -38,8 +38,8 @@ std::optional<std::string> ArchiveModel::remainingTime(TimePoint now) const {
     if (!busy || passwordRequired || !jobStartedAt.get() || !jobFraction.get()) {
         return std::nullopt;
     }
-    const double fraction = *jobFraction.get();
-    if (!(fraction > 0.02 && fraction < 1.0)) {
+    const double done = *jobFraction.get();
+    if (!(done > 0.02 && done < 1.0)) {
         return std::nullopt;
     }
     const double elapsed = std::chrono::duration<double>(now - *jobStartedAt.get()).count();
@@ -47,7 +47,7 @@ std::optional<std::string> ArchiveModel::remainingTime(TimePoint now) const {
         return std::nullopt;
     }
     // Linear: the rest takes as long per unit as the part done so far.
-    const double rest = std::min(std::trunc(elapsed / fraction - elapsed), 86'400.0);
+    const double rest = std::min(std::trunc(elapsed / done - elapsed), 86'400.0);
     const std::int64_t seconds = rest < 2 ? 1 : static_cast<std::int64_t>(rest);
     const std::string minutes = std::to_string(seconds / 60);
     const std::string remainder = std::to_string(seconds % 60);
@@ -58,7 +58,7 @@ std::optional<std::string> ArchiveModel::remainingTime(TimePoint now) const {
 }
 
 ArchiveCompletionActions ArchiveModel::completionActions(bool succeeded) const {
-    if (!succeeded || cancelled) {
+    if (!succeeded || cancelled_) {
         return {};
     }
     switch (mode.get()) {

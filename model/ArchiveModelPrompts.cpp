@@ -10,7 +10,7 @@ namespace loomia {
 void ArchiveModel::beginPasswordEntry(const Path& archive, bool wrong,
                                       PasswordCompletion::Function completion) {
     PasswordCompletion question(std::move(completion));
-    if (cancelled) {
+    if (cancelled_) {
         // The job is being cancelled: no question is shown.
         question.answer(std::nullopt);
         return;
@@ -40,10 +40,7 @@ void ArchiveModel::finishPasswordEntry(bool cancel) {
     passwordRequired.set(false);
     extractionPasswordEntry.set("");
     if (cancel) {
-        cancelled = true;
-        if (engine) {
-            engine->cancel();
-        }
+        stopRun();
     }
     callIfSet(onCompactLayoutChange);
     completion.answer(std::move(answer));

@@ -6,10 +6,10 @@
 
 namespace loomia {
 
-void ArchiveModel::queueItemStarted(std::size_t index, std::string archiveName,
+void ArchiveModel::queueItemStarted(std::size_t index, std::string shownName,
                                     std::optional<std::int64_t> inputBytes) {
     currentIndex.set(static_cast<std::int64_t>(index) + 1);
-    currentArchive.set(std::move(archiveName));
+    currentArchive.set(std::move(shownName));
     fraction.set(std::nullopt);
     currentInputBytes.set(inputBytes);
     currentEntry.set("");
@@ -40,11 +40,11 @@ void ArchiveModel::queueEnded(const QueueOutcome& outcome) {
     queue.set(std::move(items));
 
     busy.set(false);
-    engine.reset();
+    engine_.reset();
     result.set(outcome.lastOutput);
 
     const bool failed = !outcome.failures.empty();
-    if (cancelled) {
+    if (cancelled_) {
         status.set("Abgebrochen · unvollständige Ausgabedateien können vorhanden sein");
     } else if (failed) {
         status.set("Vorgang fehlgeschlagen");
@@ -66,7 +66,7 @@ void ArchiveModel::queueEnded(const QueueOutcome& outcome) {
     if (outcome.trash) {
         try {
             const std::vector<Path> moved = CompletedInputs::moveToTrash(
-                outcome.trashList, outcome.outputs, !failed, cancelled, services_.recycle);
+                outcome.trashList, outcome.outputs, !failed, cancelled_, services_.recycle);
             if (!moved.empty()) {
                 appendLog("\n" + tr("Eingaben in den Papierkorb verschoben.") + "\n", outcome.password);
                 files.set({});
@@ -83,7 +83,7 @@ void ArchiveModel::queueEnded(const QueueOutcome& outcome) {
 
     rememberLog();
     if ((outcome.action == ArchiveAction::pack || outcome.action == ArchiveAction::unpack) && onFinished) {
-        onFinished(!failed && !cancelled && trashSucceeded);
+        onFinished(!failed && !cancelled_ && trashSucceeded);
     }
 }
 

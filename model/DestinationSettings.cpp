@@ -1,8 +1,8 @@
 #include "model/DestinationSettings.h"
 
 #include "engine/ArchiveFailure.h"
-#include "engine/TextCase.h"
-#include "engine/Utf8.h"
+#include "engine/text/TextCase.h"
+#include "engine/text/Utf8.h"
 
 #include <algorithm>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "model/JobLog.h"
 
-#include "engine/Utf8.h"
+#include "engine/text/Utf8.h"
 #include "model/Graphemes.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "model/QueueRunner.h"
 
-#include "engine/ArchiveInputs.h"
-#include "engine/ArchiveOutput.h"
+#include "engine/volumes/ArchiveInputs.h"
+#include "engine/volumes/ArchiveOutput.h"
 #include "model/FailureText.h"
 
 #include <sys/stat.h>
@@ -17,7 +17,7 @@ std::optional<std::int64_t> entrySize(const std::filesystem::path& item) {
     if (::lstat(item.c_str(), &info) != 0) {
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(info.st_size);
+    return info.st_size;
 }
 
 ArchiveEngine::EmitCallback logLines(const ArchiveModel::WorkerLink& link, std::string secret) {
@@ -29,102 +29,116 @@ ArchiveEngine::EmitCallback logLines(const ArchiveModel::WorkerLink& link, std::
 } // namespace
 
 void QueueRunner::run(QueueJob job, const ArchiveModel::WorkerLink& link) {
-    ArchiveEngine& engine = *job.engine;
-    const std::size_t count = job.requests.size();
-    const bool producesOutput = job.action == ArchiveAction::pack || job.action == ArchiveAction::unpack;
-    // A password that opened one archive is tried first on the next.
-    std::string currentPassword = job.password;
-    QueueOutcome outcome{.action = job.action,
-                         .trash = job.trash,
-                         .trashList = std::move(job.trashList),
-                         .password = job.password};
-
-    const auto failed = [&](std::size_t i, const std::filesystem::path& first, const std::string& text) {
-        outcome.failures.push_back(first);
-        outcome.lastError = text;
-        link.post([i, text, engine = job.engine](ArchiveModel& model) {
-            // Asked when the block runs: a cancel that arrived meanwhile counts.
-            const bool cancelled = engine->isCancelled();
-            model.updateQueueItem(i, [&](ArchiveQueueItem& item) {
-                item.state = cancelled ? ArchiveQueueItem::State::cancelled : ArchiveQueueItem::State::failed;
-                item.message = text;
-            });
-        });
-        link.post([block = "\n" + first.filename().string() + "\n" + text + "\n",
-                   secret = job.password](ArchiveModel& model) { model.appendLog(block, secret); });
-    };
-
-    for (std::size_t i = 0; i < count; ++i) {
-        if (engine.isCancelled()) {
+    QueueRunner runner(std::move(job), link);
+    for (std::size_t i = 0; i < runner.job_.requests.size(); ++i) {
+        if (runner.engine_.isCancelled()) {
             break;
         }
-        ArchiveRequest request = job.requests[i];
-        const std::filesystem::path first = request.files.front();
-        const std::filesystem::path shown =
-            job.action == ArchiveAction::pack && request.destination ? *request.destination : first;
-        link.post([i, name = shown.filename().string(), bytes = entrySize(first)](ArchiveModel& model) {
-            model.queueItemStarted(i, name, bytes);
-        });
-        engine.progress = [link, i, count](std::optional<double> part) {
-            link.post([i, count, part](ArchiveModel& model) {
-                model.jobFraction.set(part);
-                model.fraction.set(part ? std::optional<double>((static_cast<double>(i) + *part) /
-                                                                static_cast<double>(count))
-                                        : std::nullopt);
-            });
-        };
-        engine.entryProgress = [link](std::string_view name, int completed, int expected) {
-            link.post([name = std::string(name), completed, expected](ArchiveModel& model) {
-                model.currentEntry.set(name);
-                model.completedEntries.set(completed);
-                model.expectedEntries.set(expected);
-            });
-        };
-
-        try {
-            if (job.action == ArchiveAction::unpack) {
-                // The probe still logs through the previous line function.
-                request.password = engine.extractionPassword(first, currentPassword, job.questions.at(i));
-                currentPassword = request.password;
-                // Earlier requests of this queue may have taken the name
-                // start() chose.
-                request.destination =
-                    ArchiveInputs::extractionDestination(first, request.destination.value().parent_path());
-            }
-            engine.emit = logLines(link, request.password);
-            if (job.action == ArchiveAction::list) {
-                std::vector<ArchiveEntry> entries = engine.catalog(first, request.password);
-                link.post([entries = std::move(entries), first](ArchiveModel& model) {
-                    model.archiveEntries.set(entries);
-                    model.listedArchive.set(first);
-                    model.catalogLoaded.set(true);
-                });
-            } else {
-                engine.execute(request);
-            }
-            if (producesOutput) {
-                std::filesystem::path output = ArchiveOutput::existingOutput(request);
-                outcome.lastOutput = output;
-                outcome.outputs.push_back(output);
-                link.post([i, output](ArchiveModel& model) {
-                    model.updateQueueItem(i, [&output](ArchiveQueueItem& item) { item.output = output; });
-                });
-            }
-            link.post([i](ArchiveModel& model) {
-                model.updateQueueItem(
-                    i, [](ArchiveQueueItem& item) { item.state = ArchiveQueueItem::State::completed; });
-            });
-        } catch (const std::exception& failure) {
-            failed(i, first, failureText(failure));
-        } catch (...) {
-            failed(i, first, "Vorgang fehlgeschlagen");
-        }
+        runner.runRequest(i);
     }
+    runner.finish();
+}
+
+QueueRunner::QueueRunner(QueueJob job, const ArchiveModel::WorkerLink& link)
+    : job_(std::move(job)), link_(link), engine_(*job_.engine),
+      currentPassword_(job_.password), outcome_{.action = job_.action,
+                                                .trash = job_.trash,
+                                                .trashList = std::move(job_.trashList),
+                                                .password = job_.password} {}
+
+void QueueRunner::runRequest(std::size_t i) {
+    ArchiveRequest request = job_.requests[i];
+    const std::filesystem::path first = request.files.front();
+    announce(i, request);
+    try {
+        perform(i, request);
+        link_.post([i](ArchiveModel& model) {
+            model.updateQueueItem(
+                i, [](ArchiveQueueItem& item) { item.state = ArchiveQueueItem::State::completed; });
+        });
+    } catch (const std::exception& failure) {
+        failed(i, first, failureText(failure));
+    } catch (...) {
+        failed(i, first, "Vorgang fehlgeschlagen");
+    }
+}
+
+void QueueRunner::announce(std::size_t i, const ArchiveRequest& request) {
+    const std::filesystem::path& first = request.files.front();
+    const std::filesystem::path shown =
+        job_.action == ArchiveAction::pack && request.destination ? *request.destination : first;
+    link_.post([i, name = shown.filename().string(), bytes = entrySize(first)](ArchiveModel& model) {
+        model.queueItemStarted(i, name, bytes);
+    });
+    engine_.progress = [link = link_, i, count = job_.requests.size()](std::optional<double> part) {
+        link.post([i, count, part](ArchiveModel& model) {
+            model.jobFraction.set(part);
+            model.fraction.set(
+                part ? std::optional<double>((static_cast<double>(i) + *part) / static_cast<double>(count))
+                     : std::nullopt);
+        });
+    };
+    engine_.entryProgress = [link = link_](std::string_view name, int completed, int expected) {
+        link.post([name = std::string(name), completed, expected](ArchiveModel& model) {
+            model.currentEntry.set(name);
+            model.completedEntries.set(completed);
+            model.expectedEntries.set(expected);
+        });
+    };
+}
+
+void QueueRunner::perform(std::size_t i, ArchiveRequest& request) {
+    const std::filesystem::path first = request.files.front();
+    if (job_.action == ArchiveAction::unpack) {
+        // The probe still logs through the previous line function.
+        request.password = engine_.extractionPassword(first, currentPassword_, job_.questions.at(i));
+        currentPassword_ = request.password;
+        // Earlier requests of this queue may have taken the name start() chose.
+        request.destination =
+            ArchiveInputs::extractionDestination(first, request.destination.value().parent_path());
+    }
+    engine_.emit = logLines(link_, request.password);
+    if (job_.action == ArchiveAction::list) {
+        std::vector<ArchiveEntry> entries = engine_.catalog(first, request.password);
+        link_.post([entries = std::move(entries), first](ArchiveModel& model) {
+            model.archiveEntries.set(entries);
+            model.listedArchive.set(first);
+            model.catalogLoaded.set(true);
+        });
+    } else {
+        engine_.execute(request);
+    }
+    if (job_.action == ArchiveAction::pack || job_.action == ArchiveAction::unpack) {
+        std::filesystem::path output = ArchiveOutput::existingOutput(request);
+        outcome_.lastOutput = output;
+        outcome_.outputs.push_back(output);
+        link_.post([i, output](ArchiveModel& model) {
+            model.updateQueueItem(i, [&output](ArchiveQueueItem& item) { item.output = output; });
+        });
+    }
+}
+
+void QueueRunner::failed(std::size_t i, const std::filesystem::path& first, const std::string& text) {
+    outcome_.failures.push_back(first);
+    outcome_.lastError = text;
+    link_.post([i, text, engine = job_.engine](ArchiveModel& model) {
+        // Asked when the block runs: a cancel that arrived meanwhile counts.
+        const bool cancelled = engine->isCancelled();
+        model.updateQueueItem(i, [&](ArchiveQueueItem& item) {
+            item.state = cancelled ? ArchiveQueueItem::State::cancelled : ArchiveQueueItem::State::failed;
+            item.message = text;
+        });
+    });
+    link_.post([block = "\n" + first.filename().string() + "\n" + text + "\n",
+                secret = job_.password](ArchiveModel& model) { model.appendLog(block, secret); });
+}
+
+void QueueRunner::finish() {
     // The engine's callbacks hold the link; drop them with the run.
-    engine.emit = [](std::string_view) {};
-    engine.progress = [](std::optional<double>) {};
-    engine.entryProgress = [](std::string_view, int, int) {};
-    link.post([outcome = std::move(outcome)](ArchiveModel& model) { model.queueEnded(outcome); });
+    engine_.emit = [](std::string_view) {};
+    engine_.progress = [](std::optional<double>) {};
+    engine_.entryProgress = [](std::string_view, int, int) {};
+    link_.post([outcome = std::move(outcome_)](ArchiveModel& model) { model.queueEnded(outcome); });
 }
 
 } // namespace loomia

@@ -45,6 +45,25 @@ struct QueueOutcome {
 class QueueRunner {
 public:
     static void run(QueueJob job, const ArchiveModel::WorkerLink& link);
+
+private:
+    QueueRunner(QueueJob job, const ArchiveModel::WorkerLink& link);
+    // Request i from its announcement to its item's final state.
+    void runRequest(std::size_t i);
+    // Tells the model that request i starts, and routes the engine's progress there.
+    void announce(std::size_t i, const ArchiveRequest& request);
+    // Runs request i (after finding an extraction's password); throws on failure.
+    void perform(std::size_t i, ArchiveRequest& request);
+    void failed(std::size_t i, const std::filesystem::path& first, const std::string& text);
+    // Detaches the engine's callbacks and hands the outcome to the model.
+    void finish();
+
+    QueueJob job_;
+    const ArchiveModel::WorkerLink& link_;
+    ArchiveEngine& engine_;
+    // A password that opened one archive is tried first on the next.
+    std::string currentPassword_;
+    QueueOutcome outcome_;
 };
 
 } // namespace loomia

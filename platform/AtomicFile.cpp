@@ -1,6 +1,6 @@
 #include "platform/AtomicFile.h"
 
-#include "engine/FileDescriptor.h"
+#include "engine/process/FileDescriptor.h"
 
 #include <cerrno>
 #include <string>

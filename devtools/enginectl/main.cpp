@@ -3,7 +3,7 @@
 // benchmarks and reviews; not part of the application.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/Json.h"
+#include "engine/text/Json.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,8 +1,8 @@
 // Our Apple Archive reader: both listings and an extraction.  The JSON
 // listing is what the engine reads from it, so whatever the archive holds,
 // a listing the tool completed must be one the engine can read.
-#include "engine/AppleArchiveListing.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/formats/applearchive/AppleArchiveListing.h"
 #include "support/MemoryFile.h"
 #include "support/ScratchFolder.h"
 #include "tools/aa/AaCommands.h"

@@ -1,7 +1,7 @@
 // The engine's reader of the Apple Archive tool's JSON listing.
-#include "engine/AppleArchiveListing.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/Json.h"
+#include "engine/formats/applearchive/AppleArchiveListing.h"
+#include "engine/text/Json.h"
 
 #include <cstdint>
 #include <string_view>

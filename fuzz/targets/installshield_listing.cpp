@@ -1,5 +1,5 @@
 // The engine's reader of the InstallShield unpacker's verbose listing.
-#include "engine/InstallShieldListing.h"
+#include "engine/formats/installshield/InstallShieldListing.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The engine's JSON reader, and its quoting: any bytes quoted must read back
 // as one string, unchanged when they were UTF-8 already.
-#include "engine/Json.h"
-#include "engine/Utf8.h"
+#include "engine/text/Json.h"
+#include "engine/text/Utf8.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // reading those records back), and the tools' per-entry lines matched
 // against the listing after the password question is filtered out.
 // Input: the listing, then optionally a NUL byte and the tool's output.
-#include "engine/ArchiveCatalog.h"
+#include "engine/catalog/ArchiveCatalog.h"
 #include "tools/7zz-bridge/SevenOutput.h"
 #include "tools/xad/EntryLines.h"
 #include "tools/xad/XadListing.h"

@@ -1,6 +1,6 @@
 // The engine's reader of 7-Zip's technical listing, and the contents
 // browser's rows made from what it read.
-#include "engine/ArchiveCatalog.h"
+#include "engine/catalog/ArchiveCatalog.h"
 
 #include <cstdint>
 #include <cstdlib>

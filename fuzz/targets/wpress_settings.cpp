@@ -1,5 +1,5 @@
 // The check of a WPRESS backup's settings file for compression or encryption.
-#include "engine/WpressSettings.h"
+#include "engine/formats/wpress/WpressSettings.h"
 
 #include <cstdint>
 #include <string_view>

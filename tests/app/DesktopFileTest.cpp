@@ -1,7 +1,7 @@
 // The launcher file: it offers Loomia for every kind of file the engine
 // takes for an archive, through the shared MIME database or the MIME
 // package Loomia installs for the kinds that database does not name.
-#include "engine/ArchiveInputs.h"
+#include "engine/volumes/ArchiveInputs.h"
 
 #include <QFile>
 #include <QMimeDatabase>

@@ -1,8 +1,8 @@
 // A kept index of one listing: its views stay valid on their own, a stop
 // request ends a build or a search early, and readers may share an index
 // while another one is being built.
-#include "engine/CatalogIndex.h"
-#include "engine/ArchiveCatalog.h"
+#include "engine/catalog/CatalogIndex.h"
+#include "engine/catalog/ArchiveCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The browser's rows: one folder or a search, always in the file manager's
 // order (folders first, case- and diacritic-insensitive, numbers by value).
-#include "engine/ArchiveCatalog.h"
-#include "engine/CatalogIndex.h"
-#include "engine/TextCollation.h"
+#include "engine/catalog/ArchiveCatalog.h"
+#include "engine/catalog/CatalogIndex.h"
+#include "engine/text/TextCollation.h"
 
 #include <gtest/gtest.h>
 

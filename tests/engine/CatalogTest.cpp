@@ -2,7 +2,7 @@
 // and real listings of archives made here.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/Json.h"
+#include "engine/text/Json.h"
 #include "support/EngineRecorder.h"
 #include "support/FailureMessage.h"
 #include "support/FakeTool.h"

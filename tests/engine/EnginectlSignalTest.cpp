@@ -1,6 +1,6 @@
 // enginectl's signal handling: SIGTERM or SIGINT cancel the engine, the tool
 // and its children stop, and the request ends with the cancellation message.
-#include "engine/ChildProcess.h"
+#include "engine/process/ChildProcess.h"
 #include "support/FakeTool.h"
 #include "support/ProcessState.h"
 #include "support/ProgramRun.h"

@@ -1,5 +1,5 @@
 // The strict JSON reader behind the Apple Archive listing.
-#include "engine/Json.h"
+#include "engine/text/Json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The runner's reading rules on exact chunks, without a process in between.
-#include "engine/OutputScanner.h"
+#include "engine/process/OutputScanner.h"
 #include "support/EngineRecorder.h"
 
 #include <gtest/gtest.h>

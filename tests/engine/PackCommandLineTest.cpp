@@ -3,8 +3,8 @@
 
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/PackCommands.h"
-#include "engine/PasswordLine.h"
+#include "engine/pack/PackCommands.h"
+#include "engine/process/PasswordLine.h"
 #include "support/EngineRecorder.h"
 #include "support/FailureMessage.h"
 #include "support/Requests.h"

@@ -2,7 +2,7 @@
 // with a fake 7zz that pins the command lines and what reaches its input.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/PasswordLine.h"
+#include "engine/process/PasswordLine.h"
 #include "support/EngineRecorder.h"
 #include "support/FailureMessage.h"
 #include "support/FakeTool.h"

@@ -1,7 +1,7 @@
 // The 7-Zip technical listing parser, on hand-made cases and on output
 // recorded from Debian's 7zz 26.02.
-#include "engine/SevenZipListing.h"
-#include "engine/ArchiveCatalog.h"
+#include "engine/formats/sevenzip/SevenZipListing.h"
+#include "engine/catalog/ArchiveCatalog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

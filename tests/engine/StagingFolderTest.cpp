@@ -1,7 +1,7 @@
 // The private folder of an extraction and the move of its result into the
 // target, on its own: what merges, what is kept, which bits are cleared,
 // and that a failed move is undone.
-#include "engine/StagingFolder.h"
+#include "engine/files/StagingFolder.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 

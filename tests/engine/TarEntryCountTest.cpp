@@ -1,6 +1,6 @@
 // The TAR header count agrees with the system TAR's own listing, and gives
 // up (so the tool counts) wherever it cannot be sure.
-#include "engine/TarEntryCount.h"
+#include "engine/formats/tar/TarEntryCount.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

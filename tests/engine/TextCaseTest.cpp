@@ -1,4 +1,4 @@
-#include "engine/TextCase.h"
+#include "engine/text/TextCase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Volume sets, extraction folders, the Trash selection and the produced
 // output, on real temporary folders.
 #include "engine/ArchiveFailure.h"
-#include "engine/ArchiveInputs.h"
-#include "engine/ArchiveOutput.h"
-#include "engine/CompletedInputs.h"
+#include "engine/volumes/ArchiveInputs.h"
+#include "engine/volumes/ArchiveOutput.h"
+#include "engine/volumes/CompletedInputs.h"
 #include "support/FailureMessage.h"
 #include "support/TempDir.h"
 

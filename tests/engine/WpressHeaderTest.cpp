@@ -1,5 +1,5 @@
-#include "engine/WpressHeader.h"
-#include "engine/Crc32.h"
+#include "engine/formats/wpress/WpressHeader.h"
+#include "engine/formats/wpress/Crc32.h"
 #include "support/WpressWriter.h"
 
 #include <gtest/gtest.h>

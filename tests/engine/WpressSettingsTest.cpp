@@ -1,4 +1,4 @@
-#include "engine/WpressSettings.h"
+#include "engine/formats/wpress/WpressSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/ModelHarness.h"
 
-#include "engine/ArchiveInputs.h"
+#include "engine/volumes/ArchiveInputs.h"
 
 #include <gtest/gtest.h>
 

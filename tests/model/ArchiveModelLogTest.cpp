@@ -1,6 +1,6 @@
 #include "support/ModelHarness.h"
 
-#include "engine/Utf8.h"
+#include "engine/text/Utf8.h"
 #include "model/Graphemes.h"
 
 #include <gtest/gtest.h>

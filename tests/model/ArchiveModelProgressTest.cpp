@@ -1,3 +1,4 @@
+#include "support/ArchiveModelTestAccess.h"
 #include "support/ModelHarness.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST(ArchiveModelProgress, CompletionActions) {
     };
     for (const Case& c : cases) {
         model->mode.set(c.mode);
-        model->cancelled = c.cancelled;
+        ArchiveModelTestAccess::setCancelled(*model, c.cancelled);
         EXPECT_EQ(model->completionActions(c.succeeded), c.actions)
             << rawValue(c.mode) << c.succeeded << c.cancelled;
     }

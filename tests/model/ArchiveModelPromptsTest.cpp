@@ -1,3 +1,4 @@
+#include "support/ArchiveModelTestAccess.h"
 #include "support/ModelHarness.h"
 
 #include <gtest/gtest.h>
@@ -52,12 +53,12 @@ TEST_F(ArchiveModelPassword, ConfirmingAnswersWithTheEntryAfterTheLayoutChange) 
     EXPECT_EQ(events, (std::vector<std::string>{"layout", "layout", "answer"}));
     EXPECT_FALSE(model->passwordRequired);
     EXPECT_EQ(model->extractionPasswordEntry.get(), "");
-    EXPECT_FALSE(model->cancelled);
+    EXPECT_FALSE(model->operationCancelled());
 
     // Closed: nothing more happens.
     model->finishPasswordEntry(true);
     EXPECT_EQ(answers.size(), 1u);
-    EXPECT_FALSE(model->cancelled);
+    EXPECT_FALSE(model->operationCancelled());
 }
 
 TEST_F(ArchiveModelPassword, AWrongPasswordReopensTheQuestionEmpty) {
@@ -71,14 +72,13 @@ TEST_F(ArchiveModelPassword, AWrongPasswordReopensTheQuestionEmpty) {
 }
 
 TEST_F(ArchiveModelPassword, CancellingAnswersNoneAndCancelsTheJob) {
-    model->engine = std::make_shared<ArchiveEngine>(h.dir.path());
+    ArchiveModelTestAccess::setRunningEngine(*model, std::make_shared<ArchiveEngine>(h.dir.path()));
     model->beginPasswordEntry("/in/a.rar", false, completion());
     model->extractionPasswordEntry.set("halb");
     model->finishPasswordEntry(true);
     EXPECT_EQ(answers, std::vector<Answer>{std::nullopt});
-    EXPECT_TRUE(model->cancelled);
     EXPECT_TRUE(model->operationCancelled());
-    EXPECT_TRUE(model->engine->isCancelled());
+    EXPECT_TRUE(model->runningEngine()->isCancelled());
     EXPECT_FALSE(model->passwordRequired);
     EXPECT_EQ(model->extractionPasswordEntry.get(), "");
     EXPECT_EQ(events, (std::vector<std::string>{"layout", "layout", "answer"}));
@@ -94,12 +94,12 @@ TEST_F(ArchiveModelPassword, CancellingAnswersNoneAndCancelsTheJob) {
 }
 
 TEST_F(ArchiveModelPassword, CancelClosesAnOpenQuestion) {
-    model->engine = std::make_shared<ArchiveEngine>(h.dir.path());
+    ArchiveModelTestAccess::setRunningEngine(*model, std::make_shared<ArchiveEngine>(h.dir.path()));
     model->beginPasswordEntry("/in/a.rar", false, completion());
     model->cancel();
     EXPECT_EQ(answers, std::vector<Answer>{std::nullopt});
-    EXPECT_TRUE(model->cancelled);
-    EXPECT_TRUE(model->engine->isCancelled());
+    EXPECT_TRUE(model->operationCancelled());
+    EXPECT_TRUE(model->runningEngine()->isCancelled());
     EXPECT_FALSE(model->passwordRequired);
 }
 

@@ -198,7 +198,7 @@ TEST_F(QueueRunExtract, CancellingDuringTheSecondOfThreeStopsTheToolAndTheRest) 
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_TRUE(processGone(tool));
     EXPECT_EQ(countWorkFolders(), 0U);
-    EXPECT_FALSE(m.engine);
+    EXPECT_FALSE(m.runningEngine());
 }
 
 TEST_F(QueueRunExtract, DestroyingTheModelDuringARunStopsTheToolAndWaitsForIt) {

@@ -81,7 +81,7 @@ TEST_F(QueueRunPassword, DecliningOrCancellingTheQuestionCancelsTheRun) {
         end(m);
         runToEnd();
 
-        EXPECT_TRUE(m.cancelled);
+        EXPECT_TRUE(m.operationCancelled());
         EXPECT_FALSE(m.passwordRequired.get());
         EXPECT_EQ(m.queue.get()[0].state, State::cancelled);
         EXPECT_EQ(m.queue.get()[1].state, State::cancelled);

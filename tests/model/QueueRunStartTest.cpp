@@ -25,10 +25,10 @@ TEST_F(QueueRunStart, DoesNothingWithoutFilesOrWhileBusy) {
     m.files.set({make7z(work / "a.7z", {{"a.txt", "eins"}})});
     m.start();
     ASSERT_TRUE(m.busy.get());
-    const auto engine = m.engine;
+    const auto engine = m.runningEngine();
     m.files.set({work / "anderes.7z"});
     m.start();
-    EXPECT_EQ(m.engine, engine) << "a second start while busy changes nothing";
+    EXPECT_EQ(m.runningEngine(), engine) << "a second start while busy changes nothing";
     EXPECT_EQ(m.queue.get().size(), 1U);
     EXPECT_EQ(m.queue.get()[0].archive, work / "a.7z");
     runToEnd();
@@ -42,7 +42,7 @@ TEST_F(QueueRunStart, MissingResourceFolderStartsNothing) {
     EXPECT_EQ(m.error.get(), "Programmdateien fehlen.");
     EXPECT_TRUE(m.queue.get().empty());
     EXPECT_FALSE(m.busy.get());
-    EXPECT_FALSE(m.engine);
+    EXPECT_FALSE(m.runningEngine());
 }
 
 // The volume-size rules themselves are covered with the queue rules; here

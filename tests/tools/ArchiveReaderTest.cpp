@@ -1,6 +1,6 @@
 // archive-reader: unrar's command lines answered with unar and lsar.
 #include "RarArchives.h"
-#include "engine/ChildProcess.h"
+#include "engine/process/ChildProcess.h"
 #include "support/ProcessState.h"
 #include "support/ProgramRun.h"
 #include "support/WaitUntil.h"

@@ -1,6 +1,6 @@
 // hdiutil stand-in: ISO and UDIF images made with xorriso and our UDIF writer,
 // read back with the Debian tools, and attach by unpacking.
-#include "engine/ChildProcess.h"
+#include "engine/process/ChildProcess.h"
 #include "support/FakeTool.h"
 #include "support/ProgramRun.h"
 #include "support/SampleTree.h"

@@ -118,7 +118,7 @@ private Q_SLOTS:
             {"cancelled, English",
              [](ArchiveModel& m) {
                  finished(m);
-                 m.cancelled = true;
+                 m.cancel();
                  m.language.set("en");
              },
              "Abgebrochen", "42 %", 0.42, "Archive 2 of 5", "Archive size: 734.0 MB"},
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(!shows(view, "compact.error"));
 
         // Cancelled: the English hint, no success symbol.
-        model.cancelled = true;
+        model.cancel();
         model.language.set("en");
         QTRY_COMPARE(text(view, "compact.title"), "Abgebrochen");
         QVERIFY(!shows(view, "compact.success"));
@@ -251,7 +251,7 @@ private Q_SLOTS:
                                  [&](std::optional<std::string> a) { answers.push_back(a); });
         CompactProgressView view(preview.model());
         QTest::mouseClick(part<QPushButton>(view, "compact.cancel"), Qt::LeftButton);
-        QVERIFY(model.cancelled);
+        QVERIFY(model.operationCancelled());
         QCOMPARE(answers.size(), 1u);
         QCOMPARE(answers.front(), std::nullopt);
     }

@@ -111,7 +111,7 @@ AaHeader decodeAaHeader(std::span<const std::uint8_t> bytes) {
             break;
         case 'P': {
             field.type = AaFieldType::text;
-            const auto length = static_cast<std::size_t>(readLittle(take(2)));
+            const std::size_t length = readLittle(take(2));
             const auto text = take(length);
             field.bytes.assign(reinterpret_cast<const char*>(text.data()), text.size());
             break;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ChildProcess.h" // FileDescriptor
+#include "engine/process/ChildProcess.h" // FileDescriptor
 #include "tools/aa/ChunkCodec.h"
 
 #include <cstdint>

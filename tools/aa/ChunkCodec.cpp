@@ -26,10 +26,9 @@ std::vector<std::uint8_t> compressLzma(std::span<const std::uint8_t> block) {
 }
 
 std::vector<std::uint8_t> compressZlib(std::span<const std::uint8_t> block) {
-    uLongf size = compressBound(static_cast<uLong>(block.size()));
+    uLongf size = compressBound(block.size());
     std::vector<std::uint8_t> out(size);
-    if (compress2(out.data(), &size, block.data(), static_cast<uLong>(block.size()), Z_DEFAULT_COMPRESSION) !=
-        Z_OK) {
+    if (compress2(out.data(), &size, block.data(), block.size(), Z_DEFAULT_COMPRESSION) != Z_OK) {
         throw ToolError("zlib compression failed");
     }
     out.resize(size);

@@ -1,5 +1,5 @@
-#include "engine/Json.h"
-#include "engine/Utf8.h"
+#include "engine/text/Json.h"
+#include "engine/text/Utf8.h"
 #include "tools/aa/AaCommands.h"
 #include "tools/aa/AaEntryReader.h"
 

@@ -1,6 +1,6 @@
 #include "TreeCopy.h"
 
-#include "engine/FileDescriptor.h"
+#include "engine/process/FileDescriptor.h"
 #include "tools/toolsupport/ToolError.h"
 
 #include <dirent.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ChildProcess.h" // FileDescriptor
+#include "engine/process/ChildProcess.h" // FileDescriptor
 
 #include <sys/types.h>
 

@@ -1,6 +1,6 @@
 #include "tools/unshieldv3/Cp1252.h"
 
-#include "engine/Utf8.h"
+#include "engine/text/Utf8.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "tools/unshieldv3/MappedFile.h"
 
-#include "engine/ChildProcess.h" // FileDescriptor
+#include "engine/process/ChildProcess.h" // FileDescriptor
 #include "tools/toolsupport/ToolError.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "tools/xad/XadListing.h"
 
-#include "engine/Json.h"
+#include "engine/text/Json.h"
 
 #include <charconv>
 

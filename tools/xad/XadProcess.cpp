@@ -1,7 +1,7 @@
 #include "tools/xad/XadProcess.h"
 
-#include "engine/ChildProcess.h"
-#include "engine/ReadUntilEnd.h"
+#include "engine/process/ChildProcess.h"
+#include "engine/process/ReadUntilEnd.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PromptWatch.h"
+#include "engine/process/PromptWatch.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ByteSource.h"
-#include "engine/FileDescriptor.h"
+#include "engine/process/FileDescriptor.h"
 
 #include <sys/types.h>
 

@@ -2,7 +2,7 @@
 
 #include "ByteSource.h"
 #include "XmlTree.h"
-#include "engine/FileDescriptor.h"
+#include "engine/process/FileDescriptor.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "XmlTree.h"
 
-#include "engine/Utf8.h"
+#include "engine/text/Utf8.h"
 #include "tools/toolsupport/ToolError.h"
 
 #include <cstdint>

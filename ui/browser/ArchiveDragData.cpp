@@ -1,7 +1,7 @@
 #include "ui/browser/ArchiveDragData.h"
 
-#include "engine/Uuid.h"
-#include "engine/WorkFolder.h"
+#include "engine/files/WorkFolder.h"
+#include "engine/text/Uuid.h"
 #include "ui/browser/ArchivePromiseExport.h"
 #include "ui/browser/XdndDirectSave.h"
 

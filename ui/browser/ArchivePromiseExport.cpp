@@ -2,8 +2,8 @@
 
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
-#include "engine/Uuid.h"
-#include "engine/WorkFolder.h"
+#include "engine/files/WorkFolder.h"
+#include "engine/text/Uuid.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ArchiveEntry.h"
-#include "engine/CatalogIndex.h"
+#include "engine/catalog/CatalogIndex.h"
 
 #include <atomic>
 #include <cstddef>

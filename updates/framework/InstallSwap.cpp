@@ -1,6 +1,6 @@
 #include "updates/framework/InstallSwap.h"
 
-#include "engine/WorkFolder.h"
+#include "engine/files/WorkFolder.h"
 
 #include <cerrno>
 #include <cstdio>

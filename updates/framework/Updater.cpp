@@ -5,7 +5,7 @@
 #include "updates/framework/ReleaseUnpacker.h"
 #include "updates/framework/UpdateFeed.h"
 
-#include "engine/WorkFolder.h"
+#include "engine/files/WorkFolder.h"
 #include "platform/SettingsStore.h"
 
 #include <QDateTime>

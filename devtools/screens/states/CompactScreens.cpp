@@ -104,7 +104,7 @@ const ScreenRegistration registrations[]{
                     finished(model);
                     model.fraction.set(0.3);
                     model.currentIndex.set(2);
-                    model.cancelled = true;
+                    model.cancel();
                 });
             },
     }},

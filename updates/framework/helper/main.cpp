@@ -15,7 +15,7 @@
 #include "updates/framework/InstallSwap.h"
 #include "updates/framework/helper/ProcessWait.h"
 
-#include "engine/WorkFolder.h"
+#include "engine/files/WorkFolder.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,0 +1,116 @@
+// The listing for the contents browser: one of five ways, chosen by the
+// archive's extension and, for two kinds, by its first bytes.
+#include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
+#include "engine/catalog/ArchiveCatalog.h"
+#include "engine/files/FileSystemFailure.h"
+#include "engine/formats/applearchive/AppleArchiveListing.h"
+#include "engine/formats/installshield/InstallShieldListing.h"
+#include "engine/formats/sevenzip/SevenZipListing.h"
+#include "engine/formats/sevenzip/SevenZipPassword.h"
+#include "engine/text/PathExtension.h"
+
+#include <algorithm>
+#include <array>
+
+namespace loomia {
+
+namespace {
+
+// Listed by the engine's own readers, which report rows through catalogEntry.
+constexpr std::array<std::string_view, 23> readerExtensions{
+    "wpress", "cpgz", "gz",   "gzip", "bz2",   "bzip2", "bz",  "xz",   "lzma", "lz",  "lzip", "br",
+    "brotli", "zst",  "zstd", "lrz",  "lrzip", "tgz",   "tbz", "tbz2", "txz",  "tlz", "tzst"};
+
+RunOptions captured(std::string stdinPayload = {}) {
+    RunOptions options;
+    options.capture = true;
+    options.stdinPayload = std::move(stdinPayload);
+    return options;
+}
+
+// Installs a collector as the engine's catalogEntry for one read and
+// clears it again however the read ends.
+class CatalogCollector {
+public:
+    explicit CatalogCollector(ArchiveEngine& engine) : engine_(engine) {
+        engine_.catalogEntry = [this](const ArchiveEntry& entry) { rows_.push_back(entry); };
+    }
+    CatalogCollector(const CatalogCollector&) = delete;
+    CatalogCollector& operator=(const CatalogCollector&) = delete;
+    ~CatalogCollector() { engine_.catalogEntry = nullptr; }
+
+    std::vector<ArchiveEntry> take() { return std::move(rows_); }
+
+private:
+    ArchiveEngine& engine_;
+    std::vector<ArchiveEntry> rows_;
+};
+
+std::vector<ArchiveEntry> catalogRows(ArchiveEngine& engine, const std::filesystem::path& archive,
+                                      const std::string& password) {
+    const std::string ext = lowerExtension(archive);
+    if (ext == "cpt") {
+        throw ArchiveFailure("Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");
+    }
+    if (ext == "is3" || ArchiveEngine::isInstallShield(archive)) {
+        const std::string output =
+            engine.run(engine.tool("unshieldv3"), {"list", "-v", archive.string()}, captured());
+        return parseInstallShieldListing(output);
+    }
+    bool zipBased = false;
+    if (ext == "aar") {
+        const std::vector<std::uint8_t> magic = ArchiveEngine::readPrefix(archive, 2);
+        zipBased = magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K';
+        if (!zipBased) {
+            const std::string output =
+                engine.run(engine.systemTool(SystemTool::aa),
+                           {"list", "-list-format", "json", "-i", archive.string()}, captured());
+            return parseAppleArchiveListing(output);
+        }
+    }
+    if (!zipBased &&
+        std::find(readerExtensions.begin(), readerExtensions.end(), ext) != readerExtensions.end()) {
+        std::vector<ArchiveEntry> rows;
+        {
+            CatalogCollector collector(engine);
+            engine.read(ArchiveRequest{.action = ArchiveAction::list,
+                                       .format = ArchiveFormat::rar,
+                                       .files = {archive},
+                                       .destination = std::nullopt,
+                                       .password = password,
+                                       .volume = std::nullopt,
+                                       .compression = 3});
+            rows = collector.take();
+        }
+        std::erase_if(rows, [](const ArchiveEntry& row) { return row.path.empty() || row.path == "."; });
+        return rows;
+    }
+
+    const SevenZipPassword secret = sevenZipReadPassword(password, "-p-");
+    std::vector<std::string> arguments{"l", "-slt", "-ba", "-sccUTF-8"};
+    arguments.insert(arguments.end(), secret.arguments.begin(), secret.arguments.end());
+    arguments.insert(arguments.end(), {"--", archive.string()});
+    // Rows are formed while 7zz still writes: the listing text (25 MB for
+    // 100,000 entries) is never held whole.
+    SevenZipListing listing;
+    RunOptions options = captured(secret.stdinPayload);
+    options.captureInto = &listing;
+    engine.run(engine.tool("7zz"), arguments, options);
+    std::vector<ArchiveEntry> rows = listing.takeRows();
+    // This line has no English form: it stays German in both languages.
+    engine.emit(std::to_string(rows.size()) + " Archiveinträge gelesen.\n");
+    return rows;
+}
+
+} // namespace
+
+std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& archive,
+                                                 const std::string& password) {
+    return withFileSystemMessages([&] {
+        requireRegularFile(archive);
+        return catalogRows(*this, archive, password);
+    });
+}
+
+} // namespace loomia

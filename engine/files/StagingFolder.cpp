@@ -1,0 +1,167 @@
+#include "engine/files/StagingFolder.h"
+
+#include "engine/process/FileDescriptor.h"
+#include "engine/text/Uuid.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace loomia {
+
+namespace {
+
+using SharedFolder = std::shared_ptr<const FileDescriptor>;
+
+[[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path, int error) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+std::filesystem::path makeStagingFolder(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target / (".Loomia-" + makeUuid());
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        throwFileError("Ordner kann nicht angelegt werden", folder, errno);
+    }
+    return folder;
+}
+
+FileDescriptor openFolderAt(int parent, const char* name) {
+    return FileDescriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Clears the set-user-ID, set-group-ID and sticky bits below folder, so an
+// archive cannot plant a set-user-ID program or a world-writable sticky
+// folder, whoever runs the extraction.  A folder keeps set-group-ID only
+// where the target passes it on to every new folder anyway.
+void clearSpecialBits(int folder, mode_t inheritedFolderBits) {
+    for (const std::string& name : folderNames(folder)) {
+        struct stat info {};
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode)) {
+            continue;
+        }
+        const bool isFolder = S_ISDIR(info.st_mode);
+        const mode_t allowed = isFolder ? inheritedFolderBits : 0;
+        if ((info.st_mode & 07000 & ~allowed) != 0) {
+            // Not a link (checked above), and nobody else can reach the
+            // private folder to swap one in.
+            ::fchmodat(folder, name.c_str(), info.st_mode & (0777 | allowed), 0);
+        }
+        if (isFolder) {
+            if (const FileDescriptor child = openFolderAt(folder, name.c_str())) {
+                clearSpecialBits(child.get(), inheritedFolderBits);
+            }
+        }
+    }
+}
+
+// RENAME_NOREPLACE, or on file systems without it a check before the rename.
+int renameWithoutReplacing(int from, const char* name, int to) {
+    if (::renameat2(from, name, to, name, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    struct stat info {};
+    if (::fstatat(to, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        return EEXIST;
+    }
+    return ::renameat(from, name, to, name) == 0 ? 0 : errno;
+}
+
+// Merges one staged folder into its counterpart in the target, keeping a
+// journal of the renames so a failure can put everything back.
+class Merge {
+public:
+    Merge(std::filesystem::path target, const std::function<void(std::string_view)>& kept)
+        : target_(std::move(target)), kept_(kept) {}
+
+    void run(const SharedFolder& from, const SharedFolder& to, const std::string& prefix) {
+        for (const std::string& name : folderNames(from->get())) {
+            const int error = renameWithoutReplacing(from->get(), name.c_str(), to->get());
+            if (error == 0) {
+                done_.push_back({from, to, name});
+                continue;
+            }
+            if (error != EEXIST) {
+                throwFileError("Verschieben in den Zielordner fehlgeschlagen", target_ / (prefix + name),
+                               error);
+            }
+            // Only a real folder merges; a link already in the target is an
+            // existing item like any other and is never descended.
+            struct stat staged {};
+            struct stat present {};
+            if (::fstatat(from->get(), name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) == 0 &&
+                ::fstatat(to->get(), name.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(staged.st_mode) && S_ISDIR(present.st_mode)) {
+                auto stagedChild =
+                    std::make_shared<const FileDescriptor>(openFolderAt(from->get(), name.c_str()));
+                auto presentChild =
+                    std::make_shared<const FileDescriptor>(openFolderAt(to->get(), name.c_str()));
+                if (*stagedChild && *presentChild) {
+                    run(stagedChild, presentChild, prefix + name + "/");
+                    continue;
+                }
+            }
+            kept_(prefix + name);
+        }
+    }
+
+    // Puts back what was moved, newest first; best effort.
+    void undo() noexcept {
+        for (auto move = done_.rbegin(); move != done_.rend(); ++move) {
+            renameWithoutReplacing(move->to->get(), move->name.c_str(), move->from->get());
+        }
+        done_.clear();
+    }
+
+private:
+    struct Move {
+        SharedFolder from;
+        SharedFolder to;
+        std::string name;
+    };
+    std::filesystem::path target_;
+    const std::function<void(std::string_view)>& kept_;
+    std::vector<Move> done_;
+};
+
+} // namespace
+
+StagingFolder::StagingFolder(const std::filesystem::path& target)
+    : target_(target), root_(makeStagingFolder(target)) {
+    makeWorkSubfolder(output());
+}
+
+void StagingFolder::moveIntoTarget(const std::function<void(std::string_view)>& kept) const {
+    auto staged = std::make_shared<const FileDescriptor>(openFolderAt(AT_FDCWD, output().c_str()));
+    if (!*staged) {
+        throwFileError("open", output(), errno);
+    }
+    struct stat rootInfo {};
+    if (::stat(root_.path().c_str(), &rootInfo) != 0) {
+        throwFileError("stat", root_.path(), errno);
+    }
+    clearSpecialBits(staged->get(), rootInfo.st_mode & S_ISGID);
+
+    // The target itself is the user's choice and may be reached through links.
+    auto target =
+        std::make_shared<const FileDescriptor>(::open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!*target) {
+        throwFileError("open", target_, errno);
+    }
+    Merge merge(target_, kept);
+    try {
+        merge.run(staged, target, "");
+    } catch (...) {
+        merge.undo();
+        throw;
+    }
+}
+
+} // namespace loomia

@@ -1,0 +1,271 @@
+#include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
+#include "engine/files/FileSystemFailure.h"
+#include "engine/files/StagingFolder.h"
+#include "engine/files/WorkFolder.h"
+#include "engine/formats/ReadSteps.h"
+#include "engine/process/PasswordLine.h"
+#include "engine/process/RunOptionsFor.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <ranges>
+#include <string_view>
+#include <vector>
+
+namespace loomia {
+
+namespace {
+
+// What one read works with.  temp is the request's work folder; scratch is
+// where a decoded stream goes first (on the target's file system when
+// unpacking).
+struct ReadCall {
+    ArchiveEngine& engine;
+    const ArchiveRequest& request;
+    const std::filesystem::path& archive;
+    const std::filesystem::path& target;
+    const std::filesystem::path& temp;
+    const std::filesystem::path& scratch;
+
+    bool listing() const { return request.action == ArchiveAction::list; }
+};
+
+void readRar(const ReadCall& call) {
+    // "-p" without a value: the password comes as one line on standard input.
+    const std::string& password = call.request.password;
+    requireOneLine(password, "\n");
+    std::vector<std::string> arguments{readerCommandLetter(call.request.action), "-cfg-", "-@", "-y",
+                                       password.empty() ? "-p-" : "-p"};
+    if (call.request.action == ArchiveAction::unpack) {
+        arguments.insert(arguments.end(), {"-o-", "--", call.archive.string(), call.target.string() + "/"});
+    } else {
+        arguments.insert(arguments.end(), {"--", call.archive.string()});
+    }
+    call.engine.run(call.engine.tool("archive-reader"), arguments,
+                    withInput(password.empty() ? "" : password + "\n"));
+}
+
+void readZipFamily(const ReadCall& call) {
+    extractZipFamily(call.engine, call.archive, call.target, call.request.password);
+}
+
+void readWpress(const ReadCall& call) {
+    call.engine.wpress(call.archive, call.request.action, call.target);
+}
+
+void readInstallShield(const ReadCall& call) {
+    call.engine.run(call.engine.tool("unshieldv3"),
+                    call.listing()
+                        ? std::vector<std::string>{"list", "-v", call.archive.string()}
+                        : std::vector<std::string>{"extract", call.archive.string(), call.target.string()});
+}
+
+// unar takes a password as an argument or, kept off the command line, as
+// the answer to its question on a terminal.
+void readCpt(const ReadCall& call) {
+    if (call.listing()) {
+        throw ArchiveFailure("Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");
+    }
+    RunOptions options;
+    if (!call.request.password.empty()) {
+        requireOneLine(call.request.password, "\n");
+        options.terminalAnswer =
+            RunOptions::TerminalAnswer{"Password (will not be shown): ", call.request.password};
+    }
+    call.engine.run(call.engine.tool("unar"), {"-D", "-s", "-o", call.target.string(), call.archive.string()},
+                    options);
+}
+
+void readSeven(const ReadCall& call) {
+    call.engine.sevenRead(call.request, call.archive, call.target);
+}
+
+void readAppleArchive(const ReadCall& call) {
+    if (call.listing()) {
+        call.engine.run(call.engine.systemTool(SystemTool::aa), {"list", "-i", call.archive.string()});
+    } else {
+        call.engine.run(call.engine.systemTool(SystemTool::aa),
+                        {"extract", "-i", call.archive.string(), "-d", call.target.string()});
+    }
+}
+
+void readXip(const ReadCall& call) {
+    if (call.listing()) {
+        call.engine.run(call.engine.tool("7zz"), {"l", "--", call.archive.string()});
+    } else {
+        // The tool expands into its working folder.
+        call.engine.run(call.engine.systemTool(SystemTool::xip), {"--expand", call.archive.string()},
+                        inFolder(call.target));
+    }
+}
+
+void readTar(const ReadCall& call) {
+    if (!call.listing()) {
+        refuseEncryptedZip(call.engine, call.archive);
+    }
+    call.engine.tarRead(call.archive, call.request.action, call.target, "");
+}
+
+void readStream(const ReadCall& call) {
+    call.engine.streamRead(call.request, call.archive, call.target, call.scratch);
+}
+
+void readDiskImage(const ReadCall& call) {
+    if (call.listing()) {
+        call.engine.run(call.engine.tool("7zz"), {"l", "--", call.archive.string()});
+    } else {
+        copyDiskImage(call.engine, call.archive, call.target, call.temp);
+    }
+}
+
+// What an archive's first bytes add to its extension.
+enum class FirstBytes {
+    ignored,         // the extension alone decides
+    orInstallShield, // an InstallShield header takes the archive whatever its extension
+    andZip,          // the extension counts only when the file starts with "PK" (a ZIP)
+};
+
+// One rule of the dispatch: the extensions it takes (space-separated, lower
+// case; "#" stands for any digit, "*" for any extension or none), what the
+// first bytes add, whether it holds for unpacking only, and the reader.
+struct ReadRule {
+    std::string_view extensions;
+    FirstBytes firstBytes;
+    bool unpackOnly;
+    void (*read)(const ReadCall&);
+};
+
+// The rules in the order they are tried; the first that takes the archive
+// reads it.
+// clang-format off
+constexpr std::array readRules{
+    //       extensions                      first bytes                  unpack only  reader
+    ReadRule{"rar r##",                      FirstBytes::ignored,         false,       readRar},
+    ReadRule{"zip jar war ipa apk appx xpi", FirstBytes::ignored,         true,        readZipFamily},
+    ReadRule{"wpress",                       FirstBytes::ignored,         false,       readWpress},
+    ReadRule{"is3",                          FirstBytes::orInstallShield, false,       readInstallShield},
+    ReadRule{"cpt",                          FirstBytes::ignored,         false,       readCpt},
+    ReadRule{"aar",                          FirstBytes::andZip,          false,       readSeven},
+    ReadRule{"aar",                          FirstBytes::ignored,         false,       readAppleArchive},
+    ReadRule{"xip",                          FirstBytes::ignored,         false,       readXip},
+    ReadRule{"tar pax cpio cpgz spk",        FirstBytes::ignored,         false,       readTar},
+    ReadRule{"gz gzip bz2 bzip2 bz xz lzma lz lzip br brotli zst zstd lrz lrzip "
+             "tgz tbz tbz2 txz tlz tzst",    FirstBytes::ignored,         false,       readStream},
+    ReadRule{"dmg",                          FirstBytes::ignored,         false,       readDiskImage},
+    ReadRule{"*",                            FirstBytes::ignored,         false,       readSeven},
+};
+// clang-format on
+
+// Whether ext matches one of the space-separated patterns.
+bool matchesExtension(std::string_view patterns, const std::string& ext) {
+    const auto matches = [&ext](std::string_view pattern) {
+        if (pattern == "*") {
+            return true;
+        }
+        return pattern.size() == ext.size() && std::ranges::equal(pattern, ext, [](char wanted, char c) {
+                   return wanted == '#' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : wanted == c;
+               });
+    };
+    for (const auto word : std::views::split(patterns, ' ')) {
+        if (matches(std::string_view(word.begin(), word.end()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A ZIP-based file under another name: its first bytes are "PK".
+bool startsWithZip(const std::filesystem::path& file) {
+    const std::vector<std::uint8_t> magic = ArchiveEngine::readPrefix(file, 2);
+    return magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K';
+}
+
+bool takes(const ReadRule& rule, const ReadCall& call, const std::string& ext) {
+    if (rule.unpackOnly && call.request.action != ArchiveAction::unpack) {
+        return false;
+    }
+    const bool named = matchesExtension(rule.extensions, ext);
+    switch (rule.firstBytes) {
+    case FirstBytes::orInstallShield:
+        return named || ArchiveEngine::isInstallShield(call.archive);
+    case FirstBytes::andZip:
+        return named && startsWithZip(call.archive);
+    case FirstBytes::ignored:
+        break;
+    }
+    return named;
+}
+
+void readChosen(const ReadCall& call, const std::string& ext) {
+    for (const ReadRule& rule : readRules) {
+        if (takes(rule, call, ext)) {
+            rule.read(call);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::string archiveExtension(const std::filesystem::path& archive) {
+    std::string ext = archive.extension().string();
+    if (!ext.empty()) {
+        ext.erase(0, 1);
+    }
+    std::ranges::transform(ext, ext.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+std::string readerCommandLetter(ArchiveAction action) {
+    switch (action) {
+    case ArchiveAction::list:
+        return "l";
+    case ArchiveAction::test:
+        return "t";
+    default:
+        return "x";
+    }
+}
+
+void ArchiveEngine::read(const ArchiveRequest& request) {
+    // Tools run in other working folders (xip), so the archive must not be relative.
+    const std::filesystem::path archive = std::filesystem::absolute(request.files.front());
+    requireRegularFile(archive);
+    const std::string ext = archiveExtension(archive);
+    const WorkFolder temp(temporaryDirectory());
+
+    std::filesystem::path target;
+    if (request.action == ArchiveAction::unpack) {
+        if (!request.destination) {
+            throw ArchiveFailure("Zielordner fehlt.");
+        }
+        target = std::filesystem::absolute(*request.destination);
+    } else {
+        target = temp / "Test";
+    }
+    if (request.action != ArchiveAction::list) {
+        std::filesystem::create_directories(target);
+    }
+
+    if (request.action == ArchiveAction::unpack) {
+        // The tools write into a private folder on the target's file system;
+        // only a complete result is moved in, so a failed or cancelled run
+        // leaves nothing behind, and nothing there is replaced or followed.
+        const StagingFolder staging(target);
+        readChosen({*this, request, archive, staging.output(), temp.path(), staging.scratch()}, ext);
+        staging.moveIntoTarget(
+            [this](std::string_view kept) { emit(std::string(keptItemPrefix) + std::string(kept) + "\n"); });
+    } else {
+        readChosen({*this, request, archive, target, temp.path(), temp.path()}, ext);
+    }
+
+    if (request.action == ArchiveAction::test) {
+        emit("Archiv vollständig gelesen. Prüfsummen wurden geprüft, soweit das Format sie enthält.\n");
+    }
+}
+
+} // namespace loomia

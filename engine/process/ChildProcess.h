@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/process/FileDescriptor.h"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace loomia {
+
+// A new pipe, both ends closed on exec: the reading end, then the writing end.
+std::pair<FileDescriptor, FileDescriptor> makePipe();
+
+struct SpawnOptions {
+    std::optional<std::filesystem::path> cwd;
+    // Written to standard input before the tool starts; empty = /dev/null.
+    std::string stdinPayload;
+    // Entries "NAME=value" added to (or replacing in) the process environment.
+    std::vector<std::string> environment;
+    // false: output to /dev/null and no pipe (used for fire-and-wait helpers).
+    bool pipeOutput = true;
+    // true: standard input, output and error are a pseudo-terminal that is
+    // the tool's controlling terminal, for tools that ask for a password only
+    // on a terminal.  output() is then the terminal's master side, which
+    // also takes the answers (answer()).  Without it the tool has no
+    // controlling terminal at all, so it can never ask on the user's.
+    bool onTerminal = false;
+    // With pipeOutput: standard output to /dev/null, only standard error piped.
+    bool discardStandardOutput = false;
+    // Descriptors the caller owns, for two tools joined by a pipe.  Standard
+    // input from inputFrom (instead of the payload or /dev/null).  When
+    // outputInto or errorInto is set, no pipe is made: standard output goes
+    // to outputInto and standard error to errorInto, either one to /dev/null
+    // when it is -1, and output() is -1.
+    int inputFrom = -1;
+    int outputInto = -1;
+    int errorInto = -1;
+};
+
+// A tool process in a session (and so a process group) of its own, with standard output and
+// standard error on one pipe.  The destructor never leaves a zombie: a
+// process still running then is killed (with its group) and reaped.
+class ChildProcess {
+public:
+    // Throws std::system_error naming the tool's path when it cannot start.
+    ChildProcess(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                 const SpawnOptions& options);
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    pid_t pid() const { return pid_; }
+    // Reading end of the output pipe (-1 without a pipe).
+    int output() const { return output_.get(); }
+    void closeOutput() { output_.reset(); }
+    // Types text on the tool's terminal (only with SpawnOptions::onTerminal).
+    void answer(std::string_view text);
+
+    // Kills the process and its group at once.
+    void kill();
+    // Blocks until the process has exited, without reaping it, so its
+    // process group id cannot be reused while someone may still signal it.
+    void waitForExit();
+    // Reaps the process; returns its exit status (the signal number when killed by one).
+    int reap();
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    FileDescriptor output_;
+};
+
+} // namespace loomia

@@ -1,0 +1,140 @@
+#include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
+#include "engine/process/ChildProcess.h"
+#include "engine/process/FeedPipes.h"
+#include "engine/process/OutputScanner.h"
+#include "engine/process/PipeReader.h"
+#include "engine/process/PromptWatch.h"
+#include "engine/process/RunningTool.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+namespace loomia {
+
+std::vector<std::string> toolEnvironment() {
+    // en_US.UTF-8 is not installed on Debian by default, and without a UTF-8
+    // locale bsdtar skips names it cannot convert.
+    std::vector<std::string> entries{"LRZIP=NOCONFIG", "LC_ALL=C.UTF-8"};
+    // Without TZ the C library checks /etc/localtime again for every
+    // timestamp it converts (two file status calls per entry of a listing).
+    if (std::getenv("TZ") == nullptr) {
+        entries.emplace_back("TZ=:/etc/localtime");
+    }
+    return entries;
+}
+
+namespace {
+
+constexpr int maxTerminalAnswers = 4;
+
+// Reads the tool's terminal to its end, typing the answer whenever the
+// prompt appears; the scanner gets the output without the prompts.
+void drainAnswering(PipeReader& reader, ChildProcess& process, OutputScanner& scanner,
+                    const RunOptions::TerminalAnswer& answer) {
+    PromptWatch watch(answer.prompt);
+    const std::string typed = answer.answer + "\n";
+    int answers = 0;
+    std::string text;
+    reader.drain([&](std::string_view chunk) {
+        text.clear();
+        for (int asked = watch.feed(chunk, text); asked > 0; --asked) {
+            // The tools ask once; asking again means the answer was wrong.
+            if (++answers > maxTerminalAnswers) {
+                process.kill();
+                break;
+            }
+            process.answer(typed);
+        }
+        scanner.feed(text);
+    });
+    scanner.feed(watch.finish());
+}
+
+} // namespace
+
+std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                               const RunOptions& options) {
+    if (isCancelled()) {
+        throw ArchiveFailure(std::string(cancelledMessage));
+    }
+    SpawnOptions spawn;
+    spawn.cwd = options.cwd;
+    spawn.stdinPayload = options.stdinPayload;
+    spawn.onTerminal = options.terminalAnswer.has_value();
+    spawn.discardStandardOutput = options.discardOutput;
+    spawn.environment = toolEnvironment();
+    std::optional<FeedPipes> feed;
+    if (options.feeder) {
+        feed.emplace(spawn, options.discardOutput);
+    }
+
+    RunningTool running(*this, tool, arguments, spawn);
+    ChildProcess& process = running.process();
+    ChildProcess* const feeder = feed ? &feed->start(running, *options.feeder, spawn.environment) : nullptr;
+
+    OutputScanner scanner(*this, options.capture, options.entryTotal, options.failingLines,
+                          options.captureInto);
+    scanner.start();
+
+    {
+        // Should a callback throw, the tool's group is killed so the reading
+        // thread sees the end of the pipe.
+        PipeReader reader(feed ? feed->messages() : process.output(), [&process, feeder] {
+            process.kill();
+            if (feeder) {
+                feeder->kill();
+            }
+        });
+        if (options.terminalAnswer) {
+            drainAnswering(reader, process, scanner, *options.terminalAnswer);
+        } else {
+            reader.drain([&](std::string_view chunk) {
+                scanner.feed(chunk);
+                if (feed) {
+                    feed->reportProgress(*this);
+                }
+            });
+        }
+    }
+    scanner.finish();
+    process.closeOutput();
+    if (feed) {
+        feed->closeMessages();
+        // The decoder's messages follow the fed tool's, line by line.
+        OutputScanner feederScanner(*this, false, std::nullopt);
+        feederScanner.feed(feed->feederMessages());
+        feederScanner.finish();
+        feeder->waitForExit();
+    }
+    process.waitForExit();
+    running.forget();
+    int status = process.reap();
+    if (feeder) {
+        status = FeedPipes::combinedStatus(status, feeder->reap());
+    }
+
+    if (isCancelled()) {
+        throw ArchiveFailure(std::string(cancelledMessage));
+    }
+    if (status == 0 && scanner.sawFailingLine() && !options.allowFailure) {
+        if (options.capture) {
+            emit(scanner.output());
+        }
+        throw ArchiveFailure(std::string(damagedArchiveMessage));
+    }
+    if (status == 0 || options.allowFailure) {
+        if (!options.capture) {
+            progress(1.0);
+        }
+        return std::move(scanner.output());
+    }
+    if (options.capture && !scanner.output().empty()) {
+        emit(scanner.output());
+    }
+    throw ArchiveFailure("Vorgang fehlgeschlagen (Code " + std::to_string(status) +
+                         "). Details stehen im Protokoll. Prüfe Passwort, Archivteile und freien Speicher.");
+}
+
+} // namespace loomia
