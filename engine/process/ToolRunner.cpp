@@ -52,6 +52,26 @@ void drainAnswering(PipeReader& reader, ChildProcess& process, OutputScanner& sc
     scanner.feed(watch.finish());
 }
 
+// How the tool is started: its folder, standard input and output, and the
+// environment every tool gets.
+SpawnOptions spawnOptionsFor(const RunOptions& options) {
+    SpawnOptions spawn;
+    spawn.cwd = options.cwd;
+    spawn.stdinPayload = options.stdinPayload;
+    spawn.onTerminal = options.terminalAnswer.has_value();
+    spawn.discardStandardOutput = options.discardOutput;
+    spawn.environment = toolEnvironment();
+    return spawn;
+}
+
+// The decoder's messages follow the fed tool's, line by line.
+void logFeederMessages(ArchiveEngine& engine, FeedPipes& feed) {
+    feed.closeMessages();
+    OutputScanner feederScanner(engine, false, std::nullopt);
+    feederScanner.feed(feed.feederMessages());
+    feederScanner.finish();
+}
+
 } // namespace
 
 std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
@@ -59,12 +79,7 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     if (isCancelled()) {
         throw ArchiveFailure(std::string(cancelledMessage));
     }
-    SpawnOptions spawn;
-    spawn.cwd = options.cwd;
-    spawn.stdinPayload = options.stdinPayload;
-    spawn.onTerminal = options.terminalAnswer.has_value();
-    spawn.discardStandardOutput = options.discardOutput;
-    spawn.environment = toolEnvironment();
+    SpawnOptions spawn = spawnOptionsFor(options);
     std::optional<FeedPipes> feed;
     if (options.feeder) {
         feed.emplace(spawn, options.discardOutput);
@@ -101,11 +116,7 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     scanner.finish();
     process.closeOutput();
     if (feed) {
-        feed->closeMessages();
-        // The decoder's messages follow the fed tool's, line by line.
-        OutputScanner feederScanner(*this, false, std::nullopt);
-        feederScanner.feed(feed->feederMessages());
-        feederScanner.finish();
+        logFeederMessages(*this, *feed);
         feeder->waitForExit();
     }
     process.waitForExit();
