@@ -3,6 +3,7 @@
 // extraction, folders copied whole, and a drop that reads the file list.
 #include "PreviewModel.h"
 #include "engine/ArchiveFailure.h"
+#include "support/DragFolders.h"
 #include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
@@ -29,17 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path resources = LOOMIA_TEST_RESOURCES;
-
-// The private drag folders in the (private) temporary directory.
-std::vector<fs::path> dragFolders() {
-    std::vector<fs::path> found;
-    for (const fs::directory_entry& item : fs::directory_iterator(fs::temp_directory_path())) {
-        if (item.path().filename().string().starts_with("Loomia-drag-")) {
-            found.push_back(item.path());
-        }
-    }
-    return found;
-}
 
 ArchiveEntry entryAt(std::string path, bool directory = false) {
     ArchiveEntry entry("x", directory, std::nullopt);

@@ -3,6 +3,7 @@
 // and the entry is extracted there; a place it may not write gets no file,
 // and a place on another machine sends the target back to the file list.
 #include "PreviewModel.h"
+#include "support/DragFolders.h"
 #include "support/PrivateTmpDir.h"
 #include "support/PrivateXServer.h"
 #include "support/ProgramRun.h"
@@ -30,16 +31,6 @@ namespace {
 const fs::path resources = LOOMIA_TEST_RESOURCES;
 // ctest's code for a skipped test.
 constexpr int skipped = 77;
-
-std::vector<fs::path> dragFolders() {
-    std::vector<fs::path> found;
-    for (const fs::directory_entry& item : fs::directory_iterator(fs::temp_directory_path())) {
-        if (item.path().filename().string().starts_with("Loomia-drag-")) {
-            found.push_back(item.path());
-        }
-    }
-    return found;
-}
 
 QByteArray fileUri(const fs::path& path) {
     return QUrl::fromLocalFile(QString::fromStdString(path.string())).toEncoded();
