@@ -23,6 +23,8 @@ namespace loomia {
 
 namespace {
 
+using Translate = InfoView::Translate;
+
 constexpr int columnWidth = 760;
 
 struct Feature {
@@ -107,6 +109,76 @@ QLabel* brandImage(qreal devicePixelRatio) {
     return shown;
 }
 
+// The brand icon beside the name, the version and the tagline.
+void addBrand(QVBoxLayout* stack, const Translate& tr, const QString& version, qreal devicePixelRatio) {
+    auto* brand = row(stack, 24);
+    if (!BrandIcon::image().isNull()) {
+        brand->addWidget(brandImage(devicePixelRatio));
+    }
+    auto* names = loomia::column(brand, 8);
+    auto* name = label(QStringLiteral("Loomia"), LabelStyle{});
+    name->setFont(textFont(36, QFont::Bold));
+    names->addWidget(name);
+    names->addWidget(
+        label(tr("Version " + version.toStdString()), LabelStyle{.color = GlassPalette::secondaryText()}));
+    names->addWidget(label(tr("Deine Dateien. Sicher verpackt."), LabelStyle{.style = TextStyle::headline}));
+    brand->addStretch();
+}
+
+// What is new in this version, and how dragging entries out works.
+void addNews(QVBoxLayout* stack, const Translate& tr, const QString& version) {
+    auto* news = card(stack);
+    news->addWidget(symbolTitle(tr("Neu in Version " + version.toStdString()), "sparkles"));
+    news->addWidget(wrapping(
+        tr("Packen und Entpacken haben getrennt gespeicherte Abschlussoptionen: Papierkorb, Finder, "
+           "Hauptfenster "
+           "und App schließen. Mehrere Archive laufen nacheinander; Status und Fehler bleiben in der "
+           "Warteschlange sichtbar. Das Fortschrittsfenster zeigt verfügbare Dateidetails und eine "
+           "geschätzte "
+           "Restzeit. Dateien und Ordner lassen sich aus der Inhaltsansicht direkt in einen Finder-Ordner "
+           "ziehen."),
+        TextStyle::body));
+    news->addWidget(
+        wrapping(tr("Beim Herausziehen wird das Archiv zunächst in einem privaten temporären Ordner "
+                    "entpackt. Danach wird nur der gewählte Eintrag an den Finder übergeben. "
+                    "Temporäre Daten werden anschließend entfernt; das Originalarchiv bleibt "
+                    "erhalten."),
+                 TextStyle::caption, 0, true));
+}
+
+// The description and one card per feature.
+void addDescription(QVBoxLayout* stack, const Translate& tr) {
+    auto* about = label(tr("Über Loomia"), LabelStyle{.style = TextStyle::title2});
+    stack->addWidget(about);
+    stack->addWidget(
+        wrapping(tr("Loomia ist eine lokale Archiv-App für macOS. Erstelle, entpacke und prüfe "
+                    "Archive in zahlreichen Formaten – mit Passwortschutz, geteilten Archiven und "
+                    "einem gespeicherten Zielordner."),
+                 TextStyle::body, 5));
+
+    for (const Feature& feature : features) {
+        auto* inside = card(stack);
+        inside->addWidget(symbolTitle(tr(feature.title), feature.symbol));
+        inside->addWidget(wrapping(tr(feature.text), TextStyle::body, 4));
+    }
+}
+
+// The maker, the copyright notice, the version and the note on the tools' own licences.
+void addCredits(QVBoxLayout* stack, const Translate& tr, const QString& version) {
+    auto* credits = card(stack);
+    credits->addWidget(label(tr("Entwickelt von Vantly"), LabelStyle{.style = TextStyle::headline}));
+    auto* notice = label(qs(LicenseCatalog::copyrightNotice), LabelStyle{});
+    notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    credits->addWidget(notice);
+    credits->addWidget(
+        wrapping(tr("Version " + version.toStdString()) + QLatin1Char('\n') + tr("Intel & Apple Silicon"),
+                 TextStyle::caption, 0, true));
+
+    stack->addWidget(wrapping(tr("Diese Angaben beziehen sich auf Loomia. Die eingebundenen Archivwerkzeuge "
+                                 "unterliegen ihren eigenen Lizenzen."),
+                              TextStyle::caption, 0, true));
+}
+
 } // namespace
 
 InfoView::InfoView(std::shared_ptr<ArchiveModel> model, AppUpdates* updates, QWidget* parent)
@@ -127,7 +199,7 @@ InfoView::InfoView(std::shared_ptr<ArchiveModel> model, AppUpdates* updates, QWi
 
 void InfoView::rebuild() {
     const ArchiveModel& model = *model_;
-    const auto tr = [&model](std::string_view german) { return UiText::tr(model, german); };
+    const Translate tr = [&model](std::string_view german) { return UiText::tr(model, german); };
     const QString version = qs(OrbVersion::current());
 
     auto* page = new QWidget;
@@ -144,64 +216,20 @@ void InfoView::rebuild() {
                            : new OrbUpdateCard(model.language.get() == "en");
     stack->addWidget(updateCard_);
 
-    auto* brand = row(stack, 24);
-    if (!BrandIcon::image().isNull()) {
-        brand->addWidget(brandImage(devicePixelRatioF() > 1 ? devicePixelRatioF() : 2));
-    }
-    auto* names = loomia::column(brand, 8);
-    auto* name = label(QStringLiteral("Loomia"), LabelStyle{});
-    name->setFont(textFont(36, QFont::Bold));
-    names->addWidget(name);
-    names->addWidget(
-        label(tr("Version " + version.toStdString()), LabelStyle{.color = GlassPalette::secondaryText()}));
-    names->addWidget(label(tr("Deine Dateien. Sicher verpackt."), LabelStyle{.style = TextStyle::headline}));
-    brand->addStretch();
+    addBrand(stack, tr, version, devicePixelRatioF() > 1 ? devicePixelRatioF() : 2);
+    addNews(stack, tr, version);
+    addDescription(stack, tr);
+    addCredits(stack, tr, version);
+    addButtons(stack, tr);
+    stack->addSpacing(20);
 
-    auto* news = card(stack);
-    news->addWidget(symbolTitle(tr("Neu in Version " + version.toStdString()), "sparkles"));
-    news->addWidget(wrapping(
-        tr("Packen und Entpacken haben getrennt gespeicherte Abschlussoptionen: Papierkorb, Finder, "
-           "Hauptfenster "
-           "und App schließen. Mehrere Archive laufen nacheinander; Status und Fehler bleiben in der "
-           "Warteschlange sichtbar. Das Fortschrittsfenster zeigt verfügbare Dateidetails und eine "
-           "geschätzte "
-           "Restzeit. Dateien und Ordner lassen sich aus der Inhaltsansicht direkt in einen Finder-Ordner "
-           "ziehen."),
-        TextStyle::body));
-    news->addWidget(
-        wrapping(tr("Beim Herausziehen wird das Archiv zunächst in einem privaten temporären Ordner "
-                    "entpackt. Danach wird nur der gewählte Eintrag an den Finder übergeben. "
-                    "Temporäre Daten werden anschließend entfernt; das Originalarchiv bleibt "
-                    "erhalten."),
-                 TextStyle::caption, 0, true));
+    const int scrolled = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+    setWidget(page); // deletes the previous page
+    verticalScrollBar()->setValue(scrolled);
+}
 
-    auto* about = label(tr("Über Loomia"), LabelStyle{.style = TextStyle::title2});
-    stack->addWidget(about);
-    stack->addWidget(
-        wrapping(tr("Loomia ist eine lokale Archiv-App für macOS. Erstelle, entpacke und prüfe "
-                    "Archive in zahlreichen Formaten – mit Passwortschutz, geteilten Archiven und "
-                    "einem gespeicherten Zielordner."),
-                 TextStyle::body, 5));
-
-    for (const Feature& feature : features) {
-        auto* inside = card(stack);
-        inside->addWidget(symbolTitle(tr(feature.title), feature.symbol));
-        inside->addWidget(wrapping(tr(feature.text), TextStyle::body, 4));
-    }
-
-    auto* credits = card(stack);
-    credits->addWidget(label(tr("Entwickelt von Vantly"), LabelStyle{.style = TextStyle::headline}));
-    auto* notice = label(qs(LicenseCatalog::copyrightNotice), LabelStyle{});
-    notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    credits->addWidget(notice);
-    credits->addWidget(
-        wrapping(tr("Version " + version.toStdString()) + QLatin1Char('\n') + tr("Intel & Apple Silicon"),
-                 TextStyle::caption, 0, true));
-
-    stack->addWidget(wrapping(tr("Diese Angaben beziehen sich auf Loomia. Die eingebundenen Archivwerkzeuge "
-                                 "unterliegen ihren eigenen Lizenzen."),
-                              TextStyle::caption, 0, true));
-
+// The buttons that open the format overview and the licences.
+void InfoView::addButtons(QVBoxLayout* stack, const Translate& tr) {
     auto* buttons = row(stack, 12);
     formats_ = new CompatibleGlassButton(tr("Formate"));
     licenses_ = new CompatibleGlassButton(tr("Lizenzen"));
@@ -210,11 +238,6 @@ void InfoView::rebuild() {
     buttons->addStretch();
     connect(formats_, &QAbstractButton::clicked, this, [this] { model_->showFormats.set(true); });
     connect(licenses_, &QAbstractButton::clicked, this, [this] { model_->showLicenses.set(true); });
-    stack->addSpacing(20);
-
-    const int scrolled = verticalScrollBar() ? verticalScrollBar()->value() : 0;
-    setWidget(page); // deletes the previous page
-    verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace loomia

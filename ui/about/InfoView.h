@@ -4,9 +4,12 @@
 
 #include <QScrollArea>
 
+#include <functional>
 #include <memory>
+#include <string_view>
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace loomia {
 
@@ -31,8 +34,12 @@ public:
     QPushButton* formatsButton() const { return formats_; }
     QPushButton* licensesButton() const { return licenses_; }
 
+    // A text in the model's language, given its German key.
+    using Translate = std::function<QString(std::string_view german)>;
+
 private:
     void rebuild();
+    void addButtons(QVBoxLayout* stack, const Translate& tr);
 
     std::shared_ptr<ArchiveModel> model_;
     AppUpdates* updates_;

@@ -86,8 +86,19 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
     auto* card = new WorkCard(this, 18);
     column(this, 0)->addWidget(card);
     QVBoxLayout* stack = column(card, 12, QMargins(16, 16, 16, 16));
+    buildHeader(stack);
+    buildSearchRow(stack);
+    buildNavigation(stack);
+    buildContents(stack);
+    buildDetail(stack);
+    observeModel();
+    readEntries();
+    applyTexts();
+    requery();
+}
 
-    // Header: title with its symbol, and the archive's file count.
+// Title with its symbol, and the archive's file count.
+void ArchiveBrowserView::buildHeader(QVBoxLayout* stack) {
     QHBoxLayout* header = row(stack, 6);
     header->addWidget(
         new SymbolGlyph(QStringLiteral("folder.badge.gearshape"), 16, GlassPalette::primaryText()));
@@ -96,8 +107,10 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
     header->addStretch();
     count_ = label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()});
     header->addWidget(count_);
+}
 
-    // Search field.
+// The search field with its clear button.
+void ArchiveBrowserView::buildSearchRow(QVBoxLayout* stack) {
     auto* searchCard = new WorkCard(nullptr, 10);
     stack->addWidget(searchCard);
     QHBoxLayout* searchRow = row(searchCard, 8, QMargins(9, 9, 9, 9));
@@ -124,8 +137,10 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
     searchRow->addWidget(clear_);
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
     connect(clear_, &QToolButton::clicked, this, [this] { setSearch({}); });
+}
 
-    // Navigation bar.
+// Up and root buttons and the current folder's title.
+void ArchiveBrowserView::buildNavigation(QVBoxLayout* stack) {
     QHBoxLayout* navigation = row(stack, 8);
     up_ = navigationButton(QStringLiteral("chevron.left"));
     root_ = navigationButton(QStringLiteral("archivebox"));
@@ -135,8 +150,10 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
     navigation->addWidget(title_, 1);
     connect(up_, &QPushButton::clicked, this, &ArchiveBrowserView::goUp);
     connect(root_, &QPushButton::clicked, this, &ArchiveBrowserView::goToRoot);
+}
 
-    // Contents: the table, or the text of an empty archive or search.
+// The table, or the text of an empty archive or search.
+void ArchiveBrowserView::buildContents(QVBoxLayout* stack) {
     contents_ = new QStackedWidget;
     contents_->setMinimumHeight(140);
     contents_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -161,8 +178,10 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ArchiveBrowserView::tableSelectionChanged);
     table_->startDrag = [this](std::size_t row, QPoint hotSpot) { dragRow(row, hotSpot); };
+}
 
-    // Detail line.
+// The selected entry's path and kind, or the hint while nothing is selected.
+void ArchiveBrowserView::buildDetail(QVBoxLayout* stack) {
     detail_ = new QStackedWidget;
     auto* selectedPage = new QWidget;
     QVBoxLayout* selectedColumn = column(selectedPage, 4);
@@ -176,7 +195,9 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
     detail_->addWidget(hint_);
     detail_->addWidget(selectedPage);
     stack->addWidget(detail_);
+}
 
+void ArchiveBrowserView::observeModel() {
     listed_ = model_->listedArchive.get();
     // The listing is announced before it is replaced: that is the moment to
     // stop any worker that is reading it.
@@ -186,9 +207,6 @@ ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWid
         }
     });
     connect(binding_, &ModelBinding::changed, this, &ArchiveBrowserView::refresh);
-    readEntries();
-    applyTexts();
-    requery();
 }
 
 ArchiveBrowserView::~ArchiveBrowserView() {

@@ -18,6 +18,7 @@ class QDrag;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QVBoxLayout;
 class QToolButton;
 
 namespace loomia {
@@ -86,6 +87,13 @@ Q_SIGNALS:
     void rowsChanged();
 
 private:
+    void buildHeader(QVBoxLayout* stack);
+    void buildSearchRow(QVBoxLayout* stack);
+    void buildNavigation(QVBoxLayout* stack);
+    void buildContents(QVBoxLayout* stack);
+    void buildDetail(QVBoxLayout* stack);
+    // Follows the model's listing and properties.
+    void observeModel();
     void refresh(const ChangedProperties& changed);
     void readEntries();
     void applyTexts();

@@ -5,11 +5,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace loomia {
 
@@ -35,10 +38,15 @@ public:
     QLabel* documentText() const { return text_; }
     QPushButton* finishedButton() const { return finished_; }
 
+    // A text in the model's language, given its German key.
+    using Translate = std::function<QString(std::string_view german)>;
+
 Q_SIGNALS:
     void finished();
 
 private:
+    void addHeader(QVBoxLayout* stack, const Translate& tr);
+    void addDocumentSection(QVBoxLayout* list, const Translate& tr);
     void showDocument();
 
     std::shared_ptr<ArchiveModel> model_;
