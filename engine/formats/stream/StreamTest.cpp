@@ -1,8 +1,8 @@
 #include "engine/formats/stream/StreamTest.h"
 
 #include "engine/ArchiveFailure.h"
-#include "engine/process/RunningTool.h"
 #include "engine/formats/stream/StreamDecoders.h"
+#include "engine/process/RunningTool.h"
 
 #include <unistd.h>
 
