@@ -44,7 +44,12 @@ QLabel* label(const QString& text, const LabelStyle& style, QWidget* parent) {
     result->setAlignment(style.alignment);
     result->setTextFormat(Qt::PlainText);
     if (style.wrap) {
-        result->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        // A new policy replaces the height-for-width flag that word wrap set;
+        // without it layouts give the text its size hint's height, which is
+        // too short at a narrower width.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        result->setSizePolicy(policy);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "model/ArchiveModel.h"
 #include "ui/components/ModeBadge.h"
 #include "ui/layout/Layouts.h"
+#include "ui/layout/ScrollPage.h"
 #include "ui/main/CompletionActionsCard.h"
 #include "ui/main/DestinationCard.h"
 #include "ui/main/DropZone.h"
@@ -20,21 +21,6 @@
 #include <QScrollBar>
 
 namespace loomia {
-
-namespace {
-
-// The scrolling content.  It is as tall as its sections at the width it
-// gets: the minimum heights that wrapped texts would need at a narrower
-// width must not leave empty room to scroll into below the last section.
-class Page final : public QWidget {
-public:
-    QSize minimumSizeHint() const override {
-        const QSize hint = QWidget::minimumSizeHint();
-        return {hint.width(), layout() && layout()->hasHeightForWidth() ? 0 : hint.height()};
-    }
-};
-
-} // namespace
 
 std::string_view subtitle(Mode mode) {
     switch (mode) {
@@ -66,7 +52,7 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    auto* page = new Page;
+    auto* page = new ScrollPage;
     page->setAttribute(Qt::WA_TranslucentBackground);
     auto* stack = column(page, 16, QMargins(20, 20, 20, 20));
     auto* header = row(stack, 8);

@@ -7,7 +7,9 @@
 #include "ui/components/ModeBadge.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
+#include "ui/layout/ScrollPage.h"
 #include "ui/style/GlassPalette.h"
+#include "ui/style/ScrollBars.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/text/UiText.h"
 
@@ -77,8 +79,9 @@ MenuBarSettingsView::MenuBarSettingsView(std::shared_ptr<ArchiveModel> model,
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    useOverlayScrollBars(*this);
 
-    auto* page = new QWidget;
+    auto* page = new ScrollPage;
     auto* stack = column(page, 16, QMargins(20, 20, 20, 20));
     stack->addWidget(buildHeader());
     stack->addWidget(buildMenuBarCard());
