@@ -106,6 +106,25 @@ private Q_SLOTS:
         QVERIFY(!anyContains(english, QStringLiteral("Über Loomia")));
     }
 
+    // A wrapped text gets the height it needs at the width it is given, in
+    // cards and on the page, so no line is cut.
+    void wrappedTextsGetTheirWholeHeight() {
+        PreviewModel preview;
+        const auto updates = idleUpdates(preview.settings());
+        InfoView view(preview.model(), updates.get());
+        view.resize(566, 560);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        int wrapped = 0;
+        for (const QLabel* text : view.findChildren<QLabel*>()) {
+            if (text->wordWrap() && text->isVisible()) {
+                ++wrapped;
+                QVERIFY2(text->height() >= text->heightForWidth(text->width()), qPrintable(text->text()));
+            }
+        }
+        QVERIFY(wrapped > 5);
+    }
+
     void columnStaysAtTheLeadingEdge() {
         PreviewModel preview;
         const auto updates = idleUpdates(preview.settings());
