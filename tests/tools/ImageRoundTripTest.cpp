@@ -88,12 +88,17 @@ TEST_F(ImageRoundTrip, DamagedDmgFailsAndLeavesNothingBehind) {
         {"pack", "--format", "DMG", "--output", archive.string(), "--", (root() / "Docs").string()});
     ASSERT_TRUE(succeeded(pack)) << pack.output;
     std::string bytes = readFile(archive);
-    // Inside the compressed data: half the data fork length from the trailer.
+    // Inside the data fork (its length is in the trailer), at fifteen places
+    // spread over it: the image's time stamps move its chunks, and a single
+    // place may fall into a stored chunk that nothing checks.
     std::uint64_t dataLength = 0;
     for (std::size_t i = 0; i < 8; ++i) {
         dataLength = (dataLength << 8) | static_cast<std::uint8_t>(bytes[bytes.size() - 512 + 32 + i]);
     }
-    bytes[dataLength / 2] = static_cast<char>(bytes[dataLength / 2] ^ 0x55);
+    for (std::uint64_t part = 1; part < 16; ++part) {
+        char& byte = bytes[dataLength * part / 16];
+        byte = static_cast<char>(byte ^ 0x55);
+    }
     writeFile(archive, bytes);
 
     const fs::path out = dir / "out";
