@@ -8,6 +8,7 @@
 #include "engine/formats/installshield/InstallShieldListing.h"
 #include "engine/formats/sevenzip/SevenZipListing.h"
 #include "engine/formats/sevenzip/SevenZipPassword.h"
+#include "engine/formats/zip/ZipEntryCount.h"
 #include "engine/text/PathExtension.h"
 
 #include <algorithm>
@@ -94,6 +95,10 @@ std::vector<ArchiveEntry> catalogRows(ArchiveEngine& engine, const std::filesyst
     // Rows are formed while 7zz still writes: the listing text (25 MB for
     // 100,000 entries) is never held whole.
     SevenZipListing listing;
+    // A ZIP states its entry count at its end: the rows are then sized once.
+    if (const std::optional<std::size_t> count = zipEntryCount(archive)) {
+        listing.reserve(*count);
+    }
     RunOptions options = captured(secret.stdinPayload);
     options.captureInto = &listing;
     engine.run(engine.tool("7zz"), arguments, options);

@@ -1,5 +1,6 @@
 #include "engine/process/PipeReader.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,8 +8,18 @@
 
 namespace loomia {
 
+namespace {
+
+std::size_t pipeCapacity(int fd) {
+    const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+    return capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
+}
+
+} // namespace
+
 PipeReader::PipeReader(int fd, std::function<void()> abort)
-    : fd_(fd), abort_(std::move(abort)), buffers_(bufferCount, std::vector<char>(chunkSize)) {
+    : fd_(fd), capacity_(pipeCapacity(fd)), abort_(std::move(abort)),
+      buffers_(bufferCount, std::vector<char>(chunkSize)) {
     for (std::size_t i = 0; i < bufferCount; ++i) {
         free_.push_back(i);
     }
@@ -58,16 +69,26 @@ void PipeReader::readLoop() {
         if (n <= 0) {
             return;
         }
-        if (static_cast<std::size_t>(n) < trickleSize) {
-            // A tool that writes a line at a time (the system TAR's verbose
-            // list of 100,000 entries) would wake this thread and the caller
-            // for every line.  Its lines gather in the pipe for a moment
-            // instead; the wait ends at once when the tool closes the pipe,
-            // and a tool that writes much reads at full speed.
+        // A tool that writes a line at a time (the system TAR's verbose list
+        // of 100,000 entries) or a few kilobytes at a time (7-Zip's listing)
+        // would wake this thread and the caller for every write.  Its output
+        // gathers in the pipe for a moment instead; the wait ends at once when
+        // the tool closes the pipe, and a full read goes on at full speed.
+        if (const int wait = gatherMilliseconds(static_cast<std::size_t>(n)); wait > 0) {
             pollfd hangUp{fd_, 0, 0};
-            ::poll(&hangUp, 1, gatherMilliseconds);
+            ::poll(&hangUp, 1, wait);
         }
     }
+}
+
+int PipeReader::gatherMilliseconds(std::size_t length) const {
+    if (length < trickleSize) {
+        return trickleMilliseconds;
+    }
+    if (capacity_ >= largePipe && length < capacity_ / 16) {
+        return bulkMilliseconds;
+    }
+    return 0;
 }
 
 void PipeReader::drain(const std::function<void(std::string_view)>& handle) {

@@ -27,14 +27,22 @@ public:
 
 private:
     void readLoop();
+    // How long to let output gather in the pipe after a read of `length` bytes.
+    int gatherMilliseconds(std::size_t length) const;
 
     static constexpr std::size_t chunkSize = 256 * 1024;
     static constexpr std::size_t bufferCount = 4;
     // A read shorter than this is followed by a short wait for more.
     static constexpr std::size_t trickleSize = 4096;
-    static constexpr int gatherMilliseconds = 10;
+    static constexpr int trickleMilliseconds = 10;
+    // A large pipe (the engine asks for 1 MiB) holds what a fast tool writes
+    // for a while: a read of less than a sixteenth of it waits a moment too.
+    static constexpr std::size_t largePipe = 512 * 1024;
+    static constexpr int bulkMilliseconds = 1;
 
     const int fd_;
+    // The pipe's capacity; 0 for what is no pipe (a terminal).
+    const std::size_t capacity_;
     std::function<void()> abort_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -170,6 +170,13 @@ void SevenZipListing::form() {
     }
 }
 
+std::vector<ArchiveEntry> SevenZipListing::takeRows() {
+    if (rows_.capacity() / 2 > rows_.size()) {
+        rows_.shrink_to_fit();
+    }
+    return std::move(rows_);
+}
+
 namespace ArchiveCatalog {
 
 // An upper bound of the rows: sized once, the row list never holds two

@@ -20,8 +20,9 @@ public:
     void take(std::string_view piece, std::string& kept) override;
     void end(std::string& kept) override;
 
+    // Room for this many rows; a guess far above what comes is given back.
     void reserve(std::size_t rows) { rows_.reserve(rows); }
-    std::vector<ArchiveEntry> takeRows() { return std::move(rows_); }
+    std::vector<ArchiveEntry> takeRows();
 
 private:
     // The keys a row is made of, the last of each kind; every other key is read past.

@@ -1,5 +1,6 @@
 #include "engine/formats/tar/TarEntryCount.h"
 
+#include "engine/files/ReadAt.h"
 #include "engine/process/FileDescriptor.h"
 
 #include <fcntl.h>
@@ -66,22 +67,6 @@ bool checksumMatches(const Header& header) {
     return sum == *stored;
 }
 
-bool readFully(int fd, unsigned char* data, std::size_t length, std::uint64_t offset) {
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, data, length, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
 // The "size" record of a pax extended header, when there is one; empty
 // optional inside when absent.  False when the records cannot be followed.
 bool paxSize(std::string_view records, std::optional<std::uint64_t>& size) {
@@ -132,7 +117,7 @@ bool readPaxRecords(int fd, std::uint64_t size, std::uint64_t offset, NextSize& 
     }
     std::vector<char> records(size);
     std::optional<std::uint64_t> recorded;
-    if (!readFully(fd, reinterpret_cast<unsigned char*>(records.data()), records.size(), offset) ||
+    if (!readFullyAt(fd, reinterpret_cast<unsigned char*>(records.data()), records.size(), offset) ||
         !paxSize(std::string_view(records.data(), records.size()), recorded)) {
         return false;
     }
@@ -194,7 +179,7 @@ std::optional<int> countTarEntries(const std::filesystem::path& file) {
     int count = 0;
     Header header{};
     for (;;) {
-        if (!readFully(fd.get(), header.data(), block, offset)) {
+        if (!readFullyAt(fd.get(), header.data(), block, offset)) {
             return std::nullopt; // truncated before the end marker
         }
         if (std::ranges::all_of(header, [](unsigned char c) { return c == 0; })) {
