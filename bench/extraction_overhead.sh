@@ -5,7 +5,8 @@
 # Then, side by side: a tar.gz and a plain ZIP of FILES small files against
 # the system TAR alone (targets 1.3 and 1.2), and the listing of that ZIP for
 # the contents browser (enginectl list) against plain `7zz l -slt` with the
-# environment the engine gives its tools (target 1.1).
+# environment the engine gives its tools (target 1.1), and as its floor the
+# same 7zz read from a pipe by cat.
 #
 # Each pair runs ROUNDS times in alternating order; the minimum of each is
 # kept, for the wall time and for the CPU time (user + system, children
@@ -105,6 +106,11 @@ engine() {
 seven_list() {
     TZ=:/etc/localtime "$tools/shared/7zz" l -slt -ba -sccUTF-8 -p- -- "$work/many.zip" >/dev/null
 }
+# 7zz's listing read from a pipe by a program that does nothing with it: what
+# any reader of the tool's output pays before it has formed a single row.
+seven_list_piped() {
+    TZ=:/etc/localtime "$tools/shared/7zz" l -slt -ba -sccUTF-8 -p- -- "$work/many.zip" | cat >/dev/null
+}
 engine_list() {
     TMPDIR="$work" "$enginectl" list "$work/many.zip" >/dev/null
 }
@@ -162,3 +168,4 @@ compare "many.tar.gz ($files files)" tar_alone "engine many.tar.gz" 1.3
 archive=many.zip
 compare "many.zip ($files files)" tar_alone "engine many.zip" 1.2
 compare "many.zip listing" seven_list engine_list 1.1
+compare "many.zip listing, pipe only" seven_list seven_list_piped -
