@@ -22,6 +22,7 @@
 
 namespace fs = std::filesystem;
 using namespace loomia::test;
+using namespace loomia::tools::hdiutil;
 
 namespace {
 

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake ninja-build pkg-config clang-format
+    # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
+    clang libclang-rt-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev libgl-dev
     # the X11 drag-out test: a private X server and synthetic input

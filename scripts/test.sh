@@ -25,5 +25,13 @@ cmake --build build-tsan -j "$jobs" --target engine_tests model_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/engine_tests --gtest_brief=1
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/model_tests --gtest_brief=1
 
+# The fuzz targets (clang, libFuzzer, AddressSanitizer and UBSan) are built
+# and each runs once over its seeds and the inputs that once failed, so they
+# keep building and nothing known crashes; `fuzz/run.sh SECONDS` fuzzes.
+FUZZ_JOBS=$jobs fuzz/run.sh 0 >build/fuzz.log 2>&1 || {
+    cat build/fuzz.log
+    exit 1
+}
+
 cd build
 ctest --output-on-failure -j "$jobs" --timeout 600

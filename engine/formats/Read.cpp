@@ -169,10 +169,12 @@ bool matchesExtension(std::string_view patterns, const std::string& ext) {
                    return wanted == '#' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : wanted == c;
                });
     };
-    for (const auto word : std::views::split(patterns, ' ')) {
-        if (matches(std::string_view(word.begin(), word.end()))) {
+    while (!patterns.empty()) {
+        const std::size_t space = patterns.find(' ');
+        if (matches(patterns.substr(0, space))) {
             return true;
         }
+        patterns.remove_prefix(space == std::string_view::npos ? patterns.size() : space + 1);
     }
     return false;
 }

@@ -9,7 +9,7 @@
 namespace loomia::fuzz {
 
 // The input as the bottom layer of xip's stream of sources.
-class MemorySource : public ByteSource {
+class MemorySource : public tools::xip::ByteSource {
 public:
     MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::size_t read(std::uint8_t* buffer, std::size_t size) override {
@@ -28,7 +28,7 @@ private:
 };
 
 // Reads a source to its end, as xip reads the rest of its payload.
-inline void drain(ByteSource& source) {
+inline void drain(tools::xip::ByteSource& source) {
     std::uint8_t buffer[65536];
     while (source.read(buffer, sizeof buffer) > 0) {
     }

@@ -4,10 +4,10 @@
 // readers must find where it says.  The input is both an image to tell and,
 // after a length byte and a partition name, the raw data of a new image.
 #include "ImageKind.h"
-#include "ToolError.h"
 #include "UdifWriter.h"
 #include "XmlTree.h"
 #include "support/MemoryFile.h"
+#include "tools/toolsupport/ToolError.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +16,9 @@
 #include <string>
 
 using namespace loomia;
+using namespace loomia::tools;
+using namespace loomia::tools::hdiutil;
+using namespace loomia::tools::xip;
 
 namespace {
 
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         parseXml(std::string_view(bytes).substr(xmlOffset, xmlLength));
-    } catch (const std::runtime_error& error) { // xip's XipError
+    } catch (const ToolError& error) {
         std::fprintf(stderr, "the property list does not parse: %s\n", error.what());
         std::abort();
     }

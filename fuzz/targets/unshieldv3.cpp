@@ -1,5 +1,6 @@
 // Our InstallShield 3 reader: the table of contents, the dates, and every
 // member's data decoded (to the null device) as an extraction would.
+#include "tools/toolsupport/DescriptorIo.h"
 #include "tools/toolsupport/ToolError.h"
 #include "tools/unshieldv3/DclExplode.h"
 #include "tools/unshieldv3/Is3Archive.h"
