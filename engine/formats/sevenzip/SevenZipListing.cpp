@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #ifdef __SSE2__
@@ -167,6 +169,14 @@ void SevenZipListing::form() {
     // Dropped rows take no number: the next kept row reuses it.
     if (rows_.back().path.empty() || rows_.back().path == ".") {
         rows_.pop_back();
+    }
+}
+
+void SevenZipListing::reserve(std::size_t rows) {
+    try {
+        rows_.reserve(rows);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
 }
 

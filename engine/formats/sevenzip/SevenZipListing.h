@@ -20,8 +20,9 @@ public:
     void take(std::string_view piece, std::string& kept) override;
     void end(std::string& kept) override;
 
-    // Room for this many rows; a guess far above what comes is given back.
-    void reserve(std::size_t rows) { rows_.reserve(rows); }
+    // Room for this many rows, when the memory can be had (the count may
+    // come from the archive itself); a guess far above what comes is given back.
+    void reserve(std::size_t rows);
     std::vector<ArchiveEntry> takeRows();
 
 private:
