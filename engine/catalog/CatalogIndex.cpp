@@ -110,6 +110,10 @@ std::uint32_t narrow(std::size_t value) {
     return static_cast<std::uint32_t>(value);
 }
 
+// Listings smaller than this are indexed on the caller's thread alone:
+// starting threads would cost more than the work they share.
+constexpr std::size_t parallelFrom = 65536;
+
 // Runs work(0) ... work(parts - 1) at the same time, and passes on the
 // first failure once all have ended.
 void inParallel(std::size_t parts, const std::function<void(std::size_t)>& work) {
@@ -148,7 +152,7 @@ struct EntryOrder {
     bool run(const CatalogIndex::Entries& list, const std::atomic<bool>* stop) {
         const std::size_t count = list.size();
         const std::size_t partCount =
-            count < 65536 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+            count < parallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
         partSize = std::max<std::size_t>(1, (count + partCount - 1) / partCount);
         parts.resize(partCount);
         std::vector<std::vector<CatalogSortItem>> runs(partCount);
@@ -342,9 +346,15 @@ std::shared_ptr<const CatalogIndex> CatalogIndex::build(std::shared_ptr<const En
     FolderScan scan;
     EntryOrder order;
     bool complete[2] = {false, false};
-    inParallel(2, [&](std::size_t part) {
+    const auto half = [&](std::size_t part) {
         complete[part] = part == 0 ? order.run(list, stop) : scan.run(list, stop);
-    });
+    };
+    if (count < parallelFrom) {
+        half(0);
+        half(1);
+    } else {
+        inParallel(2, half);
+    }
     if (!complete[0] || !complete[1]) {
         return nullptr;
     }
