@@ -59,14 +59,8 @@ chmod +x "$seven"
 loomia="$prefix/bin/loomia"
 
 # A private desktop session.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
-export QT_LOGGING_RULES="qt.widgets.painting=true" QT_MESSAGE_PATTERN="%{category}: %{message}"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Loomia" "$XDG_DATA_HOME" "$TMPDIR" "$work/out" "$work/in/first" "$work/in/second"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-socket="$XDG_RUNTIME_DIR/app.vantly.loomia.socket"
-cat >"$XDG_CONFIG_HOME/Loomia/Loomia.conf" <<CONF
-[General]
+source "$(dirname "$0")/private_session.sh"
+private_session "$work" <<CONF
 language=en
 unpackDestinationPath=$work/out
 closeAfterUnpacking=true
@@ -75,6 +69,10 @@ openAfterUnpacking=false
 trashAfterUnpacking=false
 showMenuBar=false
 CONF
+export QT_QPA_PLATFORM=offscreen
+export QT_LOGGING_RULES="qt.widgets.painting=true" QT_MESSAGE_PATTERN="%{category}: %{message}"
+mkdir -p "$work/out" "$work/in/first" "$work/in/second"
+socket="$XDG_RUNTIME_DIR/app.vantly.loomia.socket"
 echo "first words" >"$work/in/first/note.txt"
 echo "second words" >"$work/in/second/other-note.txt"
 (cd "$work/in" && bsdtar -a -cf "$work/archive.zip" first)

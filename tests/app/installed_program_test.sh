@@ -45,12 +45,8 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 
 # A private desktop session.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Loomia" "$XDG_DATA_HOME" "$TMPDIR" "$work/out" "$work/in/folder"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-cat >"$XDG_CONFIG_HOME/Loomia/Loomia.conf" <<CONF
-[General]
+source "$(dirname "$0")/private_session.sh"
+private_session "$work" <<CONF
 unpackDestinationPath=$work/out
 closeAfterUnpacking=true
 revealAfterUnpacking=false
@@ -58,6 +54,8 @@ openAfterUnpacking=false
 trashAfterUnpacking=false
 showMenuBar=false
 CONF
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$work/out" "$work/in/folder"
 echo "packed words" >"$work/in/folder/note.txt"
 (cd "$work/in" && bsdtar -a -cf "$work/archive.zip" folder)
 

@@ -37,12 +37,12 @@ wait_for() {
     done
 }
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+source "$(dirname "$0")/private_session.sh"
+private_session "$work" <<CONF
+language=en
+showMenuBar=false
+CONF
 export QT_LOGGING_RULES="qt.widgets.painting=true" QT_MESSAGE_PATTERN="%{category}: %{message}"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Loomia" "$XDG_DATA_HOME" "$TMPDIR"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-printf '[General]\nlanguage=en\nshowMenuBar=false\n' >"$XDG_CONFIG_HOME/Loomia/Loomia.conf"
 loomia="$build/app/loomia"
 
 # Starts loomia in the background with its log in $work/$1.log and waits for
