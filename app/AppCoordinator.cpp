@@ -256,7 +256,7 @@ void AppCoordinator::closeWindowsOrQuit() {
     }
     model_->compactMode.set(false);
     if (!keepsRunningInTray()) {
-        QCoreApplication::quit();
+        quit();
     }
 }
 
@@ -266,6 +266,12 @@ void AppCoordinator::windowShouldClose() {
         return;
     }
     closeWindowsOrQuit();
+}
+
+void AppCoordinator::quit() {
+    // QCoreApplication::quit() would first close every window and give up
+    // when one refuses; exit() ends the loop, and aboutToQuit cleans up.
+    QCoreApplication::exit(0);
 }
 
 void AppCoordinator::prepareToQuit() {

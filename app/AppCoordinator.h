@@ -45,8 +45,12 @@ public:
     void closeWindowsOrQuit();
     // A window's close button: cancels a running job, else closes or quits.
     void windowShouldClose();
-    // Quitting: cancels a running job and waits a bounded time for its tool
-    // and work folders to go.
+    // The program's one way to end, for the menu, the shortcut, the tray,
+    // the updater and the session: cancels a running job, waits a bounded
+    // time for its tool and work folders to go, and leaves the event loop
+    // without asking the windows (they only hide, so they would refuse).
+    void quit();
+    // The part of quitting that runs as the event loop ends.
     void prepareToQuit();
 
     void showProgress();

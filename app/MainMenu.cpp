@@ -36,7 +36,7 @@ void perform(AppCoordinator& coordinator, MenuCommand command) {
         coordinator.showSettings();
         break;
     case MenuCommand::quit:
-        QCoreApplication::quit();
+        coordinator.quit();
         break;
     case MenuCommand::addFiles:
         coordinator.addFiles();

@@ -45,8 +45,15 @@ int main(int argc, char** argv) {
     ArchiveDragFolders::removeStale();
 
     QtSettingsStore settings;
+    // The coordinator is made below; the updater reaches its quit through this.
+    AppCoordinator* quitter = nullptr;
     AppUpdates::setSharedEnvironment(AppUpdates::standardEnvironment(
-        settings, [](SettingsStore& store) { return std::make_unique<LocalizedUpdateDriver>(store); }));
+        settings, [](SettingsStore& store) { return std::make_unique<LocalizedUpdateDriver>(store); },
+        [&quitter] {
+            if (quitter) {
+                quitter->quit();
+            }
+        }));
     QtMainQueue mainQueue;
     QtFileDialogs dialogs;
     QtAlertPresenter alerts;
@@ -58,6 +65,7 @@ int main(int argc, char** argv) {
                                                            .desktop = desktop,
                                                            .recycle = moveToDesktopTrash});
     AppCoordinator coordinator(model, arguments);
+    quitter = &coordinator;
     QObject::connect(&instance, &SingleInstance::received, &coordinator, [&](const QStringList& handed) {
         if (handed.isEmpty()) {
             coordinator.reopen();
@@ -71,5 +79,7 @@ int main(int argc, char** argv) {
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &coordinator, &AppCoordinator::prepareToQuit);
     coordinator.finishLaunching();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    quitter = nullptr;
+    return status;
 }

@@ -29,7 +29,8 @@ SettingsStore& fallbackSettings() {
 
 } // namespace
 
-AppUpdates::Environment AppUpdates::standardEnvironment(SettingsStore& settings, DriverFactory makeDriver) {
+AppUpdates::Environment AppUpdates::standardEnvironment(SettingsStore& settings, DriverFactory makeDriver,
+                                                        std::function<void()> quit) {
     Environment environment{&settings, std::move(makeDriver), std::nullopt};
     const QString program = QCoreApplication::applicationFilePath();
     const auto location = updates::InstallLocation::detect(program);
@@ -47,7 +48,7 @@ AppUpdates::Environment AppUpdates::standardEnvironment(SettingsStore& settings,
     setup.location = *location;
     setup.helperProgram = QFileInfo(program).absolutePath() + QStringLiteral("/loomia-update-helper");
     setup.processId = QCoreApplication::applicationPid();
-    setup.quitApplication = [] { QCoreApplication::quit(); };
+    setup.quitApplication = quit ? std::move(quit) : [] { QCoreApplication::exit(0); };
     environment.setup = std::move(setup);
     return environment;
 }

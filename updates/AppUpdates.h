@@ -50,9 +50,11 @@ public:
 
     // The running program's environment: the self-contained install
     // folder (if any) and its updates.json, the helper beside the program,
-    // this process, QCoreApplication::quit.  `makeDriver` defaults to the
+    // this process, and `quit`, the program's own way to end (which must not
+    // depend on windows agreeing to close).  `makeDriver` defaults to the
     // headless driver until the update windows exist.
-    static Environment standardEnvironment(SettingsStore& settings, DriverFactory makeDriver = {});
+    static Environment standardEnvironment(SettingsStore& settings, DriverFactory makeDriver = {},
+                                           std::function<void()> quit = {});
 
     // Installs the environment `shared` is built from.  The application
     // calls it once at launch, before anything touches `shared`; without it
