@@ -1,8 +1,15 @@
 #include "engine/process/ChildProcess.h"
 
+#include "engine/process/SpecialFileFilter.h"
+
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,40 +88,183 @@ Terminal openTerminal() {
     return terminal;
 }
 
-// RAII for the posix_spawn attribute objects.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
+// Everything the new process does before it runs the tool, worked out
+// beforehand: it runs in this process's memory (see startProcess) and may
+// only make system calls.
+struct ChildPlan {
+    const char* program = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    // Opened after setsid() and without O_NOCTTY, so it becomes the new
+    // session's controlling terminal, which is where such tools ask; it is
+    // then standard input, output and error.
+    const char* terminal = nullptr;
+    // Descriptors for standard input, output and error; -1: the null device.
+    int input = -1;
+    int output = -1;
+    int error = -1;
+    int folder = -1;
+    const char* cwd = nullptr;
+    pid_t parent = -1;
+    const sock_fprog* filter = nullptr;
+    // Set by the new process when a step fails: that step's errno.
+    int failure = 0;
 };
 
-// The tool's standard input, output and error on the terminal of that name.
-void connectTerminal(posix_spawn_file_actions_t& actions, const std::string& name) {
-    // Opened after setsid() and without O_NOCTTY: it becomes the new
-    // session's controlling terminal, which is where such tools ask.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, name.c_str(), O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+// Gives up in the new process: the parent reads the errno from the plan.
+int giveUp(ChildPlan& plan) {
+    plan.failure = errno != 0 ? errno : EINVAL;
+    ::_exit(127);
+}
+
+// A descriptor meant for 0, 1 or 2 that already sits on one of them is first
+// moved above, so putting another one in place cannot close it.
+int movedAbove(int fd) {
+    return fd >= 0 && fd <= STDERR_FILENO ? ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1) : fd;
+}
+
+int connectStandard(ChildPlan& plan, int from, int to, int nullMode) {
+    if (from < 0) {
+        from = ::open("/dev/null", nullMode);
+        if (from < 0) {
+            return -1;
+        }
+    }
+    // dup2 onto itself would keep close-on-exec; every source sits above 2 here.
+    if (::dup2(from, to) < 0) {
+        return -1;
+    }
+    if (from != plan.input && from != plan.output && from != plan.error) {
+        ::close(from);
+    }
+    return 0;
+}
+
+// The new process, up to running the tool.  It shares this process's memory
+// while this thread waits (CLONE_VM | CLONE_VFORK), like posix_spawn, so it
+// copies no page tables; it only makes system calls and writes nothing but
+// plan.failure.
+int runPlan(void* argument) {
+    ChildPlan& plan = *static_cast<ChildPlan*>(argument);
+    // The caller's handlers must never run here: every signal back to its
+    // default (the caller blocked them all before starting us).
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP) {
+            ::sigaction(signal, &standard, nullptr); // glibc's own signals refuse; that is fine
+        }
+    }
+    // A session of its own: its group lets cancelling reach the tool's
+    // children too, and it has no controlling terminal unless given one.
+    if (::setsid() < 0) {
+        return giveUp(plan);
+    }
+    if (plan.terminal) {
+        const int terminal = ::open(plan.terminal, O_RDWR);
+        if (terminal < 0) {
+            return giveUp(plan);
+        }
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+            if (::dup2(terminal, fd) < 0) {
+                return giveUp(plan);
+            }
+        }
+        if (terminal > STDERR_FILENO) {
+            ::close(terminal);
+        }
+    } else {
+        plan.input = movedAbove(plan.input);
+        plan.output = movedAbove(plan.output);
+        plan.error = movedAbove(plan.error);
+        if (connectStandard(plan, plan.input, STDIN_FILENO, O_RDONLY) != 0 ||
+            connectStandard(plan, plan.output, STDOUT_FILENO, O_WRONLY) != 0 ||
+            connectStandard(plan, plan.error, STDERR_FILENO, O_WRONLY) != 0) {
+            return giveUp(plan);
+        }
+    }
+    if ((plan.folder >= 0 && ::fchdir(plan.folder) != 0) || (plan.cwd && ::chdir(plan.cwd) != 0)) {
+        return giveUp(plan);
+    }
+    // Dies with the thread that started it.  Should the caller have died
+    // before this took effect, the tool is not run at all.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        return giveUp(plan);
+    }
+    if (::getppid() != plan.parent) {
+        ::_exit(127);
+    }
+    // Nothing but the three standard streams reaches the tool.  Older
+    // kernels cannot do this; the caller's descriptors are all close-on-exec.
+    ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (plan.filter && (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, plan.filter) != 0)) {
+        return giveUp(plan);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(plan.program, plan.argv, plan.envp);
+    return giveUp(plan);
+}
+
+// Blocks every signal of the calling thread for its lifetime.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &previous_);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
+// Runs the plan in a new process and returns its id once the tool runs
+// there; throws std::system_error naming the tool when it could not start.
+pid_t startProcess(ChildPlan& plan, const std::filesystem::path& tool) {
+    constexpr std::size_t stackSize = 256 * 1024;
+    void* stack =
+        ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+        throw std::system_error(errno, std::generic_category(), tool.string());
+    }
+    plan.parent = ::getpid();
+    pid_t pid = -1;
+    int error = 0;
+    {
+        const SignalsHeld held;
+        pid =
+            ::clone(runPlan, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+        error = errno;
+    }
+    ::munmap(stack, stackSize);
+    if (pid < 0) {
+        throw std::system_error(error, std::generic_category(), tool.string());
+    }
+    if (plan.failure != 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        throw std::system_error(plan.failure, std::generic_category(), tool.string());
+    }
+    return pid;
 }
 
 // The tool's standard input: the caller's descriptor, the payload through a
 // pipe, or the null device when there is neither.  Returns the pipe's
 // reading end.
-FileDescriptor connectInput(posix_spawn_file_actions_t& actions, const SpawnOptions& options) {
+FileDescriptor connectInput(ChildPlan& plan, const SpawnOptions& options) {
     if (options.inputFrom >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, options.inputFrom, STDIN_FILENO);
+        plan.input = options.inputFrom;
         return {};
     }
     const std::string& payload = options.stdinPayload;
     if (payload.empty()) {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         return {};
     }
     auto [readEnd, writeEnd] = makePipe();
@@ -137,7 +287,7 @@ FileDescriptor connectInput(posix_spawn_file_actions_t& actions, const SpawnOpti
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    posix_spawn_file_actions_adddup2(&actions, readEnd.get(), STDIN_FILENO);
+    plan.input = readEnd.get();
     return std::move(readEnd);
 }
 
@@ -145,53 +295,25 @@ FileDescriptor connectInput(posix_spawn_file_actions_t& actions, const SpawnOpti
 // null device for one not given), on one pipe (standard output on the null
 // device when discarded), or both on the null device without a pipe.
 // Returns the pipe's reading and writing ends.
-std::pair<FileDescriptor, FileDescriptor> connectOutput(posix_spawn_file_actions_t& actions,
-                                                        const SpawnOptions& options) {
+std::pair<FileDescriptor, FileDescriptor> connectOutput(ChildPlan& plan, const SpawnOptions& options) {
     if (options.outputInto >= 0 || options.errorInto >= 0) {
-        const auto redirect = [&actions](int fd, int target) {
-            if (fd >= 0) {
-                posix_spawn_file_actions_adddup2(&actions, fd, target);
-            } else {
-                posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
-            }
-        };
-        redirect(options.outputInto, STDOUT_FILENO);
-        redirect(options.errorInto, STDERR_FILENO);
+        plan.output = options.outputInto;
+        plan.error = options.errorInto;
         return {};
     }
     if (!options.pipeOutput) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         return {};
     }
     auto [readEnd, writeEnd] = makePipe();
     // A larger pipe means fewer wake-ups for tools that print a lot.
     ::fcntl(writeEnd.get(), F_SETPIPE_SZ, 1 << 20);
-    if (options.discardStandardOutput) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
-    }
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDERR_FILENO);
+    plan.output = options.discardStandardOutput ? -1 : writeEnd.get();
+    plan.error = writeEnd.get();
     return {std::move(readEnd), std::move(writeEnd)};
 }
 
-// A session of its own: its group lets cancelling reach the tool's children
-// too, and it has no controlling terminal unless given one.  The default
-// signal dispositions and mask, whatever the caller had.
-void startOwnSession(posix_spawnattr_t& attributes) {
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigset_t empty;
-    sigemptyset(&empty);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-}
-
 // Pointers to the texts' characters, ending with a null pointer, as
-// posix_spawn takes argument and environment lists.
+// execve takes argument and environment lists.
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     pointers.reserve(texts.size() + 1);
@@ -202,52 +324,45 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Starts the tool with the arguments after its own path, in the
-// environment with the overrides; returns its process id.
-pid_t spawn(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment, const SpawnSetup& setup) {
+} // namespace
+
+ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                           const SpawnOptions& options) {
+    ChildPlan plan;
+    // Our copies of the tool's ends of its pipes or terminal, open until the
+    // tool has its own.
+    FileDescriptor heldInput;
+    FileDescriptor heldOutput;
+    Terminal terminal;
+    if (options.onTerminal) {
+        terminal = openTerminal();
+        plan.terminal = terminal.name.c_str();
+        output_ = std::move(terminal.master);
+        heldInput = std::move(terminal.held);
+    } else {
+        heldInput = connectInput(plan, options);
+        auto [readEnd, writeEnd] = connectOutput(plan, options);
+        output_ = std::move(readEnd);
+        heldOutput = std::move(writeEnd);
+    }
+    // The tool starts in another folder: a relative path to it would lead elsewhere.
+    const std::string program = tool.is_relative() ? std::filesystem::absolute(tool).string() : tool.string();
     std::vector<std::string> argvStrings;
     argvStrings.reserve(arguments.size() + 1);
     argvStrings.push_back(tool.string());
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     const std::vector<char*> argv = pointersTo(argvStrings);
-    std::vector<std::string> envStrings = buildEnvironment(environment);
+    std::vector<std::string> envStrings = buildEnvironment(options.environment);
     const std::vector<char*> envp = pointersTo(envStrings);
+    const std::string cwd = options.cwd ? options.cwd->string() : std::string();
 
-    pid_t pid = -1;
-    const int error =
-        ::posix_spawn(&pid, tool.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
-    if (error != 0) {
-        throw std::system_error(error, std::generic_category(), tool.string());
-    }
-    return pid;
-}
-
-} // namespace
-
-ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
-                           const SpawnOptions& options) {
-    SpawnSetup setup;
-    // Our copies of the tool's ends of its pipes or terminal, open until the
-    // tool has its own.
-    FileDescriptor heldInput;
-    FileDescriptor heldOutput;
-    if (options.onTerminal) {
-        Terminal terminal = openTerminal();
-        connectTerminal(setup.actions, terminal.name);
-        output_ = std::move(terminal.master);
-        heldInput = std::move(terminal.held);
-    } else {
-        heldInput = connectInput(setup.actions, options);
-        auto [readEnd, writeEnd] = connectOutput(setup.actions, options);
-        output_ = std::move(readEnd);
-        heldOutput = std::move(writeEnd);
-    }
-    if (options.cwd) {
-        posix_spawn_file_actions_addchdir_np(&setup.actions, options.cwd->c_str());
-    }
-    startOwnSession(setup.attributes);
-    pid_ = spawn(tool, arguments, options.environment, setup);
+    plan.program = program.c_str();
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.folder = options.folder;
+    plan.cwd = options.cwd ? cwd.c_str() : nullptr;
+    plan.filter = options.refuseSpecialFiles ? &specialFileFilter() : nullptr;
+    pid_ = startProcess(plan, tool);
 }
 
 ChildProcess::~ChildProcess() {

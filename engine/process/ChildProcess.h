@@ -17,6 +17,7 @@ namespace loomia {
 std::pair<FileDescriptor, FileDescriptor> makePipe();
 
 struct SpawnOptions {
+    // The working folder; relative to `folder` when that is given.
     std::optional<std::filesystem::path> cwd;
     // Written to standard input before the tool starts; empty = /dev/null.
     std::string stdinPayload;
@@ -40,11 +41,23 @@ struct SpawnOptions {
     int inputFrom = -1;
     int outputInto = -1;
     int errorInto = -1;
+    // An open folder (not owned) the tool starts in, so relative paths in
+    // its arguments lead there however the path to that folder changes
+    // meanwhile.  -1: the caller's working folder.
+    int folder = -1;
+    // The kernel refuses the tool (and whatever it starts) every device
+    // node, pipe or socket it tries to create with mknod: an archive must
+    // never plant one, whoever extracts it.  The tool sees EPERM.
+    bool refuseSpecialFiles = false;
 };
 
 // A tool process in a session (and so a process group) of its own, with standard output and
 // standard error on one pipe.  The destructor never leaves a zombie: a
 // process still running then is killed (with its group) and reaped.
+// The process is killed as well when the thread that started it ends, and
+// so when this program dies in any way, SIGKILL included: the calling
+// thread must outlive it (every caller waits for its tools).  It gets no
+// descriptors but its standard input, output and error.
 class ChildProcess {
 public:
     // Throws std::system_error naming the tool's path when it cannot start.
