@@ -3,15 +3,13 @@
 #include "Interruption.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
-extern char** environ;
 
 namespace loomia::tools::hdiutil {
 
@@ -46,17 +44,54 @@ private:
     int fds_[2];
 };
 
-class SpawnActions {
-public:
-    SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-};
+// Starts the helper with standard input on the null device and its output
+// into `output` (-1: our standard error), dying with us even when we are
+// killed outright, so nothing goes on extracting for nobody.  This program
+// is single-threaded, so the new process may do more than system calls.
+// Returns its id, or -1 with errno set when it could not start.
+pid_t start(const std::string& program, std::vector<char*>& argv, int output) {
+    Pipe failure; // carries exec's errno; closed by a successful exec
+    if (!failure.ok()) {
+        return -1;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return -1;
+    }
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        const int into = output >= 0 ? output : STDERR_FILENO;
+        if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(into, STDOUT_FILENO) < 0 ||
+            ::dup2(into, STDERR_FILENO) < 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+            ::_exit(127);
+        }
+        if (::getppid() != parent) {
+            ::_exit(127); // we died before the setting took effect
+        }
+        if (program.find('/') == std::string::npos) {
+            ::execvp(program.c_str(), argv.data());
+        } else {
+            ::execv(program.c_str(), argv.data());
+        }
+        const int error = errno;
+        [[maybe_unused]] const ssize_t ignored = ::write(failure.writeEnd(), &error, sizeof error);
+        ::_exit(127);
+    }
+    failure.closeWrite();
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(failure.readEnd(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        errno = error;
+        return -1;
+    }
+    return pid;
+}
 
 // A termination signal meant for us alone still has to end the helper;
 // called whenever a blocking call returned with EINTR.
@@ -108,27 +143,14 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         return result;
     }
     Pipe pipe;
-    SpawnActions actions;
-    ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (quiet) {
-        if (!pipe.ok()) {
-            result.output = std::string("pipe: ") + std::strerror(errno);
-            return result;
-        }
-        ::posix_spawn_file_actions_adddup2(actions.get(), pipe.writeEnd(), STDOUT_FILENO);
-        ::posix_spawn_file_actions_adddup2(actions.get(), pipe.writeEnd(), STDERR_FILENO);
-    } else {
-        // Our own standard output carries no tool chatter; errors still reach the log.
-        ::posix_spawn_file_actions_adddup2(actions.get(), STDERR_FILENO, STDOUT_FILENO);
+    if (quiet && !pipe.ok()) {
+        result.output = std::string("pipe: ") + std::strerror(errno);
+        return result;
     }
-
-    pid_t pid = 0;
-    const int spawnError =
-        program.find('/') == std::string::npos
-            ? ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
-            : ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
-    if (spawnError != 0) {
-        result.output = program + ": " + std::strerror(spawnError);
+    // Our own standard output carries no tool chatter; errors still reach the log.
+    const pid_t pid = start(program, argv, quiet ? pipe.writeEnd() : -1);
+    if (pid < 0) {
+        result.output = program + ": " + std::strerror(errno);
         return result;
     }
     result.launched = true;
