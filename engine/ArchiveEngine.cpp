@@ -77,10 +77,11 @@ std::filesystem::path ArchiveEngine::temporaryDirectory() const {
     return folder;
 }
 
-std::vector<std::uint8_t> ArchiveEngine::readPrefix(const std::filesystem::path& url, std::size_t count) {
+std::vector<std::uint8_t> ArchiveEngine::readPrefix(const std::filesystem::path& url, std::size_t count,
+                                                    int at) {
     // Opened without waiting (a named pipe would wait for a writer) and
     // read only when it is a regular file, where reads never wait.
-    const int fd = ::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(at, url.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         throw std::filesystem::filesystem_error("open", url, std::error_code(errno, std::generic_category()));
     }

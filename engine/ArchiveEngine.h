@@ -5,6 +5,7 @@
 #include "engine/ArchiveRequest.h"
 #include "engine/CapturedText.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace loomia {
@@ -58,6 +60,9 @@ struct RunOptions {
         std::filesystem::path input;
     };
     std::optional<Feeder> feeder;
+    // Without entryTotal: the system TAR's "x " lines still report entry
+    // names through entryProgress (with no total expected).
+    bool entryNames = false;
 };
 
 // The operating-system tools the engine drives.  Linux has only tar (as
@@ -101,8 +106,20 @@ public:
 
     // A fresh "Loomia-<UUID>" folder (mode 0700) in $TMPDIR or /tmp.
     std::filesystem::path temporaryDirectory() const;
-    // At most count bytes from the start of the file.
-    static std::vector<std::uint8_t> readPrefix(const std::filesystem::path& url, std::size_t count);
+    // At most count bytes from the start of the file; a relative path is
+    // taken from the open folder `at`.
+    static std::vector<std::uint8_t> readPrefix(const std::filesystem::path& url, std::size_t count,
+                                                int at = AT_FDCWD);
+
+    // While an extraction runs: its private folder, open (see StagingFolder).
+    // Every tool starts there, so relative paths in its arguments lead
+    // inside it whatever happens to the folder's name meanwhile; the
+    // engine's own file work on such paths is done relative to it as well.
+    // AT_FDCWD otherwise.
+    int toolFolder() const { return toolFolder_; }
+    // While an archive is read: its tools run under a filter that refuses
+    // them device nodes, pipes and sockets (SpawnOptions::refuseSpecialFiles).
+    bool refusesSpecialFiles() const { return refuseSpecialFiles_; }
 
     // Runs one tool to its end on the calling thread.  Returns the captured
     // output, or the empty text when not capturing.
@@ -141,9 +158,11 @@ public:
                    const std::filesystem::path& target);
     void streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                     const std::filesystem::path& target, const std::filesystem::path& temp);
-    // Tests the TAR that `decoder` writes to its standard output, without
-    // storing it anywhere.
-    void tarTestFed(const RunOptions::Feeder& decoder);
+    // Tests (action test) or extracts into target (action unpack) the TAR
+    // that `decoder` writes to its standard output, without storing it
+    // anywhere.
+    void tarReadFed(const RunOptions::Feeder& decoder, ArchiveAction action,
+                    const std::filesystem::path& target);
     void detach(const std::filesystem::path& mountPoint);
 
 private:
@@ -152,8 +171,31 @@ private:
     std::optional<pid_t> current_; // process group of the running tool
     std::optional<pid_t> feeder_;  // and of the tool that feeds it, if any
     bool stopped_ = false;
+    int toolFolder_ = AT_FDCWD;
+    bool refuseSpecialFiles_ = false;
 
     friend class RunningTool;
+    friend class ToolScope;
+};
+
+// Sets the engine's toolFolder() and refusesSpecialFiles() for its own
+// lifetime.
+class ToolScope {
+public:
+    ToolScope(ArchiveEngine& engine, int folder, bool refuseSpecialFiles)
+        : engine_(engine), folder_(std::exchange(engine.toolFolder_, folder)),
+          refuse_(std::exchange(engine.refuseSpecialFiles_, refuseSpecialFiles)) {}
+    ToolScope(const ToolScope&) = delete;
+    ToolScope& operator=(const ToolScope&) = delete;
+    ~ToolScope() {
+        engine_.toolFolder_ = folder_;
+        engine_.refuseSpecialFiles_ = refuse_;
+    }
+
+private:
+    ArchiveEngine& engine_;
+    const int folder_;
+    const bool refuse_;
 };
 
 // The two cancellation messages of the runner.

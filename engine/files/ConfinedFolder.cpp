@@ -17,9 +17,14 @@ namespace {
 
 } // namespace
 
-ConfinedFolder::ConfinedFolder(std::filesystem::path root) : root_(std::move(root)) {
-    std::filesystem::create_directories(root_);
-    rootFd_ = FileDescriptor(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+ConfinedFolder::ConfinedFolder(std::filesystem::path root, int at) : root_(std::move(root)) {
+    if (root_.is_absolute()) {
+        std::filesystem::create_directories(root_);
+        rootFd_ = FileDescriptor(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    } else {
+        rootFd_ =
+            FileDescriptor(::openat(at, root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
     if (!rootFd_) {
         throwErrno("open", root_, errno);
     }

@@ -2,6 +2,8 @@
 
 #include "engine/process/ChildProcess.h"
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,8 +18,10 @@ namespace loomia {
 class ConfinedFolder {
 public:
     // Creates the root with missing parents (the root itself was chosen by
-    // the user and may be reached through links) and opens it.
-    explicit ConfinedFolder(std::filesystem::path root);
+    // the user and may be reached through links) and opens it.  A relative
+    // root is an existing folder in the open folder `at`, opened without
+    // following a link.
+    explicit ConfinedFolder(std::filesystem::path root, int at = AT_FDCWD);
 
     // Opens the folder at the given components below the root, creating
     // missing ones.  An existing link, or a file where a folder belongs,

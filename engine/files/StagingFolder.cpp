@@ -1,5 +1,7 @@
 #include "engine/files/StagingFolder.h"
 
+#include "engine/files/WorkFolder.h"
+
 #include "engine/process/FileDescriptor.h"
 #include "engine/text/Uuid.h"
 
@@ -22,16 +24,38 @@ using SharedFolder = std::shared_ptr<const FileDescriptor>;
     throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-std::filesystem::path makeStagingFolder(const std::filesystem::path& target) {
-    const std::filesystem::path folder = target / (".Loomia-" + makeUuid());
-    if (::mkdir(folder.c_str(), 0700) != 0) {
-        throwFileError("Ordner kann nicht angelegt werden", folder, errno);
-    }
-    return folder;
-}
-
 FileDescriptor openFolderAt(int parent, const char* name) {
     return FileDescriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Makes the folder `name` in `parent` (mode 0700) and opens it, refusing
+// anything that is not the folder just made: a link, or a folder someone
+// else put there under that name in the meantime.  Returns the error number
+// on failure.
+int makePrivateFolder(int parent, const char* name, FileDescriptor& opened) {
+    if (::mkdirat(parent, name, 0700) != 0) {
+        return errno;
+    }
+    opened = openFolderAt(parent, name);
+    if (!opened) {
+        return errno;
+    }
+    struct stat info {};
+    if (::fstat(opened.get(), &info) != 0) {
+        return errno;
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        opened.reset();
+        return EPERM;
+    }
+    return 0;
+}
+
+// The target's absolute path as the user gave it, for records and messages.
+std::filesystem::path absoluteTarget(const std::filesystem::path& target) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(target, error);
+    return error ? target : absolute;
 }
 
 // Clears the set-user-ID, set-group-ID and sticky bits below folder, so an
@@ -134,27 +158,71 @@ private:
 } // namespace
 
 StagingFolder::StagingFolder(const std::filesystem::path& target)
-    : target_(target), root_(makeStagingFolder(target)) {
-    makeWorkSubfolder(output());
+    : target_(absoluteTarget(target)),
+      // The target itself is the user's choice and may be reached through links.
+      targetFolder_(::open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      name_(".Loomia-" + makeUuid()), record_(target_ / name_) {
+    if (!targetFolder_) {
+        throwFileError("open", target_, errno);
+    }
+    // Every error names the target: the private folder is no place the user knows.
+    if (const int error = makePrivateFolder(targetFolder_.get(), name_.c_str(), folder_); error != 0) {
+        // Whatever is under that name now is not known to be ours: it stays.
+        folder_.reset();
+        throwFileError("Ordner kann nicht angelegt werden", target_, error);
+    }
+    if (const int error = makePrivateFolder(folder_.get(), std::string(outputName).c_str(), output_);
+        error != 0) {
+        remove();
+        throwFileError("Ordner kann nicht angelegt werden", target_, error);
+    }
+}
+
+StagingFolder::~StagingFolder() {
+    remove();
+}
+
+void StagingFolder::remove() noexcept {
+    if (!folder_) {
+        return;
+    }
+    output_.reset();
+    removeFolderContents(folder_.get());
+    // The name may lead elsewhere by now (someone with write access to the
+    // target renamed the folder): only the folder we made is removed, and
+    // only once it is empty.
+    struct stat ours {};
+    if (::fstat(folder_.get(), &ours) == 0) {
+        const auto isOurs = [&](const std::string& name) {
+            struct stat info {};
+            return ::fstatat(targetFolder_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   info.st_dev == ours.st_dev && info.st_ino == ours.st_ino;
+        };
+        if (isOurs(name_)) {
+            ::unlinkat(targetFolder_.get(), name_.c_str(), AT_REMOVEDIR);
+        } else {
+            for (const std::string& name : folderNames(targetFolder_.get())) {
+                if (isOurs(name)) {
+                    ::unlinkat(targetFolder_.get(), name.c_str(), AT_REMOVEDIR);
+                    break;
+                }
+            }
+        }
+    }
+    folder_.reset();
 }
 
 void StagingFolder::moveIntoTarget(const std::function<void(std::string_view)>& kept) const {
-    auto staged = std::make_shared<const FileDescriptor>(openFolderAt(AT_FDCWD, output().c_str()));
-    if (!*staged) {
-        throwFileError("open", output(), errno);
-    }
     struct stat rootInfo {};
-    if (::stat(root_.path().c_str(), &rootInfo) != 0) {
-        throwFileError("stat", root_.path(), errno);
+    if (::fstat(folder_.get(), &rootInfo) != 0) {
+        throwFileError("stat", target_, errno);
+    }
+    auto staged = std::make_shared<const FileDescriptor>(::dup(output_.get()));
+    auto target = std::make_shared<const FileDescriptor>(::dup(targetFolder_.get()));
+    if (!*staged || !*target) {
+        throwFileError("dup", target_, errno);
     }
     clearSpecialBits(staged->get(), rootInfo.st_mode & S_ISGID);
-
-    // The target itself is the user's choice and may be reached through links.
-    auto target =
-        std::make_shared<const FileDescriptor>(::open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!*target) {
-        throwFileError("open", target_, errno);
-    }
     Merge merge(target_, kept);
     try {
         merge.run(staged, target, "");

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/files/WorkFolder.h"
+#include "engine/files/StagingRecords.h"
+#include "engine/process/FileDescriptor.h"
 
 #include <filesystem>
 #include <functional>
@@ -10,36 +11,60 @@
 namespace loomia {
 
 // A private folder (mode 0700, hidden ".Loomia-<UUID>") inside an extraction
-// target, so it lies on the target's file system.  Tools extract into
-// output(); only a complete extraction is then moved into the target, by
-// renames, so a failed or cancelled run leaves nothing of itself there.
-// Scratch files of the extraction (decoded streams) go into scratch(): they
-// need the space where the data goes, not in the temporary folder.
-// The folder and whatever is left in it are removed on every way out.
+// target, so it lies on the target's file system.  Tools extract into it;
+// only a complete extraction is then moved into the target, by renames, so a
+// failed or cancelled run leaves nothing of itself there.  Scratch files of
+// the extraction (decoded streams) go into it as well: they need the space
+// where the data goes, not in the temporary folder.
+//
+// The target may be writable by others (a shared folder without the sticky
+// bit), who can rename the private folder or put something else under its
+// name.  So the folder is reached only through descriptors opened once: the
+// tools start in it (folder()) and get paths relative to it, and the result
+// moves from there into the target's descriptor.  Whatever happens to the
+// names meanwhile, nothing is written, moved or changed outside the target.
+//
+// The folder and whatever is left in it are removed on every way out; while
+// it exists it is recorded (StagingRecord), so one that a killed run left
+// behind is removed at the next start.
 class StagingFolder {
 public:
     // target must exist; it may be reached through links (the user chose it).
+    // Throws std::filesystem::filesystem_error naming the target.
     explicit StagingFolder(const std::filesystem::path& target);
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
+    ~StagingFolder();
 
-    // Where the tools extract to.
-    std::filesystem::path output() const { return root_.path() / "Inhalt"; }
-    // A folder for scratch files next to the output, on the same file system.
-    const std::filesystem::path& scratch() const { return root_.path(); }
+    // Where the tools extract to, relative to folder().
+    static constexpr std::string_view outputName = "Inhalt";
 
-    // Moves everything in output() into the target without following any
-    // link and without replacing anything: folders merge, any other item
-    // already there (a file, a link, a folder where a file belongs) is kept
-    // and reported through kept() with its path relative to the target.
-    // Set-user-ID, set-group-ID and sticky bits are cleared first, so they
-    // never land.  When a move fails, the moves done so far are undone
-    // before the error (a std::filesystem::filesystem_error) leaves.
+    // The private folder, open: the tools' working folder.
+    int folder() const { return folder_.get(); }
+    // Its output folder, open.
+    int output() const { return output_.get(); }
+    const std::filesystem::path& target() const { return target_; }
+
+    // Moves everything in the output folder into the target without
+    // following any link and without replacing anything: folders merge, any
+    // other item already there (a file, a link, a folder where a file
+    // belongs) is kept and reported through kept() with its path relative to
+    // the target.  Set-user-ID, set-group-ID and sticky bits are cleared
+    // first, so they never land.  When a move fails, the moves done so far
+    // are undone before the error (a std::filesystem::filesystem_error
+    // naming the target's path) leaves.
     void moveIntoTarget(const std::function<void(std::string_view)>& kept) const;
 
 private:
+    // Empties the folder through its descriptor and removes it.
+    void remove() noexcept;
+
     std::filesystem::path target_;
-    WorkFolder root_;
+    FileDescriptor targetFolder_;
+    std::string name_;
+    StagingRecord record_;
+    FileDescriptor folder_;
+    FileDescriptor output_;
 };
 
 // The log line for an item that an extraction found already present.

@@ -32,14 +32,18 @@ void removeAt(int parent, const char* name) {
     }
     const FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder) {
-        for (const std::string& child : folderNames(folder.get())) {
-            removeAt(folder.get(), child.c_str());
-        }
+        removeFolderContents(folder.get());
     }
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 } // namespace
+
+void removeFolderContents(int folder) {
+    for (const std::string& child : folderNames(folder)) {
+        removeAt(folder, child.c_str());
+    }
+}
 
 std::vector<std::string> folderNames(int folder) {
     std::vector<std::string> names;

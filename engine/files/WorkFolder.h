@@ -28,6 +28,9 @@ private:
 // nothing is left behind.  Errors are ignored.
 void removeWorkTree(const std::filesystem::path& path);
 
+// Removes everything inside an open folder the same way, leaving the folder.
+void removeFolderContents(int folder);
+
 // Creates exactly this folder: no intermediate folders, and an existing one
 // is an error as well (the callers make their folders inside a fresh work
 // folder, so anything already there is not ours).

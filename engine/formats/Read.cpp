@@ -21,7 +21,8 @@ namespace {
 
 // What one read works with.  temp is the request's work folder; scratch is
 // where a decoded stream goes first (on the target's file system when
-// unpacking).
+// unpacking).  When unpacking, target and scratch are relative to the
+// engine's tool folder, the extraction's private folder.
 struct ReadCall {
     ArchiveEngine& engine;
     const ArchiveRequest& request;
@@ -201,6 +202,27 @@ bool takes(const ReadRule& rule, const ReadCall& call, const std::string& ext) {
     return named;
 }
 
+// Runs an extraction's reading; a file-system error about a path inside its
+// private folder (relative, see ReadCall) leaves naming that place in the
+// target instead: the private folder is no place the user knows.
+template <typename Work> void showingTarget(const std::filesystem::path& target, Work&& work) {
+    try {
+        work();
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (!error.path1().is_relative()) {
+            throw;
+        }
+        std::filesystem::path shown = target;
+        auto part = error.path1().begin();
+        if (part != error.path1().end() && *part == StagingFolder::outputName) {
+            for (++part; part != error.path1().end(); ++part) {
+                shown /= *part;
+            }
+        }
+        throw std::filesystem::filesystem_error(error.what(), shown, error.code());
+    }
+}
+
 void readChosen(const ReadCall& call, const std::string& ext) {
     for (const ReadRule& rule : readRules) {
         if (takes(rule, call, ext)) {
@@ -239,6 +261,8 @@ void ArchiveEngine::read(const ArchiveRequest& request) {
     requireRegularFile(archive);
     const std::string ext = archiveExtension(archive);
     const WorkFolder temp(temporaryDirectory());
+    // No archive plants a device node, pipe or socket, whoever reads it.
+    const ToolScope reading(*this, AT_FDCWD, true);
 
     std::filesystem::path target;
     if (request.action == ArchiveAction::unpack) {
@@ -258,7 +282,12 @@ void ArchiveEngine::read(const ArchiveRequest& request) {
         // only a complete result is moved in, so a failed or cancelled run
         // leaves nothing behind, and nothing there is replaced or followed.
         const StagingFolder staging(target);
-        readChosen({*this, request, archive, staging.output(), temp.path(), staging.scratch()}, ext);
+        showingTarget(target, [&] {
+            const ToolScope inStaging(*this, staging.folder(), true);
+            readChosen({*this, request, archive, std::filesystem::path(StagingFolder::outputName),
+                        temp.path(), std::filesystem::path()},
+                       ext);
+        });
         staging.moveIntoTarget(
             [this](std::string_view kept) { emit(std::string(keptItemPrefix) + std::string(kept) + "\n"); });
     } else {

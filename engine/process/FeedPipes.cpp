@@ -42,9 +42,11 @@ FeedPipes::FeedPipes(SpawnOptions& fed, bool discardOutput) {
 }
 
 ChildProcess& FeedPipes::start(RunningTool& running, const RunOptions::Feeder& feeder,
-                               const std::vector<std::string>& environment) {
+                               const SpawnOptions& fed) {
     SpawnOptions options;
-    options.environment = environment;
+    options.environment = fed.environment;
+    options.folder = fed.folder;
+    options.refuseSpecialFiles = fed.refuseSpecialFiles;
     options.outputInto = dataWrite_.get();
     options.errorInto = feederMessagesWrite_.get();
     std::error_code error;

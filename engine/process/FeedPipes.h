@@ -27,10 +27,10 @@ public:
     FeedPipes& operator=(const FeedPipes&) = delete;
     ~FeedPipes();
 
-    // Starts the feeder once the fed tool runs, then lets go of the pipes'
-    // writing ends, so the message pipe ends when both tools have.
-    ChildProcess& start(RunningTool& running, const RunOptions::Feeder& feeder,
-                        const std::vector<std::string>& environment);
+    // Starts the feeder once the fed tool runs, in the fed tool's folder and
+    // environment, then lets go of the pipes' writing ends, so the message
+    // pipe ends when both tools have.
+    ChildProcess& start(RunningTool& running, const RunOptions::Feeder& feeder, const SpawnOptions& fed);
 
     int messages() const { return messagesRead_.get(); }
     void closeMessages() { messagesRead_.reset(); }

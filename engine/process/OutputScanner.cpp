@@ -145,7 +145,7 @@ void OutputScanner::feed(std::string_view chunk) {
     }
     // A plain capture keeps the lines unchanged: the whole run of complete
     // lines goes in at once.
-    if (ascii && capture_ && !entryTotal_ && failingLines_.empty()) {
+    if (ascii && capture_ && !entryTotal_ && !entryNames_ && failingLines_.empty()) {
         const std::size_t last = chunk.find_last_of("\b\n\r");
         if (last != std::string_view::npos && last >= pos) {
             capture(chunk.substr(pos, last + 1 - pos));
@@ -215,10 +215,12 @@ void OutputScanner::handleText(std::string_view line) {
             sawFailingLine_ = sawFailingLine_ || bare == failing;
         }
     }
-    if (entryTotal_ && line.starts_with("x ")) {
+    if ((entryTotal_ || entryNames_) && line.starts_with("x ")) {
         ++counter_;
-        engine_.entryProgress(trimWhitespace(line.substr(2)), counter_, *entryTotal_);
-        engine_.progress(std::min(counter_ / total_, 0.99));
+        engine_.entryProgress(trimWhitespace(line.substr(2)), counter_, entryTotal_.value_or(0));
+        if (entryTotal_) {
+            engine_.progress(std::min(counter_ / total_, 0.99));
+        }
     }
     if (capture_) {
         capture(line);

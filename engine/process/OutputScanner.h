@@ -19,6 +19,11 @@ public:
     OutputScanner(const ArchiveEngine& engine, bool capture, std::optional<int> entryTotal,
                   std::vector<std::string> failingLines = {}, CapturedText* captureInto = nullptr);
 
+    // Without an entry total: the system TAR's "x " lines still report
+    // their entry names (with no total), for a run whose progress comes
+    // from elsewhere.
+    void reportEntryNames() { entryNames_ = true; }
+
     // Reports the starting progress: none without entry counting, else 0.
     void start();
     void feed(std::string_view chunk);
@@ -45,6 +50,7 @@ private:
     const std::vector<std::string> failingLines_;
     CapturedText* const captureInto_;
     bool sawFailingLine_ = false;
+    bool entryNames_ = false;
     int counter_ = 0;
     std::string tail_;
     std::string buffer_;

@@ -54,9 +54,11 @@ void drainAnswering(PipeReader& reader, ChildProcess& process, OutputScanner& sc
 
 // How the tool is started: its folder, standard input and output, and the
 // environment every tool gets.
-SpawnOptions spawnOptionsFor(const RunOptions& options) {
+SpawnOptions spawnOptionsFor(const RunOptions& options, const ArchiveEngine& engine) {
     SpawnOptions spawn;
     spawn.cwd = options.cwd;
+    spawn.folder = engine.toolFolder() == AT_FDCWD ? -1 : engine.toolFolder();
+    spawn.refuseSpecialFiles = engine.refusesSpecialFiles();
     spawn.stdinPayload = options.stdinPayload;
     spawn.onTerminal = options.terminalAnswer.has_value();
     spawn.discardStandardOutput = options.discardOutput;
@@ -79,7 +81,7 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     if (isCancelled()) {
         throw ArchiveFailure(std::string(cancelledMessage));
     }
-    SpawnOptions spawn = spawnOptionsFor(options);
+    SpawnOptions spawn = spawnOptionsFor(options, *this);
     std::optional<FeedPipes> feed;
     if (options.feeder) {
         feed.emplace(spawn, options.discardOutput);
@@ -87,10 +89,13 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
 
     RunningTool running(*this, tool, arguments, spawn);
     ChildProcess& process = running.process();
-    ChildProcess* const feeder = feed ? &feed->start(running, *options.feeder, spawn.environment) : nullptr;
+    ChildProcess* const feeder = feed ? &feed->start(running, *options.feeder, spawn) : nullptr;
 
     OutputScanner scanner(*this, options.capture, options.entryTotal, options.failingLines,
                           options.captureInto);
+    if (options.entryNames) {
+        scanner.reportEntryNames();
+    }
     scanner.start();
 
     {

@@ -45,13 +45,16 @@ std::vector<DispatchCase> dispatchCases() {
     const auto test = ArchiveAction::test;
     const auto list = ArchiveAction::list;
     const std::string seven7 = "<dir>/a.7z";
+    // An extraction's tools start in its private folder and write below it.
+    const std::string staging = "<dir>/x/y/<staging>";
     return {
         {"a.rar",
          "",
          unpack,
          "",
          "archive-reader",
-         {{"x", "-cfg-", "-@", "-y", "-p-", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/<staging>/Inhalt/"}}},
+         {{"x", "-cfg-", "-@", "-y", "-p-", "-o-", "--", "<dir>/a.rar", "Inhalt/"}},
+         staging},
         {"a.rar", "", test, "", "archive-reader", {{"t", "-cfg-", "-@", "-y", "-p-", "--", "<dir>/a.rar"}}},
         // "-p" without value: the password comes on standard input.
         {"a.rar",
@@ -67,8 +70,8 @@ std::vector<DispatchCase> dispatchCases() {
          unpack,
          "ge\rheim",
          "archive-reader",
-         {{"x", "-cfg-", "-@", "-y", "-p", "-o-", "--", "<dir>/a.rar", "<dir>/x/y/<staging>/Inhalt/"}},
-         "/",
+         {{"x", "-cfg-", "-@", "-y", "-p", "-o-", "--", "<dir>/a.rar", "Inhalt/"}},
+         staging,
          "ge\rheim\n"},
         {"Backup.part1.rar",
          "",
@@ -89,22 +92,23 @@ std::vector<DispatchCase> dispatchCases() {
          unpack,
          "",
          "7zz",
-         {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-o<dir>/x/y/<staging>/Inhalt", "--", seven7}}},
+         {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-oInhalt", "--", seven7}},
+         staging},
         {"a.7z",
          "",
          unpack,
          "geheim",
          "7zz",
-         {{"x", "-y", "-bsp1", "-bb1", "-aos", "-o<dir>/x/y/<staging>/Inhalt", "--", seven7}},
-         "/",
+         {{"x", "-y", "-bsp1", "-bb1", "-aos", "-oInhalt", "--", seven7}},
+         staging,
          "geheim\n"},
         {"a.7z", "", test, "geheim", "7zz", {{"t", "-y", "-bsp1", "-bb1", "--", seven7}}, "/", "geheim\n"},
         {"a.zip", "", list, "", "7zz", {{"l", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/a.zip"}}},
         {"a.apk", "", test, "", "7zz", {{"t", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/a.apk"}}},
-        {"x.cpt", "", unpack, "", "unar", {{"-D", "-s", "-o", "<dir>/x/y/<staging>/Inhalt", "<dir>/x.cpt"}}},
+        {"x.cpt", "", unpack, "", "unar", {{"-D", "-s", "-o", "Inhalt", "<dir>/x.cpt"}}, staging},
         // The password answers unar's question on its terminal (see below).
         {"x.cpt", "", test, "geheim", "unar", {{"-D", "-s", "-o", "<work>/Test", "<dir>/x.cpt"}}},
-        {"x.xip", "", unpack, "", "xip", {{"--expand", "<dir>/x.xip"}}, "<dir>/x/y/<staging>/Inhalt"},
+        {"x.xip", "", unpack, "", "xip", {{"--expand", "<dir>/x.xip"}}, staging + "/Inhalt"},
         {"x.xip", "", test, "", "xip", {{"--expand", "<dir>/x.xip"}}, "<work>/Test"},
         {"x.xip", "", list, "", "7zz", {{"l", "--", "<dir>/x.xip"}}},
         {"x.dmg", "", list, "", "7zz", {{"l", "--", "<dir>/x.dmg"}}},
@@ -114,19 +118,16 @@ std::vector<DispatchCase> dispatchCases() {
          unpack,
          "",
          "unshieldv3",
-         {{"extract", "<dir>/setup.bin", "<dir>/x/y/<staging>/Inhalt"}}},
+         {{"extract", "<dir>/setup.bin", "Inhalt"}},
+         staging},
         {"x.aar",
          "PK\x03\x04",
          unpack,
          "",
          "7zz",
-         {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-o<dir>/x/y/<staging>/Inhalt", "--", "<dir>/x.aar"}}},
-        {"x.aar",
-         "AA01",
-         unpack,
-         "",
-         "aa",
-         {{"extract", "-i", "<dir>/x.aar", "-d", "<dir>/x/y/<staging>/Inhalt"}}},
+         {{"x", "-y", "-bsp1", "-bb1", "-p", "-aos", "-oInhalt", "--", "<dir>/x.aar"}},
+         staging},
+        {"x.aar", "AA01", unpack, "", "aa", {{"extract", "-i", "<dir>/x.aar", "-d", "Inhalt"}}, staging},
         {"x.aar", "", list, "", "aa", {{"list", "-i", "<dir>/x.aar"}}},
         {"x.aar", "P", test, "", "aa", {{"extract", "-i", "<dir>/x.aar", "-d", "<work>/Test"}}},
         {"image.iso", "", test, "", "7zz", {{"t", "-y", "-bsp1", "-bb1", "-p", "--", "<dir>/image.iso"}}},
@@ -211,10 +212,9 @@ TEST(ZipExtraction, PlainArchiveGoesToTheSystemTar) {
 
     EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.zip"}}));
     // The probe's listing gave the count: the TAR makes a single pass.
-    EXPECT_EQ(
-        box.calls("tar"),
-        (std::vector<Args>{{"-xvkf", "<dir>/a.zip", "-C", "<dir>/out/<staging>/Inhalt", "--no-same-owner",
-                            "--no-same-permissions", "--no-fflags", "--no-xattrs", "--no-acls"}}));
+    EXPECT_EQ(box.calls("tar"),
+              (std::vector<Args>{{"-xvkf", "<dir>/a.zip", "-C", "Inhalt", "--no-same-owner",
+                                  "--no-same-permissions", "--no-fflags", "--no-xattrs", "--no-acls"}}));
     // The probe is captured: its lines never reach the log.
     EXPECT_EQ(recorder.log(), "x a.txt\nx b/\n");
     EXPECT_EQ(recorder.entries, (std::vector<EngineRecorder::Entry>{{"a.txt", 1, 2}, {"b/", 2, 2}}));
@@ -248,10 +248,9 @@ TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.apk"},
                                                    {"t", "-y", "-bsp1", "--", "<dir>/a.apk"}}));
     EXPECT_EQ(box.stdinOf("7zz"), "geheim\n");
-    EXPECT_EQ(
-        box.calls("tar"),
-        (std::vector<Args>{{"-xvkf", "<dir>/a.apk", "-C", "<dir>/out/<staging>/Inhalt", "--no-same-owner",
-                            "--no-same-permissions", "--no-fflags", "--no-xattrs", "--no-acls"}}));
+    EXPECT_EQ(box.calls("tar"),
+              (std::vector<Args>{{"-xvkf", "<dir>/a.apk", "-C", "Inhalt", "--no-same-owner",
+                                  "--no-same-permissions", "--no-fflags", "--no-xattrs", "--no-acls"}}));
     EXPECT_EQ(readFile(box.resources() / "Tools/system/tar.answer"), "geheim");
     // Neither the question nor the answer reaches the log.
     EXPECT_EQ(recorder.log(), " 50%\nx a\nx b\n");
@@ -312,7 +311,9 @@ TEST(DiskImage, FailedCopyIsDetachedThenReported) {
     const std::string failure = failureMessageOf(
         [&] { engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out")); });
     EXPECT_TRUE(failure.starts_with("Vorgang fehlgeschlagen (Code 1)")) << failure;
-    EXPECT_EQ(box.order(), (std::vector<std::string>{"hdiutil /", "ditto /", "hdiutil /"}));
+    // The detach, outside the engine's runs, starts in our own folder.
+    EXPECT_EQ(box.order(), (std::vector<std::string>{"hdiutil <dir>/out/<staging>",
+                                                     "ditto <dir>/out/<staging>", "hdiutil /"}));
     EXPECT_EQ(box.calls("hdiutil").back(), (Args{"detach", "<work>/Abbild"}));
     EXPECT_EQ(recorder.log(), "said something\n");
     EXPECT_EQ(countWorkFolders(), 0u);
@@ -325,7 +326,7 @@ TEST(DiskImage, FailedAttachIsNotDetached) {
     ArchiveEngine engine(box.resources());
     EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out")),
                  ArchiveFailure);
-    EXPECT_EQ(box.order(), (std::vector<std::string>{"hdiutil /"}));
+    EXPECT_EQ(box.order(), (std::vector<std::string>{"hdiutil <dir>/out/<staging>"}));
 }
 
 TEST(DiskImage, CancelledCopyIsStillDetached) {

@@ -23,6 +23,11 @@ mode_t modeOf(const fs::path& path) {
     return info.st_mode & 07777;
 }
 
+// The path of an open folder, for writing into it as the tools would.
+fs::path pathOf(int folder) {
+    return "/proc/self/fd/" + std::to_string(folder);
+}
+
 std::vector<std::string> hiddenScratch(const fs::path& target) {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(target)) {
@@ -46,8 +51,8 @@ TEST(StagingFolder, MergesFoldersKeepsEverythingElseAndClearsSpecialBits) {
     std::vector<std::string> kept;
     {
         const StagingFolder staging(target);
-        EXPECT_EQ(modeOf(staging.scratch()), 0700u);
-        const fs::path out = staging.output();
+        EXPECT_EQ(modeOf(pathOf(staging.folder()) / "."), 0700u);
+        const fs::path out = pathOf(staging.output());
         writeFile(out / "d/old", "archive");
         writeFile(out / "d/new", "archive");
         writeFile(out / "l/x", "archive");
@@ -84,7 +89,7 @@ TEST(StagingFolder, InheritedSetGroupIdStays) {
     ::chmod(target.c_str(), 02775);
     {
         const StagingFolder staging(target);
-        fs::create_directories(staging.output() / "shared");
+        fs::create_directories(pathOf(staging.output()) / "shared");
         staging.moveIntoTarget([](std::string_view) {});
     }
     EXPECT_EQ(modeOf(target / "shared") & 02000, 02000u);
@@ -103,7 +108,7 @@ TEST(StagingFolder, FailedMoveIsUndone) {
     {
         const StagingFolder staging(target);
         for (const char* name : {"a", "b", "locked/x", "y", "z"}) {
-            writeFile(staging.output() / name, "archive");
+            writeFile(pathOf(staging.output()) / name, "archive");
         }
         ::chmod((target / "locked").c_str(), 0555);
         EXPECT_THROW(staging.moveIntoTarget([](std::string_view) {}), fs::filesystem_error);

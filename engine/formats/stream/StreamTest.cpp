@@ -22,6 +22,8 @@ std::vector<std::uint8_t> decodedHead(ArchiveEngine& engine, const ToolCall& dec
     SpawnOptions options;
     options.environment = toolEnvironment();
     options.outputInto = writeEnd.get();
+    options.folder = engine.toolFolder() == AT_FDCWD ? -1 : engine.toolFolder();
+    options.refuseSpecialFiles = engine.refusesSpecialFiles();
     RunningTool running(engine, decoder.tool, decoder.arguments, options);
     writeEnd.reset();
     std::vector<std::uint8_t> head(count);
@@ -49,22 +51,37 @@ std::vector<std::uint8_t> decodedHead(ArchiveEngine& engine, const ToolCall& dec
     return head;
 }
 
+bool isZip(const std::vector<std::uint8_t>& head) {
+    return head.size() >= 2 && head[0] == 'P' && head[1] == 'K';
+}
+
 } // namespace
 
 bool testStreamWithoutStoring(ArchiveEngine& engine, const std::filesystem::path& archive) {
     const ToolCall decoder = decodeToOutput(engine, archive);
     const std::vector<std::uint8_t> head = decodedHead(engine, decoder, 512);
-    if (head.size() >= 2 && head[0] == 'P' && head[1] == 'K') {
+    if (isZip(head)) {
         return false;
     }
     if (hasTarMagic(head) || decodedNameSaysTar(archive)) {
-        engine.tarTestFed({decoder.tool, decoder.arguments, archive});
+        engine.tarReadFed({decoder.tool, decoder.arguments, archive}, ArchiveAction::test, {});
         return true;
     }
     // Anything else: the decoding itself is the test.
     RunOptions options;
     options.discardOutput = true;
     engine.run(decoder.tool, decoder.arguments, options);
+    return true;
+}
+
+bool extractStreamWithoutStoring(ArchiveEngine& engine, const std::filesystem::path& archive,
+                                 const std::filesystem::path& target) {
+    const ToolCall decoder = decodeToOutput(engine, archive);
+    const std::vector<std::uint8_t> head = decodedHead(engine, decoder, 512);
+    if (isZip(head) || !(hasTarMagic(head) || decodedNameSaysTar(archive))) {
+        return false;
+    }
+    engine.tarReadFed({decoder.tool, decoder.arguments, archive}, ArchiveAction::unpack, target);
     return true;
 }
 

@@ -14,4 +14,11 @@ namespace loomia {
 // encryption is also checked first.
 bool testStreamWithoutStoring(ArchiveEngine& engine, const std::filesystem::path& archive);
 
+// Extracts a single compressed stream that holds a TAR the same way: the
+// decoder feeds the system TAR through a pipe, so decoding and extracting
+// overlap and no decoded copy is stored.  Returns false, having done
+// nothing, when the decoded data is no TAR (a single file, or a ZIP).
+bool extractStreamWithoutStoring(ArchiveEngine& engine, const std::filesystem::path& archive,
+                                 const std::filesystem::path& target);
+
 } // namespace loomia

@@ -167,8 +167,8 @@ bool followHeader(int fd, const Header& header, std::uint64_t offset, std::uint6
 
 } // namespace
 
-std::optional<int> countTarEntries(const std::filesystem::path& file) {
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<int> countTarEntries(const std::filesystem::path& file, int at) {
+    const FileDescriptor fd(::openat(at, file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <optional>
 
@@ -11,7 +13,7 @@ namespace loomia {
 // records describe the entry after them and are not counted.  Empty when
 // the file is no TAR, is damaged or truncated, or uses a header type this
 // count does not follow (sparse files, volume labels): the caller then asks
-// the tool.
-std::optional<int> countTarEntries(const std::filesystem::path& file);
+// the tool.  A relative path is taken from the open folder `at`.
+std::optional<int> countTarEntries(const std::filesystem::path& file, int at = AT_FDCWD);
 
 } // namespace loomia

@@ -35,6 +35,18 @@ public:
         return options;
     }
 
+    // The command line of an extraction of `archive` ("-": standard input)
+    // into target.  Whoever runs it, nothing but names, contents, times and
+    // plain permissions is restored: no owners, set-user-ID bits, file
+    // flags (an immutable file could not be removed again), extended
+    // attributes or access lists.
+    static std::vector<std::string> extraction(const std::string& archive,
+                                               const std::filesystem::path& target) {
+        return {"-xvkf",         archive,           "-C",
+                target.string(), "--no-same-owner", "--no-same-permissions",
+                "--no-fflags",   "--no-xattrs",     "--no-acls"};
+    }
+
     // The listed names, unescaped, without the tool's messages.
     std::vector<std::string> names(std::string_view listing) const {
         std::vector<std::string> names;
@@ -114,7 +126,7 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
     // turns them into a fraction.  A TAR's own headers give it at little
     // cost; anything else is counted by the tool's listing.
     if (!entryCount) {
-        entryCount = countTarEntries(archive);
+        entryCount = countTarEntries(archive, toolFolder());
     }
     if (!entryCount) {
         entryCount = static_cast<int>(listNames().second.size());
@@ -126,24 +138,24 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
             tar.options(countingEntriesOutputDiscarded(*entryCount), password));
         return;
     }
-    // Whoever runs the extraction, nothing but names, contents, times and
-    // plain permissions is restored: no owners, set-user-ID bits, file
-    // flags (an immutable file could not be removed again), extended
-    // attributes or access lists.
-    run(tar.program(),
-        {"-xvkf", archive.string(), "-C", target.string(), "--no-same-owner", "--no-same-permissions",
-         "--no-fflags", "--no-xattrs", "--no-acls"},
+    run(tar.program(), tar.extraction(archive.string(), target),
         tar.options(countingEntries(*entryCount), password));
 }
 
-void ArchiveEngine::tarTestFed(const RunOptions::Feeder& decoder) {
+void ArchiveEngine::tarReadFed(const RunOptions::Feeder& decoder, ArchiveAction action,
+                               const std::filesystem::path& target) {
     // Nothing counts the entries ahead (that would take a decoding pass of
     // its own): the progress follows the decoder through its input instead.
     const SystemTar tar(systemTool(SystemTool::tar));
     RunOptions options = tar.options({}, "");
-    options.discardOutput = true;
     options.feeder = decoder;
-    run(tar.program(), {"-xvOf", "-"}, options);
+    if (action == ArchiveAction::test) {
+        options.discardOutput = true;
+        run(tar.program(), {"-xvOf", "-"}, options);
+    } else {
+        options.entryNames = true;
+        run(tar.program(), tar.extraction("-", target), options);
+    }
 }
 
 } // namespace loomia

@@ -253,7 +253,7 @@ private:
     // A new file at the components below the target, in folders made as needed.
     FileDescriptor createOutput(std::vector<std::string> components) {
         if (!outputRoot_) {
-            outputRoot_.emplace(target_);
+            outputRoot_.emplace(target_, engine_.toolFolder());
         }
         const std::string leaf = std::move(components.back());
         components.pop_back();

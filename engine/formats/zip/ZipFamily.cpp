@@ -69,7 +69,7 @@ private:
 } // namespace
 
 void refuseEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& file) {
-    const std::vector<std::uint8_t> magic = ArchiveEngine::readPrefix(file, 2);
+    const std::vector<std::uint8_t> magic = ArchiveEngine::readPrefix(file, 2, engine.toolFolder());
     if (magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K' && probeZip(engine, file).encrypted) {
         throw ArchiveFailure(std::string(passwordRequiredMessage));
     }

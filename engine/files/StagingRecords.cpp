@@ -1,0 +1,143 @@
+#include "engine/files/StagingRecords.h"
+
+#include "engine/files/WorkFolder.h"
+#include "engine/text/Uuid.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace loomia {
+
+namespace {
+
+constexpr std::string_view recordEnding = ".record";
+constexpr std::string_view unfinishedEnding = ".neu";
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Removes the folder a record names when it still is what we made: a
+// folder, ours, named ".Loomia-…".  The name is random, so nothing else
+// lies there by chance.
+void removeRecordedFolder(const std::string& text) {
+    if (!text.ends_with('\n')) {
+        return; // written only in part
+    }
+    const std::filesystem::path folder(text.substr(0, text.size() - 1));
+    struct stat info {};
+    if (!folder.is_absolute() || !folder.filename().string().starts_with(".Loomia-") ||
+        ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        return;
+    }
+    removeWorkTree(folder);
+}
+
+} // namespace
+
+std::filesystem::path stagingRecordFolder() {
+    std::filesystem::path base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+        base = state;
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        base = std::filesystem::path(home) / ".local/state";
+    } else {
+        return {};
+    }
+    return base / "app.vantly.loomia/Entpackordner";
+}
+
+StagingRecord::StagingRecord(const std::filesystem::path& folder) {
+    const std::filesystem::path records = stagingRecordFolder();
+    std::error_code error;
+    if (records.empty() || (std::filesystem::create_directories(records, error), error)) {
+        return;
+    }
+    // Written and locked under a name the clean-up passes over, then renamed:
+    // a record it sees is always whole and already locked.
+    const std::string name = makeUuid();
+    const std::filesystem::path unfinished = records / (name + std::string(unfinishedEnding));
+    FileDescriptor fd(::open(unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) {
+        return;
+    }
+    if (::flock(fd.get(), LOCK_EX) != 0 || !writeAll(fd.get(), folder.string() + "\n")) {
+        ::unlink(unfinished.c_str());
+        return;
+    }
+    const std::filesystem::path file = records / (name + std::string(recordEnding));
+    if (::rename(unfinished.c_str(), file.c_str()) != 0) {
+        ::unlink(unfinished.c_str());
+        return;
+    }
+    file_ = file;
+    lock_ = std::move(fd);
+}
+
+StagingRecord::~StagingRecord() {
+    if (lock_) {
+        ::unlink(file_.c_str());
+    }
+}
+
+void removeLeftStagingFolders() {
+    const std::filesystem::path records = stagingRecordFolder();
+    if (records.empty()) {
+        return;
+    }
+    const FileDescriptor folder(::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        return;
+    }
+    for (const std::string& name : folderNames(folder.get())) {
+        const bool finished = name.ends_with(recordEnding);
+        if (!finished && !name.ends_with(unfinishedEnding)) {
+            continue;
+        }
+        const FileDescriptor record(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // A lock we get belongs to nobody else: that run has ended.  (A run
+        // killed before it finished its record had not made its folder yet.)
+        if (!record || ::flock(record.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        if (finished) {
+            removeRecordedFolder(readAll(record.get()));
+        }
+        ::unlinkat(folder.get(), name.c_str(), 0);
+    }
+}
+
+} // namespace loomia
