@@ -20,6 +20,8 @@
 
 namespace loomia {
 
+class OutputFilter;
+
 // How one tool process is run.  The defaults are what most call sites want:
 // inherited working folder, output emitted line by line, no entry counting,
 // a non-zero exit is a failure.
@@ -63,6 +65,9 @@ struct RunOptions {
     // Without entryTotal: the system TAR's "x " lines still report entry
     // names through entryProgress (with no total expected).
     bool entryNames = false;
+    // Sees the output lines before the log and has the last word on the
+    // exit status (not with capture).  Not owned.
+    OutputFilter* outputFilter = nullptr;
 };
 
 // The operating-system tools the engine drives.  Linux has only tar (as

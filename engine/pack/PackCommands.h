@@ -25,9 +25,6 @@ inline constexpr std::string_view rarMissingMessage =
     "RAR-Archive können nur erstellt werden, wenn das Programm „rar“ installiert ist (Debian-Paket „rar“ aus "
     "non-free).";
 
-// The log line for a pipe, socket or device a format leaves out; the path follows.
-inline constexpr std::string_view skippedSpecialPrefix = "Übersprungen (Pipe, Socket oder Gerät): ";
-
 // The command lines of the packers, one per format family.  `inputs` are the
 // "./"-relative paths below `root`.
 ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,

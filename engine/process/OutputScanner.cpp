@@ -1,5 +1,6 @@
 #include "engine/process/OutputScanner.h"
 
+#include "engine/process/OutputFilter.h"
 #include "engine/text/Utf8.h"
 
 #include <cstdint>
@@ -244,9 +245,22 @@ void OutputScanner::handleText(std::string_view line) {
     if (trimmed.starts_with("- ") || trimmed.starts_with("Extracting  ") || trimmed.starts_with("Adding  ")) {
         engine_.entryProgress(trimmed, 0, 0);
     }
-    if (!trimmed.empty()) {
-        engine_.emit(line);
+    if (trimmed.empty()) {
+        return;
     }
+    if (filter_) {
+        std::string_view bare = line;
+        while (!bare.empty() && isTerminator(bare.back())) {
+            bare.remove_suffix(1);
+        }
+        if (std::optional<std::string> replaced = filter_->replace(bare)) {
+            if (!replaced->empty()) {
+                engine_.emit(*replaced + "\n");
+            }
+            return;
+        }
+    }
+    engine_.emit(line);
 }
 
 } // namespace loomia

@@ -23,6 +23,8 @@ public:
     // their entry names (with no total), for a run whose progress comes
     // from elsewhere.
     void reportEntryNames() { entryNames_ = true; }
+    // Lines go through the filter before the log (not when capturing).
+    void filterThrough(OutputFilter* filter) { filter_ = filter; }
 
     // Reports the starting progress: none without entry counting, else 0.
     void start();
@@ -51,6 +53,7 @@ private:
     CapturedText* const captureInto_;
     bool sawFailingLine_ = false;
     bool entryNames_ = false;
+    OutputFilter* filter_ = nullptr;
     int counter_ = 0;
     std::string tail_;
     std::string buffer_;

@@ -2,6 +2,7 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/process/ChildProcess.h"
 #include "engine/process/FeedPipes.h"
+#include "engine/process/OutputFilter.h"
 #include "engine/process/OutputScanner.h"
 #include "engine/process/PipeReader.h"
 #include "engine/process/PromptWatch.h"
@@ -96,6 +97,7 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     if (options.entryNames) {
         scanner.reportEntryNames();
     }
+    scanner.filterThrough(options.outputFilter);
     scanner.start();
 
     {
@@ -127,6 +129,9 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     process.waitForExit();
     running.forget();
     int status = process.reap();
+    if (options.outputFilter) {
+        status = options.outputFilter->status(status);
+    }
     if (feeder) {
         status = FeedPipes::combinedStatus(status, feeder->reap());
     }

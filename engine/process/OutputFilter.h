@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace loomia {
+
+// Sees a tool's output lines before they reach the log and may change what
+// its exit status means: for a tool whose own ways of reporting need
+// reading (RunOptions::outputFilter).
+class OutputFilter {
+public:
+    virtual ~OutputFilter() = default;
+    // The text to log for a line (given without its line end) instead of the
+    // line; nullopt logs the line as it is, the empty text drops it.
+    virtual std::optional<std::string> replace(std::string_view line) = 0;
+    // The status the run counts with, given the tool's exit status.
+    virtual int status(int toolStatus) const = 0;
+};
+
+} // namespace loomia
