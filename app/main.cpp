@@ -1,6 +1,7 @@
 // loomia [--background] [FILE...]
 #include "app/AppCoordinator.h"
 #include "app/SingleInstance.h"
+#include "engine/EngineProcess.h"
 #include "model/ArchiveModel.h"
 #include "platform/qt/QtAlertPresenter.h"
 #include "platform/qt/QtDesktopServices.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     AppUpdates::acknowledgeInstalledUpdate();
     // Drag-out folders an earlier run could not remove.
     ArchiveDragFolders::removeStale();
+    prepareEngineProcess();
 
     QtSettingsStore settings;
     // The coordinator is made below; the updater reaches its quit through this.

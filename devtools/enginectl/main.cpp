@@ -3,6 +3,7 @@
 // benchmarks and reviews; not part of the application.
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/EngineProcess.h"
 #include "engine/text/Json.h"
 
 #include <pthread.h>
@@ -225,6 +226,7 @@ int runCommand(ArchiveEngine& engine, const Options& options) {
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
+    prepareEngineProcess();
 
     // SIGINT and SIGTERM are taken by a thread of their own that cancels the
     // engine; the request then ends the usual way with the cancellation message.

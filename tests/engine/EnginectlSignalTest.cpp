@@ -1,17 +1,22 @@
 // enginectl's signal handling: SIGTERM or SIGINT cancel the engine, the tool
 // and its children stop, and the request ends with the cancellation message.
+// SIGKILL cannot be handled: the tools die with enginectl all the same, and
+// the private folder the killed run left is removed at the next start.
 #include "engine/process/ChildProcess.h"
 #include "support/FakeTool.h"
 #include "support/ProcessState.h"
 #include "support/ProgramRun.h"
+#include "support/Rar5Writer.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace loomia;
@@ -55,3 +60,117 @@ TEST_P(EnginectlSignal, CancelsTheRequestAndStopsTheTool) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndInt, EnginectlSignal, ::testing::Values(SIGTERM, SIGINT));
+
+namespace {
+
+// A resource folder whose tools are the build's, linked in, except those
+// the case replaces.
+void linkResources(const std::filesystem::path& resources) {
+    for (const char* folder : {"Tools/x86_64", "Tools/shared", "Tools/system"}) {
+        std::filesystem::create_directories(resources / folder);
+        for (const auto& tool :
+             std::filesystem::directory_iterator(std::filesystem::path(LOOMIA_TEST_RESOURCES) / folder)) {
+            std::filesystem::create_symlink(tool.path(), resources / folder / tool.path().filename());
+        }
+    }
+}
+
+bool holdsPrivateFolder(const std::filesystem::path& target) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(target, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().starts_with(".Loomia-")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct KillCase {
+    std::string name;
+    std::string archive;
+    // The processes that must be running below enginectl before the kill.
+    std::vector<std::string> tools;
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EnginectlKilled : public ::testing::TestWithParam<KillCase> {};
+
+} // namespace
+
+TEST_P(EnginectlKilled, LeavesNoToolRunningAndTheNextStartRemovesItsFolder) {
+    const KillCase& c = GetParam();
+    TempDir dir;
+    const std::filesystem::path resources = dir / "res";
+    linkResources(resources);
+    std::filesystem::create_directories(dir / "tmp");
+    std::filesystem::create_directories(dir / "out");
+    const std::vector<std::string> environment{"TMPDIR=" + (dir / "tmp").string(),
+                                               "XDG_STATE_HOME=" + (dir / "state").string()};
+    std::string password;
+    if (c.archive.ends_with(".rar")) {
+        // A costly key derivation keeps unar (behind archive-reader) busy.
+        password = "geheim";
+        writeFile(dir / c.archive, makeRar5({{"a.txt", "text"}},
+                                            {.password = password, .encryptHeaders = false, .kdfLog2 = 18}));
+    } else {
+        // A decoder that never ends feeds the system TAR (after a first
+        // call that shows what the stream starts with).
+        writeFile(dir / c.archive, "");
+        std::filesystem::remove(resources / "Tools/shared/zstd");
+        writeFile(resources / "Tools/shared/zstd",
+                  "#!/bin/sh\n[ -e \"$0.ran\" ] && exec sleep 30\ntouch \"$0.ran\"; head -c 512 /dev/zero\n");
+        ::chmod((resources / "Tools/shared/zstd").c_str(), 0755);
+    }
+    std::vector<std::string> arguments{"unpack", "--resources", resources.string(), "--to",
+                                       (dir / "out").string()};
+    if (!password.empty()) {
+        arguments.push_back("--password-stdin");
+    }
+    arguments.push_back((dir / c.archive).string());
+    ChildProcess enginectl(
+        LOOMIA_ENGINECTL, arguments,
+        {.stdinPayload = password.empty() ? "" : password + "\n", .environment = environment});
+
+    std::vector<RunningProcess> tools;
+    const bool started = waitUntil([&] {
+        tools = descendantsOf(enginectl.pid());
+        return holdsPrivateFolder(dir / "out") && std::ranges::all_of(c.tools, [&](const std::string& name) {
+                   return std::ranges::any_of(tools, [&](const RunningProcess& p) { return p.name == name; });
+               });
+    });
+    ASSERT_TRUE(started) << "the tools never all ran";
+    // Frozen, so none of them can end on its own before the kill.
+    for (const RunningProcess& tool : tools) {
+        ::kill(tool.pid, SIGSTOP);
+    }
+    ::kill(enginectl.pid(), SIGKILL);
+    finishProgram(enginectl);
+
+    for (const RunningProcess& tool : tools) {
+        EXPECT_TRUE(waitUntil([&] { return processEnded(tool.pid); }, 3s)) << tool.name << " runs on";
+    }
+    for (const RunningProcess& tool : tools) {
+        if (!processEnded(tool.pid)) {
+            ::kill(tool.pid, SIGKILL);
+        }
+    }
+    EXPECT_TRUE(holdsPrivateFolder(dir / "out")) << "a killed run cannot remove its folder";
+
+    // Any next start, whatever it is asked to do.
+    runProgram(LOOMIA_ENGINECTL, {"list", "--resources", resources.string(), (dir / "missing.7z").string()},
+               {.environment = environment});
+    EXPECT_FALSE(holdsPrivateFolder(dir / "out"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "state/app.vantly.loomia/Entpackordner"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, EnginectlKilled,
+    ::testing::Values(KillCase{"decoder feeding the system TAR", "a.tar.zst", {"sleep", "tar"}},
+                      KillCase{"unar behind archive-reader", "a.rar", {"archive-reader", "unar"}}),
+    [](const ::testing::TestParamInfo<KillCase>& param) {
+        return param.param.archive == "a.rar" ? std::string("Rar") : std::string("TarZst");
+    });

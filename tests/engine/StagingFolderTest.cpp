@@ -2,6 +2,7 @@
 // target, on its own: what merges, what is kept, which bits are cleared,
 // and that a failed move is undone.
 #include "engine/files/StagingFolder.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
@@ -120,4 +121,23 @@ TEST(StagingFolder, FailedMoveIsUndone) {
     }
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::string>{"locked", "mine"}));
+}
+
+// The clean-up at start removes only what ended runs left: the folder of an
+// extraction still going on (here, in this very process) stays, and a record
+// naming anything but a private folder removes nothing.
+TEST(StagingFolder, CleanUpLeavesRunningExtractionsAndStrangersAlone) {
+    TempDir dir;
+    const ScopedEnv state("XDG_STATE_HOME", (dir / "state").string());
+    const fs::path target = dir / "target";
+    fs::create_directories(target / "mine");
+    writeFile(stagingRecordFolder() / "forged.record", (target / "mine").string() + "\n");
+    {
+        const StagingFolder staging(target);
+        removeLeftStagingFolders();
+        EXPECT_EQ(hiddenScratch(target).size(), 1u);
+    }
+    EXPECT_TRUE(hiddenScratch(target).empty());
+    EXPECT_TRUE(fs::is_directory(target / "mine"));
+    EXPECT_TRUE(fs::is_empty(stagingRecordFolder()));
 }
