@@ -62,6 +62,9 @@ struct RunOptions {
         std::filesystem::path input;
     };
     std::optional<Feeder> feeder;
+    // What passes passwords to a tool is wiped when the options go.
+    ~RunOptions();
+
     // Without entryTotal: the system TAR's "x " lines still report entry
     // names through entryProgress (with no total expected).
     bool entryNames = false;

@@ -47,8 +47,9 @@ void ArchiveModel::start() {
         catalogLoaded.set(false);
     }
     const ArchiveAction action = archiveAction(mode.get());
-    const std::string jobPassword =
+    std::string jobPassword =
         mode.get() == Mode::pack && !canEncrypt(format.get()) ? std::string() : password.get();
+    const WipedOnExit wipedJobPassword(jobPassword);
 
     std::vector<ArchiveRequest> requests;
     try {
@@ -194,10 +195,10 @@ void ArchiveModel::resetForRun(const std::vector<ArchiveRequest>& requests,
 
 void ArchiveModel::launchRun(QueueJob job) {
     WorkerLink link = workerLink();
-    job.engine->emit = [link, jobPassword = job.password](std::string_view line) {
-        link.post([line = std::string(line), jobPassword](ArchiveModel& model) {
-            model.appendLog(line, jobPassword);
-        });
+    job.engine->emit = [link,
+                        secret = std::make_shared<const HeldPassword>(job.password)](std::string_view line) {
+        link.post(
+            [line = std::string(line), secret](ArchiveModel& model) { model.appendLog(line, secret->text); });
     };
     for (const ArchiveRequest& request : job.requests) {
         job.questions.push_back(passwordQuestion(request.files.front()));

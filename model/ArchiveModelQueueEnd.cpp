@@ -31,6 +31,7 @@ void ArchiveModel::updateQueueItem(std::size_t index, const std::function<void(A
 }
 
 void ArchiveModel::queueEnded(const QueueOutcome& outcome) {
+    const std::string_view secret = outcome.password ? std::string_view(outcome.password->text) : "";
     std::vector<ArchiveQueueItem> items = queue.get();
     for (ArchiveQueueItem& item : items) {
         if (item.state == ArchiveQueueItem::State::waiting) {
@@ -68,7 +69,7 @@ void ArchiveModel::queueEnded(const QueueOutcome& outcome) {
             const std::vector<Path> moved = CompletedInputs::moveToTrash(
                 outcome.trashList, outcome.outputs, !failed, cancelled_, services_.recycle);
             if (!moved.empty()) {
-                appendLog("\n" + tr("Eingaben in den Papierkorb verschoben.") + "\n", outcome.password);
+                appendLog("\n" + tr("Eingaben in den Papierkorb verschoben.") + "\n", secret);
                 files.set({});
             }
         } catch (const std::exception& failure) {
@@ -76,7 +77,7 @@ void ArchiveModel::queueEnded(const QueueOutcome& outcome) {
                                         "Papierkorb verschoben werden.") +
                                      "\n" + failureText(failure);
             error.set(text);
-            appendLog("\n" + text + "\n", outcome.password);
+            appendLog("\n" + text + "\n", secret);
             trashSucceeded = false;
         }
     }

@@ -20,9 +20,11 @@ std::optional<std::int64_t> entrySize(const std::filesystem::path& item) {
     return info.st_size;
 }
 
-ArchiveEngine::EmitCallback logLines(const ArchiveModel::WorkerLink& link, std::string secret) {
+ArchiveEngine::EmitCallback logLines(const ArchiveModel::WorkerLink& link,
+                                     std::shared_ptr<const HeldPassword> secret) {
     return [link, secret = std::move(secret)](std::string_view line) {
-        link.post([line = std::string(line), secret](ArchiveModel& model) { model.appendLog(line, secret); });
+        link.post(
+            [line = std::string(line), secret](ArchiveModel& model) { model.appendLog(line, secret->text); });
     };
 }
 
@@ -41,13 +43,23 @@ void QueueRunner::run(QueueJob job, const ArchiveModel::WorkerLink& link) {
 
 QueueRunner::QueueRunner(QueueJob job, const ArchiveModel::WorkerLink& link)
     : job_(std::move(job)), link_(link), engine_(*job_.engine),
+      secret_(std::make_shared<const HeldPassword>(job_.password)),
       currentPassword_(job_.password), outcome_{.action = job_.action,
                                                 .trash = job_.trash,
                                                 .trashList = std::move(job_.trashList),
-                                                .password = job_.password} {}
+                                                .password = secret_} {}
+
+QueueRunner::~QueueRunner() {
+    wipePassword(job_.password);
+    wipePassword(currentPassword_);
+    for (ArchiveRequest& request : job_.requests) {
+        wipePassword(request.password);
+    }
+}
 
 void QueueRunner::runRequest(std::size_t i) {
     ArchiveRequest request = job_.requests[i];
+    const WipedOnExit wiped(request.password);
     const std::filesystem::path first = request.files.front();
     announce(i, request);
     try {
@@ -97,7 +109,7 @@ void QueueRunner::perform(std::size_t i, ArchiveRequest& request) {
         request.destination =
             ArchiveInputs::extractionDestination(first, request.destination.value().parent_path());
     }
-    engine_.emit = logLines(link_, request.password);
+    engine_.emit = logLines(link_, std::make_shared<const HeldPassword>(request.password));
     if (job_.action == ArchiveAction::list) {
         std::vector<ArchiveEntry> entries = engine_.catalog(first, request.password);
         link_.post([entries = std::move(entries), first](ArchiveModel& model) {
@@ -130,7 +142,7 @@ void QueueRunner::failed(std::size_t i, const std::filesystem::path& first, cons
         });
     });
     link_.post([block = "\n" + first.filename().string() + "\n" + text + "\n",
-                secret = job_.password](ArchiveModel& model) { model.appendLog(block, secret); });
+                secret = secret_](ArchiveModel& model) { model.appendLog(block, secret->text); });
 }
 
 void QueueRunner::finish() {

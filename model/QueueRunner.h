@@ -3,6 +3,7 @@
 #include "engine/ArchiveAction.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveRequest.h"
+#include "engine/process/PasswordLine.h"
 #include "model/ArchiveModel.h"
 
 #include <filesystem>
@@ -36,7 +37,8 @@ struct QueueOutcome {
     ArchiveAction action = ArchiveAction::pack;
     bool trash = false;
     std::vector<std::filesystem::path> trashList;
-    std::string password;
+    // The job's password, for taking it out of the last log lines.
+    std::shared_ptr<const HeldPassword> password;
 };
 
 // Works off a queue's requests one after another on the calling (worker)
@@ -48,6 +50,10 @@ public:
 
 private:
     QueueRunner(QueueJob job, const ArchiveModel::WorkerLink& link);
+    QueueRunner(const QueueRunner&) = delete;
+    QueueRunner& operator=(const QueueRunner&) = delete;
+    // The passwords are wiped once the run is over.
+    ~QueueRunner();
     // Request i from its announcement to its item's final state.
     void runRequest(std::size_t i);
     // Tells the model that request i starts, and routes the engine's progress there.
@@ -61,6 +67,8 @@ private:
     QueueJob job_;
     const ArchiveModel::WorkerLink& link_;
     ArchiveEngine& engine_;
+    // The job's password, shared with the log lines it is taken out of.
+    std::shared_ptr<const HeldPassword> secret_;
     // A password that opened one archive is tried first on the next.
     std::string currentPassword_;
     QueueOutcome outcome_;

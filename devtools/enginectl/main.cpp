@@ -4,6 +4,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/EngineProcess.h"
+#include "engine/process/PasswordLine.h"
 #include "engine/text/Json.h"
 
 #include <pthread.h>
@@ -168,6 +169,7 @@ void wireCallbacks(ArchiveEngine& engine) {
 
 int runCommand(ArchiveEngine& engine, const Options& options) {
     std::string password;
+    const WipedOnExit wiped(password);
     if (options.passwordStdin) {
         password = readLine().value_or("");
     }

@@ -4,6 +4,7 @@
 #include "engine/files/WorkFolder.h"
 #include "engine/pack/PackCommands.h"
 #include "engine/pack/PackOutputGuard.h"
+#include "engine/process/PasswordLine.h"
 #include "engine/process/RunOptionsFor.h"
 #include "engine/text/TextCase.h"
 
@@ -142,6 +143,7 @@ void ArchiveEngine::pack(const ArchiveRequest& request) {
     // The tools run in root, so the destination must not be relative.
     const std::filesystem::path destination = std::filesystem::absolute(*request.destination);
     ArchiveRequest resolved = request;
+    const WipedOnExit wipedCopy(resolved.password);
     resolved.destination = destination;
 
     const std::filesystem::path root = commonRoot(request.files);

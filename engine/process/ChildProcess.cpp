@@ -1,5 +1,6 @@
 #include "engine/process/ChildProcess.h"
 
+#include "engine/process/PasswordLine.h"
 #include "engine/process/SpecialFileFilter.h"
 
 #include <fcntl.h>
@@ -21,6 +22,10 @@
 extern char** environ;
 
 namespace loomia {
+
+SpawnOptions::~SpawnOptions() {
+    wipePassword(stdinPayload);
+}
 
 std::pair<FileDescriptor, FileDescriptor> makePipe() {
     int fds[2];

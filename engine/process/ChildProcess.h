@@ -49,6 +49,9 @@ struct SpawnOptions {
     // node, pipe or socket it tries to create with mknod: an archive must
     // never plant one, whoever extracts it.  The tool sees EPERM.
     bool refuseSpecialFiles = false;
+
+    // The payload may hold a password: wiped when the options go.
+    ~SpawnOptions();
 };
 
 // A tool process in a session (and so a process group) of its own, with standard output and

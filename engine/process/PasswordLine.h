@@ -2,8 +2,11 @@
 
 #include "engine/ArchiveFailure.h"
 
+#include <string.h>
+
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace loomia {
 
@@ -19,5 +22,36 @@ inline void requireOneLine(const std::string& password, std::string_view breaks)
         throw ArchiveFailure(std::string(passwordLineBreakMessage));
     }
 }
+
+// Overwrites a copy of a password, its whole buffer, with zeros (in a way the
+// compiler keeps) and empties it, so it does not linger in memory after use.
+inline void wipePassword(std::string& text) noexcept {
+    text.resize(text.capacity());
+    ::explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+// Wipes a copy of a password on every way out of a scope.
+class WipedOnExit {
+public:
+    explicit WipedOnExit(std::string& text) : text_(text) {}
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+    ~WipedOnExit() { wipePassword(text_); }
+
+private:
+    std::string& text_;
+};
+
+// A password held for a while by several parties (log lines are cleaned of
+// it as they arrive), shared as one buffer that is wiped when it goes.
+struct HeldPassword {
+    explicit HeldPassword(std::string password) : text(std::move(password)) {}
+    HeldPassword(const HeldPassword&) = delete;
+    HeldPassword& operator=(const HeldPassword&) = delete;
+    ~HeldPassword() { wipePassword(text); }
+
+    std::string text;
+};
 
 } // namespace loomia

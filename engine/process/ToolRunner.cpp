@@ -4,6 +4,7 @@
 #include "engine/process/FeedPipes.h"
 #include "engine/process/OutputFilter.h"
 #include "engine/process/OutputScanner.h"
+#include "engine/process/PasswordLine.h"
 #include "engine/process/PipeReader.h"
 #include "engine/process/PromptWatch.h"
 #include "engine/process/RunningTool.h"
@@ -26,6 +27,13 @@ std::vector<std::string> toolEnvironment() {
     return entries;
 }
 
+RunOptions::~RunOptions() {
+    wipePassword(stdinPayload);
+    if (terminalAnswer) {
+        wipePassword(terminalAnswer->answer);
+    }
+}
+
 namespace {
 
 constexpr int maxTerminalAnswers = 4;
@@ -35,7 +43,7 @@ constexpr int maxTerminalAnswers = 4;
 void drainAnswering(PipeReader& reader, ChildProcess& process, OutputScanner& scanner,
                     const RunOptions::TerminalAnswer& answer) {
     PromptWatch watch(answer.prompt);
-    const std::string typed = answer.answer + "\n";
+    std::string typed = answer.answer + "\n";
     int answers = 0;
     std::string text;
     reader.drain([&](std::string_view chunk) {
@@ -51,6 +59,7 @@ void drainAnswering(PipeReader& reader, ChildProcess& process, OutputScanner& sc
         scanner.feed(text);
     });
     scanner.feed(watch.finish());
+    wipePassword(typed);
 }
 
 // How the tool is started: its folder, standard input and output, and the

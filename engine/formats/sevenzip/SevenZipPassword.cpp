@@ -4,6 +4,10 @@
 
 namespace loomia {
 
+SevenZipPassword::~SevenZipPassword() {
+    wipePassword(stdinPayload);
+}
+
 // 7-Zip reads the password up to the first line feed; a carriage return
 // stays part of it.
 

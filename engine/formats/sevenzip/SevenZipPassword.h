@@ -15,6 +15,8 @@ namespace loomia {
 struct SevenZipPassword {
     std::vector<std::string> arguments;
     std::string stdinPayload;
+    // The payload holds the password: wiped once it was used.
+    ~SevenZipPassword();
 };
 
 // For reading (l, t, x).  An empty password gives the switch `whenEmpty`
