@@ -16,7 +16,7 @@ struct TextPair {
 };
 
 // Texts with a variable part after a fixed beginning, tested in this order.
-constexpr std::array<TextPair, 7> prefixes{{
+constexpr std::array<TextPair, 8> prefixes{{
     {"Vorgang fehlgeschlagen (Code ", "Operation failed (code "},
     {"Vorbereiten: ", "Preparing: "},
     {"Übersprungen (Pipe, Socket oder Gerät): ", "Skipped (pipe, socket or device): "},
@@ -25,6 +25,7 @@ constexpr std::array<TextPair, 7> prefixes{{
      "Files and folders are bundled into TAR, then compressed (."},
     {"Dateiendung: .", "File extension: ."},
     {"Vorhanden, nicht ersetzt: ", "Already present, not replaced: "},
+    {"Link nicht übernommen: ", "Link not kept: "},
 }};
 
 // Sentences that follow a variable part, replaced after a prefix matched.

@@ -40,8 +40,9 @@ void pack(const std::string& format, const fs::path& src, const fs::path& archiv
         command = "bsdtar -czf " + quoted(archive) + " -C " + quoted(src) + " .";
     } else if (format == "zip") {
         command = "bsdtar --format zip -cf " + quoted(archive) + " -C " + quoted(src) + " .";
-    } else if (format == "7z") {
-        command = "cd " + quoted(src) + " && 7zz a -bso0 -bsp0 -snl " + quoted(archive) + " -- *";
+    } else if (format == "7z" || format == "wim") {
+        command =
+            "cd " + quoted(src) + " && 7zz a -t" + format + " -bso0 -bsp0 -snl " + quoted(archive) + " -- *";
     } else if (format == "iso") {
         command = "xorriso -as mkisofs -quiet -R -o " + quoted(archive) + " " + quoted(src) + " 2>/dev/null";
     }
@@ -156,6 +157,42 @@ TEST(ExtractionTarget, UsersLinksAreNeverFollowedOrReplaced) {
         EXPECT_NE(log.find("Vorhanden, nicht ersetzt: mine\n"), std::string::npos) << log;
         x.expectConfined();
     }
+}
+
+// 7-Zip's formats keep their links as stored: absolute ones point where
+// they did (not into the extraction's private folder), and one that climbs
+// out with ".." lands like the others instead of failing the extraction.
+// An entry stored below a link of the same archive is never written through it.
+TEST(ExtractionTarget, SevenZipAndWimLinksAreKeptAsStored) {
+    for (const std::string format : {"7z", "wim"}) {
+        SCOPED_TRACE(format);
+        Extraction x;
+        writeFile(x.dir / "src/d/f", "inside");
+        fs::create_symlink("/etc/passwd", x.dir / "src/abs");
+        fs::create_symlink("../../up/and/out", x.dir / "src/up");
+        fs::create_symlink("d/f", x.dir / "src/rel");
+        pack(format, x.dir / "src", x.dir / ("a." + format));
+
+        x.unpack(x.dir / ("a." + format));
+
+        EXPECT_EQ(fs::read_symlink(x.target / "abs"), "/etc/passwd");
+        EXPECT_EQ(fs::read_symlink(x.target / "up"), "../../up/and/out");
+        EXPECT_EQ(fs::read_symlink(x.target / "rel"), "d/f");
+        EXPECT_EQ(readFile(x.target / "d/f"), "inside");
+        x.expectConfined();
+    }
+    Extraction x;
+    fs::create_directories(x.dir / "link");
+    fs::create_directory_symlink(x.outside, x.dir / "link/esc");
+    writeFile(x.dir / "below/esc/x", "through the link");
+    pack("7z", x.dir / "link", x.dir / "b.7z");
+    pack("7z", x.dir / "below", x.dir / "b.7z");
+    try {
+        x.unpack(x.dir / "b.7z");
+    } catch (const ArchiveFailure&) {
+        // The archive contradicts itself; failing is fine, writing outside is not.
+    }
+    x.expectConfined();
 }
 
 // Folders merge; a file already there is kept and named in the log.
