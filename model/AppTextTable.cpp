@@ -501,6 +501,8 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "File system error."},
     /* 247 */ {"Diese Arbeitsumgebung bietet keinen Infobereich. Das Symbol kann nicht erscheinen; Loomia verhält sich, als wäre es ausgeblendet.",
                "This desktop offers no system tray. The icon cannot appear; Loomia behaves as if it were hidden."},
+    /* 248 */ {"Ausgewählte Dateien wurden während des Packens entfernt. Das Archiv wurde nicht erstellt.",
+               "Selected files were removed while packing. The archive was not created."},
 }};
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "engine/files/WorkFolder.h"
 #include "engine/pack/PackCommands.h"
 #include "engine/pack/PackOutputGuard.h"
+#include "engine/process/OutputFilter.h"
 #include "engine/process/PasswordLine.h"
 #include "engine/process/RunOptionsFor.h"
 #include "engine/text/TextCase.h"
@@ -115,6 +116,28 @@ void packStream(ArchiveEngine& engine, const ArchiveRequest& request,
     runCall(engine, streamPackCall(engine, request.format, packLevel(request.compression), destination, tar));
 }
 
+// The system TAR says of each selected file that was removed while it
+// packed "tar: PATH: File removed before we read it: …", leaves it out and
+// ends with 0 all the same: an archive missing some of what was chosen
+// must not count as made.
+class VanishedInputs : public OutputFilter {
+public:
+    explicit VanishedInputs(std::string messagePrefix) : messagePrefix_(std::move(messagePrefix)) {}
+
+    std::optional<std::string> replace(std::string_view line) override {
+        vanished_ = vanished_ || (line.starts_with(messagePrefix_) &&
+                                  line.find(": File removed before we read it") != std::string_view::npos);
+        return std::nullopt;
+    }
+    std::optional<std::string> failure() const override {
+        return vanished_ ? std::optional<std::string>(vanishedInputsMessage) : std::nullopt;
+    }
+
+private:
+    const std::string messagePrefix_;
+    bool vanished_ = false;
+};
+
 } // namespace
 
 std::filesystem::path ArchiveEngine::commonRoot(const std::vector<std::filesystem::path>& files) {
@@ -135,7 +158,11 @@ void ArchiveEngine::createTar(const std::filesystem::path& archive, const std::f
                               const std::vector<std::string>& inputs) {
     std::vector<std::string> arguments{"-cf", archive.string(), "--"};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-    run(systemTool(SystemTool::tar), arguments, inFolder(root));
+    const std::filesystem::path tar = systemTool(SystemTool::tar);
+    VanishedInputs vanished(tar.filename().string() + ": ");
+    RunOptions options = inFolder(root);
+    options.outputFilter = &vanished;
+    run(tar, arguments, options);
 }
 
 void ArchiveEngine::pack(const ArchiveRequest& request) {

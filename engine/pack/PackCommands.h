@@ -25,6 +25,10 @@ inline constexpr std::string_view rarMissingMessage =
     "RAR-Archive können nur erstellt werden, wenn das Programm „rar“ installiert ist (Debian-Paket „rar“ aus "
     "non-free).";
 
+// A TAR pack during which selected files were removed.
+inline constexpr std::string_view vanishedInputsMessage =
+    "Ausgewählte Dateien wurden während des Packens entfernt. Das Archiv wurde nicht erstellt.";
+
 // The command lines of the packers, one per format family.  `inputs` are the
 // "./"-relative paths below `root`.
 ToolCall rarPackCall(const ArchiveEngine& engine, const ArchiveRequest& request,

@@ -16,7 +16,10 @@ public:
     // line; nullopt logs the line as it is, the empty text drops it.
     virtual std::optional<std::string> replace(std::string_view line) = 0;
     // The status the run counts with, given the tool's exit status.
-    virtual int status(int toolStatus) const = 0;
+    virtual int status(int toolStatus) const { return toolStatus; }
+    // The message to fail with although the tool ended well (it reported
+    // trouble and went on); nullopt when there was none.
+    virtual std::optional<std::string> failure() const { return std::nullopt; }
 };
 
 } // namespace loomia

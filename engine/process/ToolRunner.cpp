@@ -148,6 +148,11 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     if (isCancelled()) {
         throw ArchiveFailure(std::string(cancelledMessage));
     }
+    if (status == 0 && options.outputFilter && !options.allowFailure) {
+        if (std::optional<std::string> failure = options.outputFilter->failure()) {
+            throw ArchiveFailure(std::move(*failure));
+        }
+    }
     if (status == 0 && scanner.sawFailingLine() && !options.allowFailure) {
         if (options.capture) {
             emit(scanner.output());

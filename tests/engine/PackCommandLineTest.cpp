@@ -398,3 +398,30 @@ TEST(PackOutput, RarPasswordWithALineBreakIsRefused) {
         EXPECT_FALSE(std::filesystem::exists(box / "a.rar"));
     }
 }
+
+// The system TAR leaves out a selected file that is removed while it packs,
+// says so and ends with 0 (as bsdtar does): the pack fails and leaves no
+// archive, also when the TAR is only the first step.
+TEST(PackOutput, FilesRemovedWhilePackingFailTheTarPack) {
+    for (const ArchiveFormat format : {ArchiveFormat::tar, ArchiveFormat::zstd}) {
+        FakeToolbox box;
+        writeFile(box / "in/x.txt", "x");
+        writeFile(box / "in/y.txt", "y");
+        box.script("tar",
+                   "printf teil > \"$2\"\n"
+                   "echo 'tar: ./y.txt: File removed before we read it: No such file or directory' >&2");
+        ArchiveEngine engine(box.resources());
+        EngineRecorder recorder(engine);
+
+        EXPECT_EQ(
+            failureMessageOf([&] {
+                engine.execute(packRequest(format, {box / "in/x.txt", box / "in/y.txt"}, box / "out/a"));
+            }),
+            "Ausgewählte Dateien wurden während des Packens entfernt. Das Archiv wurde nicht erstellt.")
+            << rawValue(format);
+        EXPECT_FALSE(std::filesystem::exists(box / "out/a"));
+        EXPECT_TRUE(box.calls("zstd").empty());
+        EXPECT_NE(recorder.log().find("File removed before we read it"), std::string::npos);
+        EXPECT_EQ(countWorkFolders(), 0u);
+    }
+}
