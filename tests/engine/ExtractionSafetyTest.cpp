@@ -9,6 +9,7 @@
 #include "support/Requests.h"
 #include "support/SampleTree.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,26 @@ TEST(ExtractionTarget, SevenZipAndWimLinksAreKeptAsStored) {
         // The archive contradicts itself; failing is fine, writing outside is not.
     }
     x.expectConfined();
+}
+
+// A target the user may not write to: the message names the target, never
+// the private folder inside it that could not be made.  (Needs a folder its
+// owner cannot write, so not as root.)
+TEST(ExtractionTarget, ErrorsNameTheTargetNotThePrivateFolder) {
+    if (rerunAsUnprivilegedUser()) {
+        return;
+    }
+    for (const std::string format : {"7z", "tar.gz"}) {
+        SCOPED_TRACE(format);
+        Extraction x;
+        writeFile(x.dir / "src/a.txt", "a");
+        pack(format, x.dir / "src", x.dir / ("a." + format));
+        ::chmod(x.target.c_str(), 0555);
+        EXPECT_EQ(failureMessageOf([&] { x.unpack(x.dir / ("a." + format)); }),
+                  "Keine Berechtigung für diesen Ort.\n" + x.target.string());
+        ::chmod(x.target.c_str(), 0755);
+        x.expectConfined();
+    }
 }
 
 // Folders merge; a file already there is kept and named in the log.
