@@ -3,7 +3,7 @@
 # through enginectl, and runs the very same tool commands directly from this
 # script in the same order (the floor this design can reach; target 1.03).
 # Then, side by side: a tar.gz and a plain ZIP of FILES small files against
-# the system TAR alone (targets 1.3 and 1.2), and the listing of that ZIP for
+# the system TAR alone (targets 1.1 and 1.2), and the listing of that ZIP for
 # the contents browser (enginectl list) against plain `7zz l -slt` with the
 # environment the engine gives its tools (target 1.1), and as its floor the
 # same 7zz read from a pipe by cat.
@@ -64,16 +64,16 @@ else
     rm -rf many
 fi
 
-# The engine's tar.zst path: a private folder in the target, decode into it,
-# extract (the engine counts the entries from the TAR headers itself), move
-# the result into place, clean up.
+# The engine's tar.zst path: a private folder in the target, a look at the
+# decoded stream's first bytes, then the decoder feeding the system TAR
+# through a pipe, the result moved into place, clean up.
 direct_zst() {
     local stage="$1/.Loomia-direct"
-    mkdir -m 700 "$stage" "$stage/Inhalt" "$stage/Dekodiert"
-    "$tools/shared/zstd" -d -o "$stage/Dekodiert/data.tar" -- "$work/data.tar.zst" >/dev/null 2>&1
-    head -c 512 "$stage/Dekodiert/data.tar" >/dev/null
-    "$tools/system/tar" -xvkf "$stage/Dekodiert/data.tar" -C "$stage/Inhalt" --no-same-owner \
-        --no-same-permissions --no-fflags --no-xattrs --no-acls >/dev/null 2>&1
+    mkdir -m 700 "$stage" "$stage/Inhalt"
+    "$tools/shared/zstd" -d -c -- "$work/data.tar.zst" 2>/dev/null | head -c 512 >/dev/null
+    "$tools/shared/zstd" -d -c -- "$work/data.tar.zst" 2>/dev/null |
+        (cd "$stage" && "$tools/system/tar" -xvkf - -C Inhalt --no-same-owner --no-same-permissions \
+            --no-fflags --no-xattrs --no-acls >/dev/null 2>&1)
     mv "$stage/Inhalt/data" "$1/"
     rm -rf "$stage"
 }
@@ -164,7 +164,7 @@ engine_list "$work" || true
 compare "data.tar.zst ($size_mb MB)" direct_zst "engine data.tar.zst" 1.03
 compare "data.7z ($size_mb MB)" direct_7z "engine data.7z" 1.03
 archive=many.tar.gz
-compare "many.tar.gz ($files files)" tar_alone "engine many.tar.gz" 1.3
+compare "many.tar.gz ($files files)" tar_alone "engine many.tar.gz" 1.1
 archive=many.zip
 compare "many.zip ($files files)" tar_alone "engine many.zip" 1.2
 compare "many.zip listing" seven_list engine_list 1.1

@@ -340,6 +340,26 @@ TEST(ExtractionTarget, FullFileSystemLeavesNothingHalfWritten) {
     }
 }
 
+// A compressed TAR goes from its decoder through a pipe into the system TAR:
+// its contents need their own space in the target, no decoded copy besides.
+// (3 MB of contents on a 4 MB file system; with a copy they would need 6 MB.)
+TEST(ExtractionTarget, ExtractingACompressedTarStoresNoDecodedCopy) {
+    TempDir dir;
+    SmallFileSystem small(dir / "small", "4m");
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << small.reason() << "; needs root)";
+    }
+    fs::create_directories(dir / "src");
+    ASSERT_EQ(std::system(("head -c 3000000 /dev/urandom > " + quoted(dir / "src/big")).c_str()), 0);
+    pack("tar.gz", dir / "src", dir / "a.tar.gz");
+    ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+    EngineRecorder recorder(engine);
+    engine.execute(readRequest(ArchiveAction::unpack, dir / "a.tar.gz", dir / "small/out"));
+    EXPECT_EQ(fs::file_size(dir / "small/out/big"), 3000000u);
+    // The entries are named as they land, with no total known ahead.
+    EXPECT_EQ(recorder.entries.back(), (EngineRecorder::Entry{"./big", 2, 0}));
+}
+
 // Testing decodes every entry to the null device: an archive larger than
 // the temporary folder's file system is tested all the same.
 TEST(ExtractionTarget, TestingNeedsNoSpaceForTheContents) {
