@@ -128,19 +128,19 @@ int movedAbove(int fd) {
     return fd >= 0 && fd <= STDERR_FILENO ? ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1) : fd;
 }
 
-int connectStandard(ChildPlan& plan, int from, int to, int nullMode) {
-    if (from < 0) {
-        from = ::open("/dev/null", nullMode);
-        if (from < 0) {
-            return -1;
-        }
+// Puts `from` (moved above 2 before) on `to`; -1: the null device, opened
+// in `nullMode`.
+int connectStandard(int from, int to, int nullMode) {
+    if (from >= 0) {
+        return ::dup2(from, to) < 0 ? -1 : 0;
     }
-    // dup2 onto itself would keep close-on-exec; every source sits above 2 here.
-    if (::dup2(from, to) < 0) {
+    const int null = ::open("/dev/null", nullMode);
+    if (null < 0) {
         return -1;
     }
-    if (from != plan.input && from != plan.output && from != plan.error) {
-        ::close(from);
+    // With `to` closed in the caller the null device may land there already.
+    if (null != to && (::dup2(null, to) < 0 || ::close(null) != 0)) {
+        return -1;
     }
     return 0;
 }
@@ -182,9 +182,9 @@ int runPlan(void* argument) {
         plan.input = movedAbove(plan.input);
         plan.output = movedAbove(plan.output);
         plan.error = movedAbove(plan.error);
-        if (connectStandard(plan, plan.input, STDIN_FILENO, O_RDONLY) != 0 ||
-            connectStandard(plan, plan.output, STDOUT_FILENO, O_WRONLY) != 0 ||
-            connectStandard(plan, plan.error, STDERR_FILENO, O_WRONLY) != 0) {
+        if (connectStandard(plan.input, STDIN_FILENO, O_RDONLY) != 0 ||
+            connectStandard(plan.output, STDOUT_FILENO, O_WRONLY) != 0 ||
+            connectStandard(plan.error, STDERR_FILENO, O_WRONLY) != 0) {
             return giveUp(plan);
         }
     }

@@ -210,10 +210,10 @@ TEST(SevenZipBridge, ReadsRarArchivesCutIntoNumberedPieces) {
     EXPECT_EQ(listed.status, 0) << listed.output;
     EXPECT_EQ(records(listed.output).size(), 4u);
 
-    const ProgramResult extracted = runProgram(
-        sevenZipBridgeProgram,
-        {"x", "-y", "-p" + RarArchives::password, "-aos", "-o" + (rar.dir / "out").string(), "--", first},
-        {.environment = environment});
+    const ProgramResult extracted = runProgram(sevenZipBridgeProgram,
+                                               {"x", "-y", "-p" + RarArchives::password, "-aos", "-snld20",
+                                                "-o" + (rar.dir / "out").string(), "--", first},
+                                               {.environment = environment});
     EXPECT_EQ(extracted.status, 0) << extracted.output;
     RarArchives::expectExtracted(rar.dir / "out");
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path())); // the joined copy is gone

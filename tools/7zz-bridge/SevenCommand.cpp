@@ -19,9 +19,11 @@ std::optional<SevenCommand> parseSevenCommand(const std::vector<std::string>& ar
             command.percentages = true;
         } else if (argument == "-bb1") {
             command.entryLines = true;
-        } else if (argument == "-y" || argument == "-bd" || argument == "-sccUTF-8" || argument == "-aos") {
+        } else if (argument == "-y" || argument == "-bd" || argument == "-sccUTF-8" || argument == "-aos" ||
+                   argument == "-snld20") {
             // -y, -bd and -sccUTF-8 change nothing here; -aos (skip existing
-            // files) is what the bridge always does.
+            // files) is what the bridge always does, and -snld20 (links as
+            // stored) what unar does.
         } else if (argument.starts_with("-p")) {
             command.password = argument.substr(2);
         } else if (argument.starts_with("-o") && argument.size() > 2 && command.command == 'x') {
