@@ -1,5 +1,6 @@
 // loomia [--background] [FILE...]
 #include "app/AppCoordinator.h"
+#include "app/QuitRequests.h"
 #include "app/SingleInstance.h"
 #include "model/ArchiveModel.h"
 #include "platform/qt/QtAlertPresenter.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     // The windows hide rather than close; quitting is the coordinator's call.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setPalette(darkPalette());
+    // From here on a signal to end is taken up by the event loop below.
+    QuitRequests quitRequests;
 
     const QStringList arguments = QCoreApplication::arguments();
     QStringList documents;
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
         }
         coordinator.receive(urls);
     });
+    QObject::connect(&quitRequests, &QuitRequests::quitRequested, &coordinator, &AppCoordinator::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &coordinator, &AppCoordinator::prepareToQuit);
     coordinator.finishLaunching();
     const int status = QApplication::exec();

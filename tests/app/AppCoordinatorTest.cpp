@@ -4,12 +4,14 @@
 #include "PreviewModel.h"
 #include "app/GlassProgressWindow.h"
 #include "app/MainWindow.h"
+#include "app/QuitRequests.h"
 #include "app/SingleInstance.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 using namespace loomia;
@@ -111,6 +113,29 @@ private Q_SLOTS:
         coordinator.mainWindow()->close();
         QVERIFY(coordinator.mainWindow()->isVisible());
         QVERIFY(model.operationCancelled());
+    }
+
+    // The session manager's "die" arrives as the application's quit event,
+    // which Qt turns into closing the windows: a window that stays open for
+    // a running job must not keep the program from ending.
+    void theSessionsQuitEventEndsTheProgramDuringAJob() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        AppCoordinator coordinator(preview.model(), {"loomia"});
+        QuitRequests requests;
+        connect(&requests, &QuitRequests::quitRequested, &coordinator, &AppCoordinator::quit);
+        coordinator.showMainWindow();
+        model.busy.set(true);
+        // Posted from inside the loop: Qt drops a quit event posted before it.
+        QTimer::singleShot(
+            0, [] { QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit)); });
+        bool timedOut = false;
+        QTimer::singleShot(5000, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!timedOut);
     }
 
     void theCompactWindowGrowsDownward() {
