@@ -235,7 +235,10 @@ void AppCoordinator::bringCompactToFront() {
     }
 }
 
-void AppCoordinator::reopen() {
+void AppCoordinator::reopen(bool background) {
+    if (background) {
+        return;
+    }
     if (model_->busy.get() && model_->compactMode.get()) {
         showProgress();
     } else {
@@ -357,13 +360,21 @@ void AppCoordinator::updateStatusItem() {
     if (!ready_) {
         return;
     }
-    if (!model_->showMenuBar.get() || !trayAvailable_()) {
+    if (!model_->showMenuBar.get()) {
         statusItem_.reset();
         statusMenu_.reset();
         return;
     }
+    // Made even while the desktop has no tray: Qt docks the icon when a tray
+    // appears (a panel that starts after Loomia, or restarts).
     if (!statusItem_) {
         statusItem_ = std::make_unique<QSystemTrayIcon>();
+        connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                        reopen();
+                    }
+                });
     }
     statusItem_->setIcon(QIcon(QPixmap::fromImage(RARMenuIcon::image())));
     statusItem_->setToolTip(QStringLiteral("Loomia"));

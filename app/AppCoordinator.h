@@ -38,8 +38,9 @@ public:
     // launch); waits while a job runs.
     void receive(const std::vector<Path>& urls);
     void beginPending();
-    // A later launch without documents.
-    void reopen();
+    // A later launch without documents; one in the background (the
+    // autostart firing while Loomia runs) changes nothing.
+    void reopen(bool background = false);
     // Hides both windows; with the tray icon on the process keeps running,
     // otherwise it quits.
     void closeWindowsOrQuit();

@@ -2,6 +2,7 @@
 #include "app/AppCoordinator.h"
 #include "app/QuitRequests.h"
 #include "app/SingleInstance.h"
+#include "model/ArchiveLaunchPolicy.h"
 #include "model/ArchiveModel.h"
 #include "platform/qt/QtAlertPresenter.h"
 #include "platform/qt/QtDesktopServices.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
         documents << qpath(document);
     }
     SingleInstance instance;
-    if (!instance.claim(documents)) {
+    if (!instance.claim(documents, ArchiveLaunchPolicy::isBackgroundLaunch(argc, argv))) {
         return 0; // the running Loomia took the documents
     }
 
@@ -69,17 +70,18 @@ int main(int argc, char** argv) {
                                                            .recycle = moveToDesktopTrash});
     AppCoordinator coordinator(model, arguments);
     quitter = &coordinator;
-    QObject::connect(&instance, &SingleInstance::received, &coordinator, [&](const QStringList& handed) {
-        if (handed.isEmpty()) {
-            coordinator.reopen();
-            return;
-        }
-        std::vector<std::filesystem::path> urls;
-        for (const QString& path : handed) {
-            urls.push_back(toPath(path));
-        }
-        coordinator.receive(urls);
-    });
+    QObject::connect(&instance, &SingleInstance::received, &coordinator,
+                     [&](const QStringList& handed, bool background) {
+                         if (handed.isEmpty()) {
+                             coordinator.reopen(background);
+                             return;
+                         }
+                         std::vector<std::filesystem::path> urls;
+                         for (const QString& path : handed) {
+                             urls.push_back(toPath(path));
+                         }
+                         coordinator.receive(urls);
+                     });
     QObject::connect(&quitRequests, &QuitRequests::quitRequested, &coordinator, &AppCoordinator::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &coordinator, &AppCoordinator::prepareToQuit);
     coordinator.finishLaunching();

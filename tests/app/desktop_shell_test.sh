@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Quitting the built program on a private X server with a tray (trayer),
-# the tray icon switched on.  Every way a person or the session ends Loomia
-# while an extraction runs must end the process within 3 s, with the tool
-# stopped and no "Loomia-" work folder left:
-# - Ctrl+Q in the compact window,
-# - "Beenden" in the tray icon's menu,
-# - SIGTERM, SIGINT and SIGHUP (logout, kill, a closed terminal).
-# And Ctrl+Q in the main window quits although the tray icon would keep a
-# closed window's process running.
-# The job is held at its tool by a gate script standing in for 7zz, so every
-# route meets a running tool.
+# The built program in a desktop session: a private X server with a tray
+# (trayer), the tray icon switched on.
+# 1. Quitting.  Every way a person or the session ends Loomia while an
+#    extraction runs ends the process within 3 s, with the tool stopped and
+#    no "Loomia-" work folder left: Ctrl+Q in the compact window, "Beenden"
+#    in the tray icon's menu, SIGTERM, SIGINT and SIGHUP (logout, kill, a
+#    closed terminal).  Ctrl+Q in the main window quits although the tray
+#    icon would keep a closed window's process running.  The job is held at
+#    its tool by a gate script standing in for 7zz, so every route meets a
+#    running tool.
+# 2. A tray that starts after Loomia gets its icon; closing the window then
+#    leaves the icon, and a click on it brings the window back.
+# 3. A second "--background" launch (the autostart firing again) shows no
+#    window.
+# 4. A first instance too busy to answer for seconds keeps its role: a
+#    later launch waits and hands over instead of starting a second Loomia.
 # Exits 77 (skipped) when Xvfb, xdotool or trayer is missing.
-# Usage: quit_test.sh <build dir>
+# Usage: desktop_shell_test.sh <build dir>
 set -euo pipefail
 build=$(cd "$1" && pwd)
 for tool in Xvfb xdotool trayer; do
@@ -71,9 +76,19 @@ pids+=($!)
 exec 3>&-
 wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
-trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 30 sh -c 'xdotool search --class trayer | grep -q .' || fail "trayer did not start"
+tray=""
+start_tray() {
+    trayer --edge top --align right --widthtype pixel --width 120 --height 24 >>"$work/trayer.log" 2>&1 &
+    tray=$!
+    pids+=("$tray")
+    wait_for 30 sh -c 'xdotool search --class trayer | grep -q .' || fail "trayer did not start"
+}
+stop_tray() {
+    kill "$tray"
+    wait "$tray" 2>/dev/null || true
+    wait_for 10 sh -c '! xdotool search --class trayer | grep -q .' || fail "trayer did not end"
+}
+start_tray
 
 # The shown Loomia window at least $1 pixels wide (the tray icon is 22).
 window_of() {
@@ -89,6 +104,7 @@ window_of() {
 tray_icon() { xdotool search --class loomia 2>/dev/null | while read -r id; do
     [ "$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')" = 22 ] && echo "$id" && break
 done; }
+has_tray_icon() { test -n "$(tray_icon)"; }
 tool_running() { pgrep -f "$seven" >/dev/null; }
 work_folder_left() { find "$TMPDIR" -maxdepth 1 -name 'Loomia-*' | grep -q .; }
 
@@ -101,7 +117,6 @@ press_ctrl_q() {
 }
 tray_quit() {
     local icon
-    wait_for 20 sh -c "[ -n \"\$(xdotool search --class loomia | head -1)\" ]" || fail "$1: no tray icon"
     icon=$(tray_icon)
     [ -n "$icon" ] || fail "$1: no 22-pixel tray icon window"
     xdotool mousemove --window "$icon" 11 11 click 3
@@ -127,7 +142,7 @@ check_route() {
         pids+=("$app")
         wait_for 60 window_of 500 >/dev/null || fail "$route: no main window"
     fi
-    wait_for 20 test -n "$(tray_icon)" || fail "$route: the tray icon never appeared"
+    wait_for 20 has_tray_icon || fail "$route: the tray icon never appeared"
     started=$(date +%s%N)
     case $route in
     ctrl-q-*) press_ctrl_q "$route" ;;
@@ -145,4 +160,69 @@ for route in ctrl-q-compact tray-quit sigTERM sigINT sigHUP; do
     check_route "$route" yes
 done
 check_route ctrl-q-main no
-echo "quit: OK"
+echo "1. quit: OK"
+
+# Starts loomia with arguments $2... and its log in $work/$1.log; sets $app.
+start_loomia() {
+    local name=$1
+    shift
+    "$loomia" "$@" >"$work/$name.log" 2>&1 &
+    app=$!
+    pids+=("$app")
+}
+end_loomia() {
+    kill "$app" 2>/dev/null || true
+    wait_for 5 sh -c "! kill -0 $app 2>/dev/null" || fail "loomia did not end on SIGTERM"
+    wait "$app" 2>/dev/null || true
+}
+main_window_shown() { window_of 500 >/dev/null; }
+main_window_hidden() { ! main_window_shown; }
+socket="$XDG_RUNTIME_DIR/app.vantly.loomia.socket"
+
+# 2. The tray comes after Loomia.
+rm -f "$socket"
+stop_tray
+start_loomia tray-late
+wait_for 60 main_window_shown || fail "tray-late: no main window"
+sleep 0.5
+start_tray
+wait_for 10 has_tray_icon || fail "tray-late: no icon once the tray appeared"
+window=$(window_of 500)
+xdotool mousemove --window "$window" 25 25 click 1
+wait_for 5 main_window_hidden || fail "tray-late: the close button did not close the window"
+kill -0 "$app" 2>/dev/null || fail "tray-late: closing the window ended loomia although the tray holds its icon"
+[ -n "$(tray_icon)" ] || fail "tray-late: the icon went with the window"
+xdotool mousemove --window "$(tray_icon)" 11 11 click 1
+wait_for 10 main_window_shown || fail "tray-late: a click on the icon did not bring the window back"
+end_loomia
+echo "2. late tray: OK"
+
+# 3. A second background launch.
+rm -f "$socket"
+start_loomia background --background
+wait_for 60 test -S "$socket" || fail "background: the first launch never listened"
+wait_for 20 has_tray_icon || fail "background: no tray icon"
+timeout 30 "$loomia" --background >"$work/background-again.log" 2>&1 || fail "the second background launch exited $?"
+sleep 1
+! main_window_shown || fail "a second background launch showed the main window"
+kill -0 "$app" 2>/dev/null || fail "background: the first launch ended"
+end_loomia
+echo "3. second background launch: OK"
+
+# 4. A first instance that cannot answer for 4 s (stopped) keeps its role.
+rm -f "$socket"
+start_loomia busy --background
+first=$app
+wait_for 60 test -S "$socket" || fail "busy: the first launch never listened"
+kill -STOP "$first"
+"$loomia" >"$work/busy-second.log" 2>&1 &
+second=$!
+pids+=("$second")
+sleep 4
+kill -CONT "$first"
+wait_for 20 sh -c "! kill -0 $second 2>/dev/null" || fail "busy: the second launch went on as a Loomia of its own"
+wait "$second" || fail "busy: the second launch exited $?"
+wait_for 10 main_window_shown || fail "busy: the first instance did not show its window for the second launch"
+[ "$(pgrep -c -f "^$loomia")" = 1 ] || fail "busy: more than one Loomia runs"
+end_loomia
+echo "4. busy first instance: OK"
