@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace loomia {
 
 namespace {
@@ -122,6 +124,11 @@ ArchiveModel::ArchiveModel(Token, SettingsStore& defaults, std::optional<Path> r
       log(observers_, "log", "", [this](const std::string&) { jobLog_.reset(log.get()); }),
       translator_{.text = [this](std::string_view german) { return tr(german); },
                   .lines = [this](std::string_view text) { return AppText::lines(text, language.get()); }} {
+    // Debian carries no RAR packer: where none is installed a first pack in
+    // RAR could only fail, so packing starts in 7Z there.  RAR stays a choice.
+    if (engineResources_ && ::access(ArchiveEngine::tool(*engineResources_, "rar").c_str(), X_OK) != 0) {
+        format.set(ArchiveFormat::seven);
+    }
     const std::string stored = readLastLog(logURL_);
     std::string cleaned = JobLog::removeEvaluationNotice(stored);
     const bool changed = cleaned != stored;

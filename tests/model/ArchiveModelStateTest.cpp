@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace loomia;
@@ -54,6 +56,42 @@ TEST(ArchiveModelState, EmptyStoreGivesTheDefaultsAndWritesNothing) {
     EXPECT_TRUE(h.store.empty());
     EXPECT_TRUE(h.store.writes().empty());
     EXPECT_FALSE(fs::exists(dataHome));
+}
+
+// Packing starts in RAR only where a RAR packer can run: a resource folder
+// whose "rar" is missing, dangling (the build links it to /usr/bin/rar,
+// which Debian main does not have) or not executable starts in 7Z.
+TEST(ArchiveModelState, PackingStartsIn7ZWithoutARarPacker) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& rar)> make;
+        ArchiveFormat expected;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const fs::path&) {}, ArchiveFormat::seven},
+        {"dangling", [](const fs::path& rar) { fs::create_symlink("/nonexistent/rar", rar); },
+         ArchiveFormat::seven},
+        {"not executable",
+         [](const fs::path& rar) {
+             std::ofstream(rar) << "#!/bin/sh\n";
+             fs::permissions(rar, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         ArchiveFormat::seven},
+        {"executable",
+         [](const fs::path& rar) {
+             std::ofstream(rar) << "#!/bin/sh\n";
+             fs::permissions(rar, fs::perms::owner_all);
+         },
+         ArchiveFormat::rar},
+    };
+    for (const Case& each : cases) {
+        ModelHarness h;
+        const fs::path resources = h.dir / "Resources";
+        fs::create_directories(resources / "Tools/x86_64");
+        each.make(resources / "Tools/x86_64/rar");
+        EXPECT_EQ(h.make(h.store, resources)->format.get(), each.expected) << each.name;
+        EXPECT_TRUE(h.store.writes().empty()) << each.name;
+    }
 }
 
 TEST(ArchiveModelState, ReadsTheStoredSettings) {
