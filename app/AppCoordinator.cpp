@@ -54,6 +54,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<ArchiveModel> model, QStringList 
     : model_(std::move(model)), launchArguments_(std::move(launchArguments)),
       binding_(std::make_unique<ModelBinding>(model_)) {
     installCallbacks();
+    qtTranslations_.apply(model_->language.get());
     connect(binding_.get(), &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
         if (changed.contains("busy")) {
             validateMenus();
@@ -98,6 +99,7 @@ void AppCoordinator::installCallbacks() {
     };
     model.onLanguageChange = [self] {
         if (self) {
+            self->qtTranslations_.apply(self->model_->language.get());
             self->installMenu();
             self->updateStatusItem();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/QtTranslations.h"
+
 #include <QMenu>
 #include <QObject>
 #include <QStringList>
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::function<bool()> trayAvailable_ = &QSystemTrayIcon::isSystemTrayAvailable;
+    QtTranslations qtTranslations_;
 };
 
 } // namespace loomia

@@ -10,6 +10,8 @@ packages=(
     clang libclang-rt-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev libgl-dev
+    # Qt's own texts (file dialogs, standard buttons) in the interface language
+    qt6-translations-l10n
     # the X11 drag-out test: a private X server and synthetic input
     xvfb libxcb-xtest0-dev
     liblzma-dev zlib1g-dev liblz4-dev libbz2-dev libdynamite-dev libssl-dev libdeflate-dev

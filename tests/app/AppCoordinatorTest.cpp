@@ -7,7 +7,10 @@
 #include "app/QuitRequests.h"
 #include "app/SingleInstance.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +139,28 @@ private Q_SLOTS:
         });
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!timedOut);
+    }
+
+    // Qt's own texts (file dialogs, standard buttons) follow the interface
+    // language, also when it changes.
+    void qtsOwnTextsFollowTheLanguage() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.language.set("de");
+        const auto cancel = [] {
+            QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+            return buttons.button(QDialogButtonBox::Cancel)->text();
+        };
+        {
+            AppCoordinator coordinator(preview.model(), {"loomia"});
+            QCOMPARE(cancel(), QString("Abbrechen"));
+            QCOMPARE(QFileDialog::tr("Look in:"), QString("Suchen in:"));
+            model.language.set("en");
+            QCOMPARE(cancel(), QString("Cancel"));
+            model.language.set("de");
+            QCOMPARE(cancel(), QString("Abbrechen"));
+        }
+        QCOMPARE(cancel(), QString("Cancel")); // gone with the coordinator
     }
 
     void theCompactWindowGrowsDownward() {
