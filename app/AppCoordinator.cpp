@@ -56,7 +56,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<ArchiveModel> model, QStringList 
     installCallbacks();
     qtTranslations_.apply(model_->language.get());
     connect(binding_.get(), &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.contains("busy")) {
+        if (changed.contains(model_->busy)) {
             validateMenus();
         }
     });
