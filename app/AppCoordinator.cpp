@@ -3,15 +3,15 @@
 #include "app/GlassProgressWindow.h"
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
-#include "app/RARMenuIcon.h"
+#include "app/TrayIcon.h"
 #include "engine/volumes/ArchiveInputs.h"
 #include "model/AppActivity.h"
 #include "model/ArchiveLaunchPolicy.h"
 #include "model/ArchiveModel.h"
-#include "platform/qt/QtDesktopServices.h"
 #include "ui/binding/ModelBinding.h"
 #include "ui/compact/CompactProgressView.h"
 #include "ui/main/ContentView.h"
+#include "ui/style/QtStrings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -214,7 +214,7 @@ void AppCoordinator::finished(bool success) {
                 }
             }
             if (!outputs.empty()) {
-                QtDesktopServices().reveal(outputs);
+                model.desktop().revealAll(outputs);
             }
         }
         if (actions.quit) {
@@ -337,55 +337,54 @@ void AppCoordinator::fitCompactWindow() {
 }
 
 void AppCoordinator::installMenu() {
-    // The old menu and its items go; their shortcuts leave the windows.
-    mainMenu_ = MainMenu::build(*this);
-    for (QWidget* window :
-         {static_cast<QWidget*>(mainWindow_.get()), static_cast<QWidget*>(progressWindow_.get())}) {
-        if (window) {
-            attachMenu(*window);
+    if (!menus_) {
+        menus_ = std::make_unique<MainMenu>(*this);
+        for (QWidget* window :
+             {static_cast<QWidget*>(mainWindow_.get()), static_cast<QWidget*>(progressWindow_.get())}) {
+            if (window) {
+                attachMenu(*window);
+            }
         }
     }
+    menus_->retitle([this](const char* german) { return qs(model_->tr(german)); });
     validateMenus();
 }
 
 void AppCoordinator::attachMenu(QWidget& window) const {
-    if (!mainMenu_) {
+    if (!menus_) {
         return;
     }
     if (auto* main = qobject_cast<MainWindow*>(&window)) {
-        main->content()->menuButton()->setMenu(mainMenu_.get());
+        main->content()->menuButton()->setMenu(menus_->menu());
     }
-    window.addActions(MainMenu::commandItems(*mainMenu_));
+    window.addActions(MainMenu::commandItems(*menus_->menu()));
+}
+
+QMenu* AppCoordinator::mainMenu() const {
+    return menus_ ? menus_->menu() : nullptr;
+}
+
+QMenu* AppCoordinator::statusMenu() const {
+    return statusItem_ && menus_ ? menus_->statusMenu() : nullptr;
+}
+
+QSystemTrayIcon* AppCoordinator::statusItem() const {
+    return statusItem_ ? &statusItem_->item() : nullptr;
 }
 
 void AppCoordinator::updateStatusItem() {
-    if (!ready_) {
+    if (!ready_ || !menus_) {
         return;
     }
     if (!model_->showMenuBar.get()) {
         statusItem_.reset();
-        statusMenu_.reset();
         return;
     }
-    // Made even while the desktop has no tray: Qt docks the icon when a tray
-    // appears (a panel that starts after Loomia, or restarts).
     if (!statusItem_) {
-        statusItem_ = std::make_unique<QSystemTrayIcon>();
-        connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-                        reopen();
-                    }
-                });
+        statusItem_ = std::make_unique<TrayIcon>(menus_->statusMenu());
+        connect(statusItem_.get(), &TrayIcon::activated, this, [this] { reopen(); });
     }
-    statusItem_->setIcon(QIcon(QPixmap::fromImage(RARMenuIcon::image())));
-    statusItem_->setToolTip(QStringLiteral("Loomia"));
-    // The tray keeps the old menu until it has the new one.
-    std::unique_ptr<QMenu> previous = std::exchange(statusMenu_, MainMenu::buildStatusMenu(*this));
-    statusItem_->setContextMenu(statusMenu_.get());
-    previous.reset();
     validateMenus();
-    statusItem_->show();
 }
 
 void AppCoordinator::addFiles() {
@@ -435,7 +434,12 @@ void AppCoordinator::selectMode(Mode mode) {
 }
 
 bool AppCoordinator::validateMenuItem(const QAction* item) const {
-    switch (MainMenu::command(item).value_or(MenuCommand::showInfo)) {
+    const std::optional<MenuCommand> command = MainMenu::command(item);
+    return !command || isEnabled(*command);
+}
+
+bool AppCoordinator::isEnabled(MenuCommand command) const {
+    switch (command) {
     case MenuCommand::showPacking:
     case MenuCommand::showExtraction:
     case MenuCommand::showSettings:
@@ -446,12 +450,36 @@ bool AppCoordinator::validateMenuItem(const QAction* item) const {
 }
 
 void AppCoordinator::validateMenus() {
-    for (const QMenu* menu : {mainMenu_.get(), statusMenu_.get()}) {
-        if (menu) {
-            for (QAction* item : MainMenu::commandItems(*menu)) {
-                item->setEnabled(validateMenuItem(item));
-            }
-        }
+    if (menus_) {
+        menus_->validate();
+    }
+}
+
+void AppCoordinator::perform(MenuCommand command) {
+    switch (command) {
+    case MenuCommand::showInfo:
+        showInfo();
+        break;
+    case MenuCommand::showSettings:
+        showSettings();
+        break;
+    case MenuCommand::quit:
+        quit();
+        break;
+    case MenuCommand::addFiles:
+        addFiles();
+        break;
+    case MenuCommand::showMainWindow:
+        showMainWindow();
+        break;
+    case MenuCommand::showPacking:
+        showPacking();
+        break;
+    case MenuCommand::showExtraction:
+        showExtraction();
+        break;
+    default:
+        break; // the edit commands go to the focused widget
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuCommands.h"
 #include "app/QtTranslations.h"
 
 #include <QMenu>
@@ -16,6 +17,8 @@ namespace loomia {
 
 class ArchiveModel;
 class GlassProgressWindow;
+class MainMenu;
+class TrayIcon;
 enum class Mode;
 class MainWindow;
 class ModelBinding;
@@ -25,7 +28,7 @@ class ModelBinding;
 // an extraction job, shows the main or the compact window, acts when a run
 // ends, and decides what closing a window and quitting do.  Main thread
 // only.  The model reaches it only through callbacks that hold it weakly.
-class AppCoordinator final : public QObject {
+class AppCoordinator final : public QObject, public MenuCommands {
     Q_OBJECT
 public:
     using Path = std::filesystem::path;
@@ -60,8 +63,9 @@ public:
     void showMainWindow();
     void fitCompactWindow();
 
-    // The main menu, built anew in the model's language; the main window's
-    // menu button opens it and its shortcuts work in both windows.
+    // The main menu in the model's language (made once, retitled after);
+    // the main window's menu button opens it and its shortcuts work in
+    // both windows.
     void installMenu();
     // Creates, refreshes or removes the tray icon as the model's
     // `showMenuBar` and the desktop's tray say.
@@ -81,9 +85,13 @@ public:
     // Applies validateMenuItem to every item of both menus.
     void validateMenus();
 
-    QMenu* mainMenu() const { return mainMenu_.get(); }
-    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
-    QMenu* statusMenu() const { return statusMenu_.get(); }
+    // The menus' commands.
+    void perform(MenuCommand command) override;
+    bool isEnabled(MenuCommand command) const override;
+
+    QMenu* mainMenu() const;
+    QSystemTrayIcon* statusItem() const;
+    QMenu* statusMenu() const;
     // Whether the desktop shows tray icons; tests give their own answer.
     void setTrayAvailability(std::function<bool()> available) { trayAvailable_ = std::move(available); }
 
@@ -117,9 +125,8 @@ private:
     bool launchedInBackground_ = false;
     const QStringList launchArguments_;
     std::unique_ptr<ModelBinding> binding_;
-    std::unique_ptr<QMenu> mainMenu_;
-    std::unique_ptr<QMenu> statusMenu_;
-    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<MainMenu> menus_;
+    std::unique_ptr<TrayIcon> statusItem_;
     std::function<bool()> trayAvailable_ = &QSystemTrayIcon::isSystemTrayAvailable;
     QtTranslations qtTranslations_;
 };

@@ -273,6 +273,8 @@ public:
     std::optional<std::string> remainingTime(TimePoint now) const;
     // The user cancelled the running or the last run.
     bool operationCancelled() const { return cancelled_; }
+    // The file manager the application was given.
+    DesktopServices& desktop() const { return services_.desktop; }
     // The engine of the running queue; none when idle.
     const ArchiveEngine* runningEngine() const { return engine_.get(); }
     ArchiveCompletionActions completionActions(bool succeeded) const;

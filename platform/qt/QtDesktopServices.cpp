@@ -20,10 +20,10 @@ QUrl fileUrl(const std::filesystem::path& path) {
 } // namespace
 
 bool QtDesktopServices::reveal(const std::filesystem::path& item) {
-    return reveal(std::vector{item});
+    return revealAll(std::vector{item});
 }
 
-bool QtDesktopServices::reveal(const std::vector<std::filesystem::path>& items) {
+bool QtDesktopServices::revealAll(const std::vector<std::filesystem::path>& items) {
     QStringList urls;
     const std::filesystem::path* first = nullptr;
     for (const std::filesystem::path& item : items) {

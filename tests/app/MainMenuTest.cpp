@@ -72,7 +72,10 @@ private Q_SLOTS:
                          " | Bearbeiten: Rückgängig, Ausschneiden, Kopieren, Einfügen, Alles auswählen"));
         QCOMPARE(outline(*app.coordinator.statusMenu()),
                  QString("Packen, Entpacken, Einstellungen …, -, Beenden"));
+        // The same items, retitled: shortcuts and the windows' actions stay.
+        const QAction* about = item(*app.coordinator.mainMenu(), "Über Loomia");
         app.model().language.set("en");
+        QCOMPARE(item(*app.coordinator.mainMenu(), "About Loomia"), about);
         QCOMPARE(outline(*app.coordinator.mainMenu()),
                  QString("Loomia: About Loomia, Settings…, -, Quit Loomia | File: Add files …, Main window"
                          " | Edit: Undo, Cut, Copy, Paste, Select all"));
@@ -101,7 +104,7 @@ private Q_SLOTS:
         MainWindow* window = app.coordinator.mainWindow();
         QCOMPARE(window->content()->menuButton()->menu(), app.coordinator.mainMenu());
         QVERIFY(window->actions().contains(item(*app.coordinator.mainMenu(), "Main window")));
-        // A new language brings a new menu to the same button.
+        // A new language keeps the menu on the button, retitled.
         app.model().language.set("de");
         QCOMPARE(window->content()->menuButton()->menu(), app.coordinator.mainMenu());
         QVERIFY(window->actions().contains(item(*app.coordinator.mainMenu(), "Hauptfenster")));
