@@ -166,10 +166,8 @@ void AppCoordinator::beginPending() {
     }
     const std::vector<Path> urls = std::exchange(pending_, {});
     const bool extract = ArchiveInputs::shouldExtract(urls);
-    model.mode.set(extract ? Mode::unpack : Mode::pack);
-    model.showSettings.set(false);
-    model.showInfo.set(false);
-    model.files.set({});
+    model.showWorkArea(extract ? Mode::unpack : Mode::pack);
+    model.files.set({}); // also in the same mode: the opened documents replace the inputs
     model.accept(urls);
     if (!extract) {
         model.error.set(std::nullopt);
@@ -393,8 +391,7 @@ void AppCoordinator::addFiles() {
 }
 
 void AppCoordinator::showInfo() {
-    model_->showSettings.set(false);
-    model_->showInfo.set(true);
+    model_->showInfoPage();
     showMainWindow();
 }
 
@@ -403,8 +400,7 @@ void AppCoordinator::showSettings() {
         showProgress();
         return;
     }
-    model_->showInfo.set(false);
-    model_->showSettings.set(true);
+    model_->showSettingsPage();
     showMainWindow();
 }
 
@@ -422,14 +418,7 @@ void AppCoordinator::selectMode(Mode mode) {
         showProgress();
         return;
     }
-    model.showSettings.set(false);
-    model.showInfo.set(false);
-    if (model.mode.get() != mode) {
-        model.mode.set(mode);
-        model.files.set({});
-        model.queue.set({});
-        model.result.set(std::nullopt);
-    }
+    model.showWorkArea(mode);
     showMainWindow();
 }
 

@@ -94,6 +94,35 @@ TEST(ArchiveModelState, PackingStartsIn7ZWithoutARarPacker) {
     }
 }
 
+// The page and mode rules every caller shares: a mode's work area closes
+// the pages and starts afresh only in another mode; closing a listing
+// leaves nothing of it.
+TEST(ArchiveModelState, PagesAndModes) {
+    ModelHarness h;
+    auto model = h.make();
+    const std::vector<fs::path> inputs{"/tmp/a.txt"};
+    model->files.set(inputs);
+    model->error.set("Fehler");
+    model->showSettingsPage();
+    EXPECT_TRUE(model->showSettings.get());
+    EXPECT_FALSE(model->showInfo.get());
+    model->showInfoPage();
+    EXPECT_FALSE(model->showSettings.get());
+    EXPECT_TRUE(model->showInfo.get());
+    model->showWorkArea(Mode::pack);
+    EXPECT_FALSE(model->showSettings.get() || model->showInfo.get());
+    EXPECT_EQ(model->files.get(), inputs); // the same mode keeps the inputs
+    model->showWorkArea(Mode::unpack);
+    EXPECT_EQ(model->mode.get(), Mode::unpack);
+    EXPECT_TRUE(model->files.get().empty());
+    model->files.set(inputs);
+    model->status.set("Entpacken …");
+    model->closeListing();
+    EXPECT_TRUE(model->files.get().empty());
+    EXPECT_FALSE(model->error.get());
+    EXPECT_EQ(model->status.get(), "Bereit");
+}
+
 TEST(ArchiveModelState, ReadsTheStoredSettings) {
     struct Case {
         const char* title;
