@@ -12,6 +12,7 @@
 #include "ui/compact/CompactProgressView.h"
 #include "ui/main/ContentView.h"
 #include "ui/style/QtStrings.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -329,7 +330,7 @@ void AppCoordinator::fitCompactWindow() {
     }
     // The top-left corner stays; the window grows and shrinks downward.
     const QPoint topLeft = progressWindow_->pos();
-    const int height = static_cast<int>(std::lround(model_->compactHeight() + 54));
+    const int height = WindowMeasures::compactWindowHeight(model_->compactHeight());
     progressWindow_->setFixedSize(GlassProgressWindow::contentWidth, height);
     progressWindow_->move(topLeft);
 }

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -176,7 +177,9 @@ private Q_SLOTS:
         model.passwordRequired.set(true);
         coordinator.fitCompactWindow();
         QCOMPARE(window->pos(), QPoint(100, 100));
-        QCOMPARE(window->height() - before, int(std::lround(model.compactHeight() + 54)) - before);
+        // The window as tall as its content, which the model's height sets.
+        QTRY_COMPARE(window->layout()->itemAt(0)->widget()->height(), window->height());
+        QCOMPARE(window->height() - before, int(std::ceil(model.compactHeight())) + 54 - before);
         QCOMPARE(window->width(), 325);
         coordinator.showProgress();
         QCOMPARE(coordinator.progressWindow(), window); // made once

@@ -10,6 +10,7 @@
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/style/WindowMeasures.h"
 #include "ui/text/UiText.h"
 
 #include <QLabel>
@@ -55,7 +56,7 @@ Sidebar::Sidebar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
       local_(label({}, LabelStyle{.style = TextStyle::caption, .wrap = true})), version_(caption({})),
       settingsEntry_(new SidebarEntry(QStringLiteral("slider.horizontal.3"))),
       infoEntry_(new SidebarEntry(QStringLiteral("info.circle"))) {
-    setFixedWidth(190);
+    setFixedWidth(WindowMeasures::sidebarWidth);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* stack = column(this, 18, QMargins(16, 16 + 34, 16, 16));
 
