@@ -15,8 +15,10 @@ namespace loomia {
 
 namespace {
 
+// The default only while nothing is stored; a stored value that is not a
+// Boolean reads as off.
 bool readFlag(const SettingsStore& store, SettingsKeys::Flag flag) {
-    return store.boolean(flag.key).value_or(flag.fallback);
+    return store.has(flag.key) ? store.boolean(flag.key).value_or(false) : flag.fallback;
 }
 
 // The open-window flag reads false while its close flag is on, so a store
