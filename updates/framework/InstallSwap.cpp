@@ -181,6 +181,7 @@ SwapOutcome swapInstallFolder(const InstallPlan& plan, std::string& message, Swa
         return SwapOutcome::nothingChanged;
     }
     const std::filesystem::path newMarker = installedMarker(plan.newRelease());
+    std::error_code ignored;
     if (!writeNote(newMarker, plan.staging.string(), message)) {
         return SwapOutcome::nothingChanged;
     }
@@ -194,14 +195,14 @@ SwapOutcome swapInstallFolder(const InstallPlan& plan, std::string& message, Swa
             std::rename(plan.newRelease().c_str(), plan.oldRelease().c_str());
             return SwapOutcome::swapped;
         case Exchange::failed:
-            std::filesystem::remove(newMarker);
+            std::filesystem::remove(newMarker, ignored);
             return SwapOutcome::nothingChanged;
         case Exchange::unsupported:
             break;
         }
     }
     if (!renamePath(plan.installFolder, plan.oldRelease(), message)) {
-        std::filesystem::remove(newMarker);
+        std::filesystem::remove(newMarker, ignored);
         return SwapOutcome::nothingChanged;
     }
     if (betweenSteps) {
