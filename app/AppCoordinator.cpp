@@ -1,27 +1,22 @@
 #include "app/AppCoordinator.h"
 
+#include "app/AppWindows.h"
 #include "app/GlassProgressWindow.h"
 #include "app/MainMenu.h"
-#include "app/MainWindow.h"
 #include "app/TrayIcon.h"
 #include "engine/volumes/ArchiveInputs.h"
 #include "model/AppActivity.h"
 #include "model/ArchiveLaunchPolicy.h"
 #include "model/ArchiveModel.h"
 #include "ui/binding/ModelBinding.h"
-#include "ui/compact/CompactProgressView.h"
-#include "ui/main/ContentView.h"
 #include "ui/style/QtStrings.h"
-#include "ui/style/WindowMeasures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -32,14 +27,6 @@ namespace {
 constexpr int mainWindowDelayMs = 200;
 constexpr int handOnDelayMs = 80;
 constexpr auto quitWait = std::chrono::seconds(3);
-
-void centre(QWidget& window) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
 
 std::vector<std::string> toStd(const QStringList& list) {
     std::vector<std::string> result;
@@ -53,7 +40,8 @@ std::vector<std::string> toStd(const QStringList& list) {
 
 AppCoordinator::AppCoordinator(std::shared_ptr<ArchiveModel> model, QStringList launchArguments)
     : model_(std::move(model)), launchArguments_(std::move(launchArguments)),
-      binding_(std::make_unique<ModelBinding>(model_)) {
+      binding_(std::make_unique<ModelBinding>(model_)),
+      windows_(std::make_unique<AppWindows>(model_, [this] { windowShouldClose(); })) {
     installCallbacks();
     qtTranslations_.apply(model_->language.get());
     connect(binding_.get(), &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
@@ -87,8 +75,8 @@ void AppCoordinator::installCallbacks() {
     };
     model.onHideCompact = [self] {
         if (self) {
-            if (self->progressWindow_) {
-                self->progressWindow_->hide();
+            if (GlassProgressWindow* window = self->windows_->progress()) {
+                window->hide();
             }
             self->model_->compactMode.set(false);
         }
@@ -229,11 +217,7 @@ void AppCoordinator::finished(bool success) {
 }
 
 void AppCoordinator::bringCompactToFront() {
-    if (progressWindow_) {
-        fitCompactWindow();
-        progressWindow_->show();
-        progressWindow_->raise();
-    }
+    windows_->raiseProgress();
 }
 
 void AppCoordinator::reopen(bool background) {
@@ -252,12 +236,7 @@ bool AppCoordinator::keepsRunningInTray() const {
 }
 
 void AppCoordinator::closeWindowsOrQuit() {
-    if (mainWindow_) {
-        mainWindow_->hide();
-    }
-    if (progressWindow_) {
-        progressWindow_->hide();
-    }
+    windows_->hideAll();
     model_->compactMode.set(false);
     if (!keepsRunningInTray()) {
         quit();
@@ -287,21 +266,7 @@ void AppCoordinator::prepareToQuit() {
 }
 
 void AppCoordinator::showProgress() {
-    if (mainWindow_) {
-        mainWindow_->hide();
-    }
-    if (!progressWindow_) {
-        progressWindow_ = std::make_unique<GlassProgressWindow>(new CompactProgressView(model_));
-        connect(progressWindow_.get(), &GlassProgressWindow::closeRequested, this,
-                &AppCoordinator::windowShouldClose);
-        attachMenu(*progressWindow_);
-        fitCompactWindow();
-        centre(*progressWindow_);
-    }
-    fitCompactWindow();
-    progressWindow_->show();
-    progressWindow_->raise();
-    progressWindow_->activateWindow();
+    windows_->presentProgress();
 }
 
 void AppCoordinator::showMainWindow() {
@@ -310,53 +275,28 @@ void AppCoordinator::showMainWindow() {
         return;
     }
     model_->compactMode.set(false);
-    if (progressWindow_) {
-        progressWindow_->hide();
-    }
-    if (!mainWindow_) {
-        mainWindow_ = std::make_unique<MainWindow>(model_);
-        connect(mainWindow_.get(), &MainWindow::closeRequested, this, &AppCoordinator::windowShouldClose);
-        attachMenu(*mainWindow_);
-        centre(*mainWindow_);
-    }
-    mainWindow_->show();
-    mainWindow_->raise();
-    mainWindow_->activateWindow();
+    windows_->presentMain();
 }
 
 void AppCoordinator::fitCompactWindow() {
-    if (!progressWindow_) {
-        return;
-    }
-    // The top-left corner stays; the window grows and shrinks downward.
-    const QPoint topLeft = progressWindow_->pos();
-    const int height = WindowMeasures::compactWindowHeight(model_->compactHeight());
-    progressWindow_->setFixedSize(GlassProgressWindow::contentWidth, height);
-    progressWindow_->move(topLeft);
+    windows_->fitProgress();
 }
 
 void AppCoordinator::installMenu() {
     if (!menus_) {
         menus_ = std::make_unique<MainMenu>(*this);
-        for (QWidget* window :
-             {static_cast<QWidget*>(mainWindow_.get()), static_cast<QWidget*>(progressWindow_.get())}) {
-            if (window) {
-                attachMenu(*window);
-            }
-        }
+        windows_->setMenu(menus_->menu());
     }
     menus_->retitle([this](const char* german) { return qs(model_->tr(german)); });
     validateMenus();
 }
 
-void AppCoordinator::attachMenu(QWidget& window) const {
-    if (!menus_) {
-        return;
-    }
-    if (auto* main = qobject_cast<MainWindow*>(&window)) {
-        main->content()->menuButton()->setMenu(menus_->menu());
-    }
-    window.addActions(MainMenu::commandItems(*menus_->menu()));
+MainWindow* AppCoordinator::mainWindow() const {
+    return windows_->main();
+}
+
+GlassProgressWindow* AppCoordinator::progressWindow() const {
+    return windows_->progress();
 }
 
 QMenu* AppCoordinator::mainMenu() const {

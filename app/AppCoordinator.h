@@ -15,6 +15,7 @@
 
 namespace loomia {
 
+class AppWindows;
 class ArchiveModel;
 class GlassProgressWindow;
 class MainMenu;
@@ -96,8 +97,8 @@ public:
     void setTrayAvailability(std::function<bool()> available) { trayAvailable_ = std::move(available); }
 
     const std::shared_ptr<ArchiveModel>& model() const { return model_; }
-    MainWindow* mainWindow() const { return mainWindow_.get(); }
-    GlassProgressWindow* progressWindow() const { return progressWindow_.get(); }
+    MainWindow* mainWindow() const;
+    GlassProgressWindow* progressWindow() const;
     bool launchedInBackground() const { return launchedInBackground_; }
     const std::vector<Path>& pending() const { return pending_; }
 
@@ -112,19 +113,16 @@ private:
     // Whether closing keeps the process running: the tray icon is on and
     // the desktop has a tray.
     bool keepsRunningInTray() const;
-    // Gives a window the main menu's shortcuts.
-    void attachMenu(QWidget& window) const;
 
     std::shared_ptr<ArchiveModel> model_;
-    // Made on first use and kept; only ever hidden.
-    std::unique_ptr<MainWindow> mainWindow_;
-    std::unique_ptr<GlassProgressWindow> progressWindow_;
     bool receivedDocuments_ = false;
     std::vector<Path> pending_;
     bool ready_ = false;
     bool launchedInBackground_ = false;
     const QStringList launchArguments_;
     std::unique_ptr<ModelBinding> binding_;
+    // Both windows, made on first use and kept; only ever hidden.
+    std::unique_ptr<AppWindows> windows_;
     std::unique_ptr<MainMenu> menus_;
     std::unique_ptr<TrayIcon> statusItem_;
     std::function<bool()> trayAvailable_ = &QSystemTrayIcon::isSystemTrayAvailable;
