@@ -29,8 +29,6 @@ int main(int argc, char** argv) {
     // The windows hide rather than close; quitting is the coordinator's call.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setPalette(darkPalette());
-    // From here on a signal to end is taken up by the event loop below.
-    QuitRequests quitRequests;
 
     const QStringList arguments = QCoreApplication::arguments();
     QStringList documents;
@@ -41,6 +39,9 @@ int main(int argc, char** argv) {
     if (!instance.claim(documents, ArchiveLaunchPolicy::isBackgroundLaunch(argc, argv))) {
         return 0; // the running Loomia took the documents
     }
+    // From here on a signal to end is taken up by the event loop below (a
+    // later launch still handing over ends at once: it has nothing to undo).
+    QuitRequests quitRequests;
 
     // A launch by the update helper confirms the new release before any
     // window opens; otherwise the helper rolls it back.
