@@ -24,6 +24,8 @@ packages=(
     xvfb xcompmgr weston qt6-wayland xdotool x11-utils
     # the tray the program tests put the tray icon in
     trayer
+    # the installed launcher checked and started as a desktop does
+    desktop-file-utils libglib2.0-bin
     # the update end-to-end test drives the program over the accessibility bus
     dbus-daemon at-spi2-core
 )
