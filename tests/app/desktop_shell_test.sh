@@ -5,8 +5,9 @@
 #    extraction runs ends the process within 3 s, with the tool stopped and
 #    no "Loomia-" work folder left: Ctrl+Q in the compact window, "Beenden"
 #    in the tray icon's menu, SIGTERM, SIGINT and SIGHUP (logout, kill, a
-#    closed terminal).  Ctrl+Q in the main window quits although the tray
-#    icon would keep a closed window's process running.  The job is held at
+#    closed terminal); Ctrl+Q in the main window while packing.  Ctrl+Q in
+#    the main window quits although the tray icon would keep a closed
+#    window's process running.  The job is held at
 #    its tool by a gate script standing in for 7zz, so every route meets a
 #    running tool.
 # 2. A tray that starts after Loomia gets its icon; closing the window then
@@ -58,15 +59,18 @@ touch "$work/gate.reached"
 while :; do sleep 0.05; done
 GATE
 chmod +x "$seven"
+# No RAR packer: packing starts in 7Z and meets the gate too.
+rm -f "$prefix/share/loomia/Resources/Tools/x86_64/rar"
 loomia="$prefix/bin/loomia"
 
 source "$(dirname "$0")/private_session.sh"
 private_session "$work" <<CONF
 language=de
 unpackDestinationPath=$work/out
+packDestinationPath=$work/packed
 showMenuBar=true
 CONF
-mkdir -p "$work/out" "$work/in/data"
+mkdir -p "$work/out" "$work/packed" "$work/in/data"
 echo "words" >"$work/in/data/note.txt"
 (cd "$work/in" && bsdtar -a -cf "$work/archive.zip" data)
 
@@ -125,12 +129,24 @@ tray_quit() {
     xdotool key Up Return
 }
 
-# route job: quits by route while a job runs (job=yes) or with the main
-# window open and nothing running (job=no).
+# route job: quits by route while an extraction runs in the compact window
+# (job=yes), while packing runs in the main window (job=pack), or with the
+# main window open and nothing running (job=no).
 check_route() {
-    local route=$1 job=$2 app started
+    local route=$1 job=$2 app started window
     rm -f "$work/gate.reached" "$XDG_RUNTIME_DIR/app.vantly.loomia.socket"
-    if [ "$job" = yes ]; then
+    if [ "$job" = pack ]; then
+        # A folder opens the main window in pack mode; its create button
+        # sits at the bottom right of the 800 x 620 window.
+        "$loomia" "$work/in/data" >"$work/$route.log" 2>&1 &
+        app=$!
+        pids+=("$app")
+        wait_for 60 window_of 500 >/dev/null || fail "$route: no main window"
+        sleep 0.5
+        window=$(window_of 500)
+        xdotool mousemove --window "$window" 675 572 click 1
+        wait_for 30 test -e "$work/gate.reached" || fail "$route: packing never reached its tool"
+    elif [ "$job" = yes ]; then
         "$loomia" "$work/archive.zip" >"$work/$route.log" 2>&1 &
         app=$!
         pids+=("$app")
@@ -159,6 +175,7 @@ check_route() {
 for route in ctrl-q-compact tray-quit sigTERM sigINT sigHUP; do
     check_route "$route" yes
 done
+check_route ctrl-q-main-packing pack
 check_route ctrl-q-main no
 echo "1. quit: OK"
 
