@@ -25,6 +25,7 @@ constexpr int resizeMargin = 6;
 class PaneContour final : public QWidget {
 public:
     explicit PaneContour(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("paneContour"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
     }
@@ -44,10 +45,12 @@ protected:
 
 MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), content_(new ContentView(std::move(model))),
-      contour_(new PaneContour(this)),
-      close_(new WindowControlButton(WindowControlButton::Kind::close, this)),
-      minimise_(new WindowControlButton(WindowControlButton::Kind::minimise, this)),
-      zoom_(new WindowControlButton(WindowControlButton::Kind::zoom, this)) {
+      // The contour and the window buttons lie inside the content, in
+      // front of its panes and behind its sheets.
+      contour_(new PaneContour(content_)),
+      close_(new WindowControlButton(WindowControlButton::Kind::close, content_)),
+      minimise_(new WindowControlButton(WindowControlButton::Kind::minimise, content_)),
+      zoom_(new WindowControlButton(WindowControlButton::Kind::zoom, content_)) {
     setWindowTitle(QStringLiteral("Loomia"));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -67,7 +70,7 @@ MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
             [this] { isMaximized() ? showNormal() : showMaximized(); });
     for (QWidget* control : {static_cast<QWidget*>(close_), static_cast<QWidget*>(minimise_),
                              static_cast<QWidget*>(zoom_), contour_}) {
-        control->raise();
+        content_->putBehindSheets(control);
     }
 }
 
@@ -99,7 +102,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    contour_->setGeometry(rect());
+    contour_->setGeometry(content_->rect());
     updateShape();
 }
 

@@ -19,8 +19,6 @@ namespace loomia {
 
 namespace {
 
-constexpr qreal cornerRadius = 22;
-
 // The brand image, 32 by 32 in a rounded frame of radius 7.
 class BrandImage final : public QWidget {
 public:
