@@ -2,10 +2,16 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace loomia {
 
@@ -19,8 +25,79 @@ std::filesystem::path fromQt(const QString& path) {
     return std::filesystem::path(path.toStdString());
 }
 
+// The entries the name field names (one path, or several names in quotes as
+// the dialog writes a selection there), resolved against the shown folder;
+// nothing unless every one of them exists.
+QStringList typedEntries(const QFileDialog& dialog) {
+    const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString text = field ? field->text().trimmed() : QString();
+    QStringList names;
+    if (text.startsWith(QLatin1Char('"'))) {
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        for (const QRegularExpressionMatch& match : quoted.globalMatch(text)) {
+            names << match.captured(1);
+        }
+    } else if (!text.isEmpty()) {
+        names << text;
+    }
+    QStringList entries;
+    for (QString name : names) {
+        if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/"))) {
+            name.replace(0, 1, QDir::homePath());
+        }
+        const QFileInfo entry(dialog.directory().absoluteFilePath(name));
+        if (!entry.exists()) {
+            return {};
+        }
+        entries << QDir::cleanPath(entry.absoluteFilePath());
+    }
+    return entries;
+}
+
+// Typed entries reach the confirm button: it stays usable while the name
+// field names existing entries (the dialog, set to choose folders, turns it
+// off for a file), and Return in the name field presses it (the dialog's
+// own Return handling there accepts folders only).
+class ConfirmTypedEntries final : public QObject {
+public:
+    ConfirmTypedEntries(QFileDialog& dialog, QPushButton& confirm)
+        : QObject(&confirm), dialog_(dialog), confirm_(confirm) {
+        confirm.installEventFilter(this);
+        if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            field->installEventFilter(this);
+            // Connected after the dialog's own handler, so this one has the last word.
+            connect(field, &QLineEdit::textChanged, this, [this] { enable(); });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &confirm_ && event->type() == QEvent::EnabledChange) {
+            enable();
+        } else if (watched != &confirm_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && confirm_.isEnabled()) {
+                confirm_.click();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void enable() {
+        if (!confirm_.isEnabled() && !typedEntries(dialog_).isEmpty()) {
+            confirm_.setEnabled(true);
+        }
+    }
+
+    QFileDialog& dialog_;
+    QPushButton& confirm_;
+};
+
 // Qt's dialog offers either files or folders.  For both at once, its views
-// are allowed to select anything and the confirm button takes the selection
+// are allowed to select anything, and the confirm button takes what the name
+// field names (typed, or written there by a selection), else the selection
 // as it is.
 void allowFilesAndFolders(QFileDialog& dialog) {
     dialog.setFileMode(QFileDialog::Directory);
@@ -36,10 +113,11 @@ void allowFilesAndFolders(QFileDialog& dialog) {
         return;
     }
     confirm->disconnect();
+    new ConfirmTypedEntries(dialog, *confirm); // owned by the button
     QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] {
+        QStringList chosen = typedEntries(dialog);
         auto* view = dialog.findChild<QAbstractItemView*>("listView");
-        QStringList chosen;
-        if (view && view->selectionModel()) {
+        if (chosen.isEmpty() && view && view->selectionModel()) {
             for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
                 chosen << dialog.directory().absoluteFilePath(index.data().toString());
             }
