@@ -11,6 +11,7 @@
 #include "ui/browser/EntryKind.h"
 #include "ui/browser/SymbolGlyph.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/ReturnPress.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
@@ -128,6 +129,7 @@ void ArchiveBrowserView::buildSearchRow(QVBoxLayout* stack) {
     searchRow->addWidget(searchField_, 1);
     clear_ = new QToolButton;
     clear_->setAutoRaise(true);
+    pressWithReturn(*clear_);
     clear_->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill"), GlassPalette::secondaryText()));
     clear_->setIconSize(QSize(14, 14));
     clear_->setFixedSize(18, 18);

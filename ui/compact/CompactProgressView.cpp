@@ -14,6 +14,7 @@
 #include "ui/text/UiText.h"
 #include "ui/window/CompactWindowControls.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -387,6 +388,14 @@ void CompactProgressView::showEvent(QShowEvent* event) {
     if (model_->passwordRequired) {
         passwordField_->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void CompactProgressView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && model_->passwordRequired) {
+        model_->cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CompactProgressView::hideEvent(QHideEvent* event) {
