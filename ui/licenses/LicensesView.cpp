@@ -66,7 +66,7 @@ LicensesView::LicensesView(std::shared_ptr<ArchiveModel> model, std::optional<QS
     stack->addWidget(scroll_, 1);
 
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.contains("language")) {
+        if (changed.contains(model_->language)) {
             refreshTexts();
         }
     });
