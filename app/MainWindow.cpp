@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "model/ArchiveModel.h"
+#include "ui/binding/ModelBinding.h"
 #include "ui/main/ContentView.h"
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
@@ -44,7 +45,7 @@ protected:
 } // namespace
 
 MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), content_(new ContentView(std::move(model))),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), content_(new ContentView(model)),
       // The contour and the window buttons lie inside the content, in
       // front of its panes and behind its sheets.
       contour_(new PaneContour(content_)),
@@ -64,6 +65,19 @@ MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     close_->move(18, 18);
     minimise_->move(38, 18);
     zoom_->move(58, 18);
+    // The buttons' names follow the interface language.
+    auto* binding = new ModelBinding(model, this);
+    const auto nameButtons = [this, model] {
+        for (WindowControlButton* button : {close_, minimise_, zoom_}) {
+            button->setLanguage(model->language.get());
+        }
+    };
+    connect(binding, &ModelBinding::changed, this, [model, nameButtons](const ChangedProperties& changed) {
+        if (changed.contains(model->language)) {
+            nameButtons();
+        }
+    });
+    nameButtons();
     connect(close_, &QAbstractButton::clicked, this, &QWidget::close);
     connect(minimise_, &QAbstractButton::clicked, this, &QWidget::showMinimized);
     connect(zoom_, &QAbstractButton::clicked, this,

@@ -8,6 +8,8 @@
 #include "ui/main/ContentView.h"
 #include "ui/window/CompactWindowControls.h"
 
+#include <QAccessible>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace loomia;
@@ -81,6 +83,45 @@ private Q_SLOTS:
         QVERIFY(test::transparent(shown.pixelColor(192, sheet.top() / 2)));
         QVERIFY(!test::transparent(shown.pixelColor(100, sheet.top() / 2)));
         QVERIFY(!test::transparent(shown.pixelColor(400, sheet.top() / 2)));
+    }
+
+    // Named for screen readers in the interface language; all three work.
+    void theWindowButtonsAreNamedAndWork() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        MainWindow window(preview.model());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto names = [&window] {
+            QStringList shown;
+            for (auto* button : window.findChildren<WindowControlButton*>()) {
+                shown << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+            }
+            return shown;
+        };
+        QCOMPARE(names(), (QStringList{"Schließen", "Minimieren", "Maximieren"}));
+        model.language.set("en");
+        settle();
+        QCOMPARE(names(), (QStringList{"Close", "Minimize", "Maximize"}));
+
+        const auto button = [&window](WindowControlButton::Kind kind) {
+            for (auto* found : window.findChildren<WindowControlButton*>()) {
+                if (found->kind() == kind) {
+                    return found;
+                }
+            }
+            return static_cast<WindowControlButton*>(nullptr);
+        };
+        button(WindowControlButton::Kind::zoom)->click();
+        QTRY_VERIFY(window.isMaximized());
+        button(WindowControlButton::Kind::zoom)->click();
+        QTRY_VERIFY(!window.isMaximized());
+        button(WindowControlButton::Kind::minimise)->click();
+        QTRY_VERIFY(window.isMinimized());
+        window.showNormal();
+        QSignalSpy closing(&window, &MainWindow::closeRequested);
+        button(WindowControlButton::Kind::close)->click();
+        QCOMPARE(closing.count(), 1);
     }
 };
 

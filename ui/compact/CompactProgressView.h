@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace loomia {
 
 class ArchiveModel;
+class CompactWindowControls;
 class CompatibleGlassButton;
 class GlassArchiveProgressStyle;
 class MiddleElidedLabel;
@@ -68,6 +69,7 @@ private:
     ModelBinding binding_;
     QTimer tick_;
 
+    CompactWindowControls* controls_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* percent_ = nullptr;
     MiddleElidedLabel* archive_ = nullptr;

@@ -86,14 +86,13 @@ Sidebar::Sidebar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
             }
         });
     }
-    settingsEntry_->setAccessibleName(QStringLiteral("sidebar.settings"));
+    // The identifiers name the objects; screen readers read the texts.
     settingsEntry_->setObjectName(QStringLiteral("sidebar.settings"));
     entries->addWidget(settingsEntry_);
     connect(settingsEntry_, &QAbstractButton::clicked, this, [this] {
         model_->showInfo.set(false);
         model_->showSettings.set(true);
     });
-    infoEntry_->setAccessibleName(QStringLiteral("sidebar.info"));
     infoEntry_->setObjectName(QStringLiteral("sidebar.info"));
     entries->addWidget(infoEntry_);
     connect(infoEntry_, &QAbstractButton::clicked, this, [this] {

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace loomia {
 
@@ -18,6 +19,8 @@ constexpr int barHeight = 12;
 constexpr int sweepPadding = 4;
 constexpr int sweepBarHeight = 6;
 constexpr int sweepPeriodMs = 1400;
+// The value range the bar reports: fine enough for any percentage.
+constexpr int accessibleSteps = 1000;
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(static_cast<float>(alpha));
@@ -32,7 +35,9 @@ void strokeCapsuleContour(QPainter& painter, const QRectF& rect) {
 } // namespace
 
 GlassArchiveProgressStyle::GlassArchiveProgressStyle(QColor tint, QWidget* parent)
-    : QWidget(parent), tint_(std::move(tint)) {
+    : QProgressBar(parent), tint_(std::move(tint)) {
+    setTextVisible(false);
+    setRange(0, 0); // no fraction yet
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ease_.setDuration(200);
@@ -65,6 +70,12 @@ void GlassArchiveProgressStyle::setFraction(std::optional<double> fraction) {
         ease_.stop();
         shown_ = 0;
     }
+    if (fraction) {
+        setRange(0, accessibleSteps);
+        setValue(static_cast<int>(std::lround(std::clamp(*fraction, 0.0, 1.0) * accessibleSteps)));
+    } else {
+        setRange(0, 0);
+    }
     if (wasDeterminate != fraction.has_value()) {
         updateGeometry();
     }
@@ -81,12 +92,12 @@ QSize GlassArchiveProgressStyle::minimumSizeHint() const {
 }
 
 void GlassArchiveProgressStyle::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    QProgressBar::showEvent(event);
     updateSweep();
 }
 
 void GlassArchiveProgressStyle::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
+    QProgressBar::hideEvent(event);
     updateSweep();
 }
 
