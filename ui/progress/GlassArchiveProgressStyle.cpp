@@ -41,7 +41,6 @@ GlassArchiveProgressStyle::GlassArchiveProgressStyle(QColor tint, QWidget* paren
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ease_.setDuration(200);
-    ease_.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&ease_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         shown_ = value.toDouble();
         update();
@@ -58,13 +57,22 @@ void GlassArchiveProgressStyle::setFraction(std::optional<double> fraction) {
     fraction_ = fraction;
     if (fraction) {
         const double target = std::clamp(*fraction, 0.0, 1.0);
-        ease_.stop();
-        if (!wasDeterminate || UiEnvironment::current().reduceMotion || !isVisible()) {
-            shown_ = target;
-        } else if (target != shown_) {
-            ease_.setStartValue(shown_);
-            ease_.setEndValue(target);
-            ease_.start();
+        // A bar already moving towards an earlier fraction heads for the new
+        // one at once, without easing in again: restarting the slow start on
+        // every report of a fast stream would leave it further and further
+        // behind.  Either way it arrives 0.2 s after the newest fraction.
+        const bool moving = ease_.state() == QAbstractAnimation::Running;
+        // The same fraction reported again leaves a bar heading there alone.
+        if (!moving || ease_.endValue().toDouble() != target) {
+            ease_.stop();
+            if (!wasDeterminate || UiEnvironment::current().reduceMotion || !isVisible()) {
+                shown_ = target;
+            } else if (target != shown_) {
+                ease_.setEasingCurve(moving ? QEasingCurve::OutQuad : QEasingCurve::InOutQuad);
+                ease_.setStartValue(shown_);
+                ease_.setEndValue(target);
+                ease_.start();
+            }
         }
     } else {
         ease_.stop();
