@@ -14,10 +14,13 @@ void fill(QPainter& painter, const QPainterPath& shape, const QBrush& brush) {
     painter.fillPath(shape, brush);
 }
 
-// Dark glass: a translucent dark body with a faint light sheen from the top
-// edge, so the surface reads as a pane over whatever lies behind.
+// Dark glass: a dark body with a faint light sheen from the top edge, so
+// the surface reads as a pane over whatever lies behind.  Nothing behind it
+// is blurred, so the body lets only a trace of the desktop through: enough
+// for the colours behind to tint it, too little for the text of another
+// window to read through the pane's own texts.
 void paintGlass(QPainter& painter, const QPainterPath& shape, std::optional<QColor> tint) {
-    fill(painter, shape, QColor::fromRgbF(0.09f, 0.10f, 0.11f, 0.72f));
+    fill(painter, shape, QColor::fromRgbF(0.09f, 0.10f, 0.11f, 0.95f));
     if (tint) {
         fill(painter, shape, *tint);
     }
