@@ -148,7 +148,7 @@ private Q_SLOTS:
             const QColor dark = onBlack.pixelColor(at);
             const int shade = std::max(
                 {light.red() - dark.red(), light.green() - dark.green(), light.blue() - dark.blue()});
-            QVERIFY2(shade <= 16, qPrintable(QString::number(shade)));
+            QVERIFY2(shade <= 3, qPrintable(QString::number(shade)));
         }
     }
 

@@ -20,7 +20,7 @@ void fill(QPainter& painter, const QPainterPath& shape, const QBrush& brush) {
 // for the colours behind to tint it, too little for the text of another
 // window to read through the pane's own texts.
 void paintGlass(QPainter& painter, const QPainterPath& shape, std::optional<QColor> tint) {
-    fill(painter, shape, QColor::fromRgbF(0.09f, 0.10f, 0.11f, 0.95f));
+    fill(painter, shape, QColor::fromRgbF(0.09f, 0.10f, 0.11f, 0.99f));
     if (tint) {
         fill(painter, shape, *tint);
     }
