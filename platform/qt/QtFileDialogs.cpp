@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -54,32 +53,51 @@ QStringList typedEntries(const QFileDialog& dialog) {
     return entries;
 }
 
-// Typed entries reach the confirm button: it stays usable while the name
-// field names existing entries (the dialog, set to choose folders, turns it
-// off for a file), and Return in the name field presses it (the dialog's
-// own Return handling there accepts folders only).
+// Ends the dialog with what the name field names (typed, or written there
+// by a selection), else the list's selection, else what the dialog holds.
+void choose(QFileDialog& dialog) {
+    QStringList chosen = typedEntries(dialog);
+    auto* view = dialog.findChild<QAbstractItemView*>("listView");
+    if (chosen.isEmpty() && view && view->selectionModel()) {
+        for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+            chosen << dialog.directory().absoluteFilePath(index.data().toString());
+        }
+    }
+    if (chosen.isEmpty()) {
+        chosen = dialog.selectedFiles();
+    }
+    dialog.setProperty("loomiaChosen", chosen);
+    static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+}
+
+// Typed entries reach the choice: the confirm button stays usable while the
+// name field names existing entries (the dialog, set to choose folders,
+// turns it off for a file), and Return in the name field chooses (the
+// dialog's own Return handling there accepts folders only).  Return is taken
+// from the field's signal, which also comes while its completion list holds
+// the keyboard.
 class ConfirmTypedEntries final : public QObject {
 public:
     ConfirmTypedEntries(QFileDialog& dialog, QPushButton& confirm)
         : QObject(&confirm), dialog_(dialog), confirm_(confirm) {
         confirm.installEventFilter(this);
         if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-            field->installEventFilter(this);
-            // Connected after the dialog's own handler, so this one has the last word.
+            // Connected after the dialog's own handlers, so these have the last word.
             connect(field, &QLineEdit::textChanged, this, [this] { enable(); });
+            // The dialog's own handler may have ended it already (for a
+            // folder); what the field names is the choice all the same.
+            connect(field, &QLineEdit::returnPressed, this, [this] {
+                if (!typedEntries(dialog_).isEmpty() || (dialog_.isVisible() && confirm_.isEnabled())) {
+                    choose(dialog_);
+                }
+            });
         }
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &confirm_ && event->type() == QEvent::EnabledChange) {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
             enable();
-        } else if (watched != &confirm_ && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && confirm_.isEnabled()) {
-                confirm_.click();
-                return true;
-            }
         }
         return false;
     }
@@ -96,9 +114,7 @@ private:
 };
 
 // Qt's dialog offers either files or folders.  For both at once, its views
-// are allowed to select anything, and the confirm button takes what the name
-// field names (typed, or written there by a selection), else the selection
-// as it is.
+// are allowed to select anything and the confirm button chooses.
 void allowFilesAndFolders(QFileDialog& dialog) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, false);
@@ -114,20 +130,7 @@ void allowFilesAndFolders(QFileDialog& dialog) {
     }
     confirm->disconnect();
     new ConfirmTypedEntries(dialog, *confirm); // owned by the button
-    QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] {
-        QStringList chosen = typedEntries(dialog);
-        auto* view = dialog.findChild<QAbstractItemView*>("listView");
-        if (chosen.isEmpty() && view && view->selectionModel()) {
-            for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
-                chosen << dialog.directory().absoluteFilePath(index.data().toString());
-            }
-        }
-        if (chosen.isEmpty()) {
-            chosen = dialog.selectedFiles();
-        }
-        dialog.setProperty("loomiaChosen", chosen);
-        static_cast<QDialog&>(dialog).done(QDialog::Accepted);
-    });
+    QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { choose(dialog); });
 }
 
 } // namespace

@@ -142,11 +142,10 @@ private slots:
             QWidget* field = QApplication::focusWidget();
             QVERIFY(field);
             QTest::keyClicks(field, typed);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            // A completion list that shows takes the first Return; the next one chooses.
-            if (dialog->isVisible()) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            }
+            // One Return, also while the completion list shows (it takes the
+            // keys then, as the window system hands them to a popup).
+            QWidget* popup = QApplication::activePopupWidget();
+            QTest::keyClick(popup ? popup : QApplication::focusWidget(), Qt::Key_Return);
             if (dialog->isVisible()) {
                 dialog->reject();
             }
