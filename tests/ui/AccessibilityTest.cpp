@@ -20,6 +20,7 @@ namespace {
 
 enum class Screen {
     packPage,
+    contentsPanel,
     settingsPage,
     aboutPage,
     licencesSheet,
@@ -47,6 +48,7 @@ private Q_SLOTS:
                 return QTest::addRow("%s %s", name, language);
             };
             row("pack page") << Screen::packPage << language;
+            row("contents panel") << Screen::contentsPanel << language;
             row("settings page") << Screen::settingsPage << language;
             row("about page") << Screen::aboutPage << language;
             row("licences sheet") << Screen::licencesSheet << language;
@@ -77,6 +79,12 @@ private Q_SLOTS:
             root = std::make_unique<CompactProgressView>(preview.model());
             break;
         default:
+            if (screen == Screen::contentsPanel) {
+                model.mode.set(Mode::list);
+                model.files.set({"/tmp/Fotos.zip"});
+                model.listedArchive.set(std::filesystem::path("/tmp/Fotos.zip"));
+                model.catalogLoaded.set(true);
+            }
             model.showSettings.set(screen == Screen::settingsPage);
             model.showInfo.set(screen == Screen::aboutPage || screen == Screen::licencesSheet ||
                                screen == Screen::formatsSheet);

@@ -267,6 +267,11 @@ void ArchiveBrowserView::applyTexts() {
     searchField_->setPlaceholderText(tr("Im Archiv suchen …"));
     up_->setToolTip(tr("Eine Ebene zurück"));
     root_->setToolTip(tr("Archivwurzel"));
+    // Screen readers: the field by its purpose, the symbol buttons by their help texts.
+    searchField_->setAccessibleName(searchField_->placeholderText());
+    up_->setAccessibleName(up_->toolTip());
+    root_->setAccessibleName(root_->toolTip());
+    clear_->setAccessibleName(tr("Entfernen"));
     hint_->setText(
         tr("Ordner per Doppelklick oder über den Pfeil öffnen. Dateien oder Ordner auf den Desktop "
            "oder in einen Finder-Ordner ziehen, um sie zu entpacken."));
