@@ -11,6 +11,7 @@
 #include "ui/browser/EntryKind.h"
 #include "ui/browser/SymbolGlyph.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/ReturnPress.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
@@ -128,6 +129,7 @@ void ArchiveBrowserView::buildSearchRow(QVBoxLayout* stack) {
     searchRow->addWidget(searchField_, 1);
     clear_ = new QToolButton;
     clear_->setAutoRaise(true);
+    pressWithReturn(*clear_);
     clear_->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill"), GlassPalette::secondaryText()));
     clear_->setIconSize(QSize(14, 14));
     clear_->setFixedSize(18, 18);
@@ -201,8 +203,8 @@ void ArchiveBrowserView::observeModel() {
     listed_ = model_->listedArchive.get();
     // The listing is announced before it is replaced: that is the moment to
     // stop any worker that is reading it.
-    observation_ = model_->observers().observe([this](std::string_view property) {
-        if (property == "archiveEntries") {
+    observation_ = model_->observers().observe([this](const PublishedProperty& property) {
+        if (&property == &model_->archiveEntries) {
             holdQueries();
         }
     });
@@ -229,16 +231,16 @@ const BrowserRows& ArchiveBrowserView::rows() const {
 
 void ArchiveBrowserView::refresh(const ChangedProperties& changed) {
     bool again = false;
-    if (changed.contains("archiveEntries")) {
+    if (changed.contains(model_->archiveEntries)) {
         readEntries();
         again = true;
     }
-    if (changed.contains("listedArchive") && model_->listedArchive.get() != listed_) {
+    if (changed.contains(model_->listedArchive) && model_->listedArchive.get() != listed_) {
         listed_ = model_->listedArchive.get();
         resetPlace();
         again = true;
     }
-    if (changed.contains("language")) {
+    if (changed.contains(model_->language)) {
         applyTexts();
     }
     if (again) {
@@ -265,6 +267,11 @@ void ArchiveBrowserView::applyTexts() {
     searchField_->setPlaceholderText(tr("Im Archiv suchen …"));
     up_->setToolTip(tr("Eine Ebene zurück"));
     root_->setToolTip(tr("Archivwurzel"));
+    // Screen readers: the field by its purpose, the symbol buttons by their help texts.
+    searchField_->setAccessibleName(searchField_->placeholderText());
+    up_->setAccessibleName(up_->toolTip());
+    root_->setAccessibleName(root_->toolTip());
+    clear_->setAccessibleName(tr("Entfernen"));
     hint_->setText(
         tr("Ordner per Doppelklick oder über den Pfeil öffnen. Dateien oder Ordner auf den Desktop "
            "oder in einen Finder-Ordner ziehen, um sie zu entpacken."));

@@ -64,8 +64,8 @@ ActionBar::ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     connect(cancel_, &QAbstractButton::clicked, this, [this] { model_->cancel(); });
     connect(primary_, &QAbstractButton::clicked, this, [this] { model_->start(); });
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"busy", "status", "result", "mode", "files", "language", "packDestination",
-                         "unpackDestination"})) {
+        if (changed.any({&model_->busy, &model_->status, &model_->result, &model_->mode, &model_->files,
+                         &model_->language, &model_->packDestination, &model_->unpackDestination})) {
             refresh();
         }
     });
@@ -88,7 +88,7 @@ void ActionBar::refresh() {
     primary_->setVisible(!busy);
     primary_->setText(
         UiText::tr(model, mode == Mode::pack ? std::string_view("Archiv erstellen") : rawValue(mode)));
-    primary_->setIcon(SymbolIcon::icon(qs(symbol(mode)), QColor(0x1a, 0x12, 0x05)));
+    primary_->setIcon(SymbolIcon::icon(qs(symbol(mode)), GlassPalette::inkOnGold()));
     const bool needsDestination = mode == Mode::pack || mode == Mode::unpack;
     primary_->setEnabled(!model.files.get().empty() &&
                          !(needsDestination && !model.destinationFolder().has_value()));

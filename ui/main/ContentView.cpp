@@ -15,9 +15,12 @@
 #include "ui/main/Sidebar.h"
 #include "ui/main/WorkArea.h"
 #include "ui/settings/MenuBarSettingsView.h"
+#include "ui/style/ContinuousShape.h"
 #include "ui/style/DarkPalette.h"
+#include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <QLocale>
 #include <QStackedWidget>
@@ -49,19 +52,19 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
       ownDesktop_(desktop ? nullptr : std::make_unique<QtDesktopServices>()),
       desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
       menuButton_(new QToolButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
-      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new InfoView(model_)), modePage_(new QWidget),
+      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new QWidget), modePage_(new QWidget),
       workArea_(new WorkArea(model_, desktop_)), contentsPanel_(new ArchiveContentsPanel(model_)),
       actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
-    setMinimumSize(760, 560);
+    setMinimumSize(WindowMeasures::mainMinimumSize);
 
-    auto* panes = row(this, 4);
+    auto* panes = row(this, WindowMeasures::paneGap);
     panes->addWidget(sidebar_);
-    auto* main = new MainColumn(this);
-    panes->addWidget(main, 1);
+    mainColumn_ = new MainColumn(this);
+    panes->addWidget(mainColumn_, 1);
 
-    auto* stack = column(main, 0);
+    auto* stack = column(mainColumn_, 0);
     auto* top = row(stack, 12, QMargins(20, 28, 20, 6));
     top->addStretch();
     // The button never takes the focus, so the Edit commands of its menu
@@ -79,6 +82,9 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     connect(languageSwitch_, &LanguageSwitch::chosen, this,
             [this](const QString& language) { model_->language.set(language.toStdString()); });
 
+    // The about page is built the first time it is shown: its update card
+    // brings the updater to life, which must not happen before.
+    column(infoPage_, 0);
     auto* modeStack = column(modePage_, 0);
     modeStack->addWidget(workArea_, 1);
     modeStack->addWidget(contentsPanel_, 1);
@@ -90,15 +96,30 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     pages_->setAttribute(Qt::WA_TranslucentBackground);
     stack->addWidget(pages_, 1);
 
-    // Each sheet lies over the whole window while the model asks for it.
+    // Each sheet lies over both panes while the model asks for it.
     sheet_ = new SheetOverlay(this);
     connect(sheet_, &SheetOverlay::dismissed, this, [this] { model_->showLicenses.set(false); });
     formatsSheet_ = new SheetOverlay(this);
     connect(formatsSheet_, &SheetOverlay::dismissed, this, [this] { model_->showFormats.set(false); });
+    for (SheetOverlay* overlay : {sheet_, formatsSheet_}) {
+        overlay->setShape([this] { return paneShape(); });
+    }
 
     connect(&binding_, &ModelBinding::changed, this, &ContentView::refresh);
-    refresh(ChangedProperties({QStringLiteral("language"), QStringLiteral("error"),
-                               QStringLiteral("showFormats"), QStringLiteral("showLicenses")}));
+    refresh({&model_->language, &model_->error, &model_->showFormats, &model_->showLicenses});
+}
+
+QPainterPath ContentView::paneShape() const {
+    QPainterPath panes;
+    panes.setFillRule(Qt::WindingFill);
+    panes.addPath(continuousRoundedRect(QRectF(sidebar_->geometry()), Sidebar::cornerRadius));
+    panes.addPath(continuousRoundedRect(QRectF(mainColumn_->geometry()), GlassPalette::windowCornerRadius));
+    return panes;
+}
+
+void ContentView::putBehindSheets(QWidget* layer) {
+    const QObjectList& layers = children();
+    layer->stackUnder(layers.indexOf(sheet_) < layers.indexOf(formatsSheet_) ? sheet_ : formatsSheet_);
 }
 
 QWidget* ContentView::currentPage() const {
@@ -108,34 +129,37 @@ QWidget* ContentView::currentPage() const {
 void ContentView::refresh(const ChangedProperties& changed) {
     const ArchiveModel& model = *model_;
     // The settings page wins when both page flags are set.
-    pages_->setCurrentWidget(model.showSettings.get() ? settingsPage_
-                             : model.showInfo.get()   ? infoPage_
-                                                      : modePage_);
+    QWidget* page = model.showSettings.get() ? settingsPage_ : model.showInfo.get() ? infoPage_ : modePage_;
+    if (page == infoPage_ && !infoView_) {
+        infoView_ = new InfoView(model_);
+        infoPage_->layout()->addWidget(infoView_);
+    }
+    pages_->setCurrentWidget(page);
     // A loaded listing takes the work area's place in list mode; the action
     // bar stays under either.
     const bool listing = model.mode.get() == Mode::list && model.catalogLoaded.get();
     workArea_->setVisible(!listing);
     contentsPanel_->setVisible(listing);
-    if (changed.contains("language")) {
+    if (changed.contains(model_->language)) {
         languageSwitch_->setLanguage(qs(model.language.get()));
         setLocale(QLocale(qs(model.language.get())));
     }
     refreshSheets(changed);
-    if (changed.any({"error", "compactMode", "language"})) {
+    if (changed.any({&model_->error, &model_->compactMode, &model_->language})) {
         alert_->update();
     }
 }
 
 void ContentView::refreshSheets(const ChangedProperties& changed) {
     const ArchiveModel& model = *model_;
-    if (changed.contains("showFormats")) {
+    if (changed.contains(model_->showFormats)) {
         if (!model.showFormats.get()) {
             formatsSheet_->close();
         } else if (!formatsSheet_->sheet()) {
             formatsSheet_->present(new FormatsSheet(model_));
         }
     }
-    if (changed.contains("showLicenses")) {
+    if (changed.contains(model_->showLicenses)) {
         if (!model.showLicenses.get()) {
             sheet_->close();
         } else if (!sheet_->sheet()) {

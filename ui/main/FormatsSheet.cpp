@@ -28,8 +28,9 @@ constexpr std::array<std::string_view, 3> notes{
     "XIP: "
     "macOS prüft die Signatur. CPT: Entpacken und Prüfen; Inhaltsliste noch nicht verfügbar. Unterstützung "
     "einzelner Varianten hängt vom jeweiligen Format ab.",
-    "Das mitgelieferte RAR-Werkzeug ist die Testversion seines Herstellers. Die Hinweise der Werkzeugautoren "
-    "stehen unter Lizenzen.",
+    "RAR-Archive erstellt Loomia mit dem Programm „rar“ des Systems, wenn es installiert ist (Debian: Paket "
+    "„rar“ "
+    "aus non-free); ohne es beginnt Packen mit 7Z. Die Hinweise der Werkzeugautoren stehen unter Lizenzen.",
 };
 
 } // namespace
@@ -62,7 +63,7 @@ FormatsSheet::FormatsSheet(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     connect(finished_, &QAbstractButton::clicked, this, [this] { model_->showFormats.set(false); });
 
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.contains("language")) {
+        if (changed.contains(model_->language)) {
             refreshTexts();
         }
     });
