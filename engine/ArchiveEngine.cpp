@@ -2,6 +2,7 @@
 #include "engine/files/FileSystemFailure.h"
 
 #include "engine/ArchiveFailure.h"
+#include "engine/files/TemporaryFolder.h"
 #include "engine/text/Uuid.h"
 
 #include <fcntl.h>
@@ -69,11 +70,21 @@ std::filesystem::path ArchiveEngine::systemTool(SystemTool role) const {
     return {};
 }
 
-std::filesystem::path ArchiveEngine::temporaryDirectory() const {
+namespace {
+
+std::filesystem::path temporaryBase() {
     const char* env = std::getenv("TMPDIR");
-    const std::filesystem::path base =
-        env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
-    const std::filesystem::path folder = base / ("Loomia-" + makeUuid());
+    return env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
+}
+
+} // namespace
+
+TemporaryFolder ArchiveEngine::temporaryFolder() const {
+    return TemporaryFolder(temporaryBase());
+}
+
+std::filesystem::path ArchiveEngine::temporaryDirectory() const {
+    const std::filesystem::path folder = temporaryBase() / ("Loomia-" + makeUuid());
     if (::mkdir(folder.c_str(), 0700) != 0) {
         throw std::filesystem::filesystem_error("Ordner kann nicht angelegt werden", folder,
                                                 std::error_code(errno, std::generic_category()));

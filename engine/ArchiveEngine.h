@@ -21,6 +21,7 @@
 namespace loomia {
 
 class OutputFilter;
+class TemporaryFolder;
 
 // How one tool process is run.  The defaults are what most call sites want:
 // inherited working folder, output emitted line by line, no entry counting,
@@ -116,6 +117,9 @@ public:
 
     // A fresh "Loomia-<UUID>" folder (mode 0700) in $TMPDIR or /tmp.
     std::filesystem::path temporaryDirectory() const;
+    // The same as a recorded folder that removes itself (what the engine's
+    // own reads and packs use; see TemporaryFolder).
+    TemporaryFolder temporaryFolder() const;
     // At most count bytes from the start of the file; a relative path is
     // taken from the open folder `at`.
     static std::vector<std::uint8_t> readPrefix(const std::filesystem::path& url, std::size_t count,

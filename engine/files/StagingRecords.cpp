@@ -51,7 +51,8 @@ std::string readAll(int fd) {
 }
 
 // Removes the folder a record names when it still is what we made: a
-// folder, ours, named ".Loomia-…".  The name is random, so nothing else
+// folder, ours, named ".Loomia-…" (an extraction's) or "Loomia-…" (a work
+// folder).  The name is random, so nothing else
 // lies there by chance.
 void removeRecordedFolder(const std::string& text) {
     if (!text.ends_with('\n')) {
@@ -59,7 +60,8 @@ void removeRecordedFolder(const std::string& text) {
     }
     const std::filesystem::path folder(text.substr(0, text.size() - 1));
     struct stat info {};
-    if (!folder.is_absolute() || !folder.filename().string().starts_with(".Loomia-") ||
+    const std::string name = folder.filename().string();
+    if (!folder.is_absolute() || !(name.starts_with(".Loomia-") || name.starts_with("Loomia-")) ||
         ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
         return;
     }

@@ -6,8 +6,9 @@
 
 namespace loomia {
 
-// Remembers the private folders of extractions while they are in use, so
-// that one left behind by a run that was killed outright is found again:
+// Remembers the private folders of extractions (and the engine's temporary
+// work folders) while they are in use, so that one left behind by a run
+// that was killed outright is found again:
 // each folder has a record file in stagingRecordFolder(), locked (flock) by
 // the process using it for as long as the folder exists.  A lock nobody
 // holds belongs to a run that has ended.
@@ -33,7 +34,7 @@ std::filesystem::path stagingRecordFolder();
 // Removes the private folders that ended runs left behind, with their
 // records; folders of running extractions (in this or any other process)
 // are left alone.  A recorded folder is removed only while it is still a
-// folder of this user named ".Loomia-…".  Never throws.
+// folder of this user named ".Loomia-…" or "Loomia-…".  Never throws.
 void removeLeftStagingFolders();
 
 } // namespace loomia

@@ -2,6 +2,7 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/files/FileSystemFailure.h"
 #include "engine/files/StagingFolder.h"
+#include "engine/files/TemporaryFolder.h"
 #include "engine/files/WorkFolder.h"
 #include "engine/formats/ReadSteps.h"
 #include "engine/process/PasswordLine.h"
@@ -260,7 +261,7 @@ void ArchiveEngine::read(const ArchiveRequest& request) {
     const std::filesystem::path archive = std::filesystem::absolute(request.files.front());
     requireRegularFile(archive);
     const std::string ext = archiveExtension(archive);
-    const WorkFolder temp(temporaryDirectory());
+    const TemporaryFolder temp = temporaryFolder();
     // No archive plants a device node, pipe or socket, whoever reads it.
     const ToolScope reading(*this, AT_FDCWD, true);
 

@@ -1,6 +1,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/files/SpecialFiles.h"
+#include "engine/files/TemporaryFolder.h"
 #include "engine/files/WorkFolder.h"
 #include "engine/pack/PackCommands.h"
 #include "engine/pack/PackOutputGuard.h"
@@ -84,7 +85,7 @@ void packRar(ArchiveEngine& engine, const ArchiveRequest& request, const std::fi
 // under its own name into "Dateien".
 void packStaged(ArchiveEngine& engine, const ArchiveRequest& request,
                 const std::filesystem::path& destination) {
-    const WorkFolder temp(engine.temporaryDirectory());
+    const TemporaryFolder temp = engine.temporaryFolder();
     const std::filesystem::path staging = temp / "Dateien";
     makeWorkSubfolder(staging);
     std::set<std::string> names;
@@ -109,7 +110,7 @@ void packStaged(ArchiveEngine& engine, const ArchiveRequest& request,
 void packStream(ArchiveEngine& engine, const ArchiveRequest& request,
                 const std::filesystem::path& destination, const std::filesystem::path& root,
                 const std::vector<std::string>& inputs) {
-    const WorkFolder temp(engine.temporaryDirectory());
+    const TemporaryFolder temp = engine.temporaryFolder();
     const std::filesystem::path tar = temp / "Inhalt.tar";
     engine.emit("Dateien bündeln …\n");
     engine.createTar(tar, root, inputs);

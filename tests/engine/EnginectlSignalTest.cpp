@@ -1,7 +1,8 @@
 // enginectl's signal handling: SIGTERM or SIGINT cancel the engine, the tool
 // and its children stop, and the request ends with the cancellation message.
 // SIGKILL cannot be handled: the tools die with enginectl all the same, and
-// the private folder the killed run left is removed at the next start.
+// the folders the killed run left (its private folder in the target, its
+// work folder) are removed at the next start.
 #include "engine/process/ChildProcess.h"
 #include "support/FakeTool.h"
 #include "support/ProcessState.h"
@@ -159,11 +160,13 @@ TEST_P(EnginectlKilled, LeavesNoToolRunningAndTheNextStartRemovesItsFolder) {
         }
     }
     EXPECT_TRUE(holdsPrivateFolder(dir / "out")) << "a killed run cannot remove its folder";
+    EXPECT_FALSE(std::filesystem::is_empty(dir / "tmp")) << "nor its work folder";
 
     // Any next start, whatever it is asked to do.
     runProgram(LOOMIA_ENGINECTL, {"list", "--resources", resources.string(), (dir / "missing.7z").string()},
                {.environment = environment});
     EXPECT_FALSE(holdsPrivateFolder(dir / "out"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "state/app.vantly.loomia/Entpackordner"));
 }
 
