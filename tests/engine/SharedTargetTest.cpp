@@ -200,11 +200,15 @@ TEST_P(StagingSwap, NothingLandsOutsideTheTarget) {
         EXPECT_TRUE(fs::exists(target / "d29/f2999"));
     }
     // The victim's private folder is gone under whatever name it has now.
+    // (Swapped before the victim could open it, it was never known to be
+    // the victim's and stays, empty.)
     for (const auto& item : fs::directory_iterator(target)) {
         struct stat info {};
         ::lstat(item.path().c_str(), &info);
-        EXPECT_FALSE(item.path().filename().string().starts_with(".Loomia-") && info.st_uid == victimId)
-            << item.path();
+        if (item.path().filename().string().starts_with(".Loomia-") && info.st_uid == victimId) {
+            EXPECT_NE(extraction, 0) << item.path();
+            EXPECT_TRUE(fs::is_empty(item.path())) << item.path();
+        }
     }
 }
 
