@@ -11,8 +11,8 @@
 #include "ui/browser/ArchiveBrowserTable.h"
 #include "ui/browser/ArchiveBrowserView.h"
 #include "ui/browser/ArchiveDragData.h"
-#include "ui/browser/ArchivePromiseExport.h"
-#include "ui/browser/XdndDirectSave.h"
+#include "model/ArchivePromiseExport.h"
+#include "platform/qt/XdndDirectSave.h"
 
 #include <QDrag>
 #include <QDropEvent>

@@ -2,8 +2,8 @@
 
 #include "engine/files/WorkFolder.h"
 #include "engine/text/Uuid.h"
-#include "ui/browser/ArchivePromiseExport.h"
-#include "ui/browser/XdndDirectSave.h"
+#include "model/ArchivePromiseExport.h"
+#include "platform/qt/XdndDirectSave.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

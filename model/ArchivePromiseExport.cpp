@@ -1,4 +1,4 @@
-#include "ui/browser/ArchivePromiseExport.h"
+#include "model/ArchivePromiseExport.h"
 
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"

@@ -1,4 +1,4 @@
-#include "ui/browser/XdndDirectSave.h"
+#include "platform/qt/XdndDirectSave.h"
 
 #include <QGuiApplication>
 #include <QSysInfo>
