@@ -1,6 +1,7 @@
 // loomia [--background] [FILE...]
 #include "app/AppCoordinator.h"
 #include "app/SingleInstance.h"
+#include "model/ArchiveDragFolders.h"
 #include "model/ArchiveModel.h"
 #include "platform/qt/QtAlertPresenter.h"
 #include "platform/qt/QtDesktopServices.h"
@@ -8,7 +9,6 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtTrash.h"
-#include "ui/browser/ArchiveDragData.h"
 #include "ui/style/DarkPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/ResourceFolder.h"

@@ -3,8 +3,11 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/files/WorkFolder.h"
+#include "engine/process/FileDescriptor.h"
 #include "engine/text/Uuid.h"
+#include "model/DropTransfer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -45,26 +48,25 @@ fs::path containedItem(const fs::path& contents, const std::string& entryPath) {
     return item;
 }
 
-// Copies source into the new path target.  Links inside the tree are copied
-// as links, never followed; nothing that already exists is written into.
-void copyTree(const fs::path& source, const fs::path& target) {
-    const fs::file_status status = fs::symlink_status(source);
-    if (fs::is_symlink(status)) {
-        fs::copy_symlink(source, target);
-    } else if (fs::is_directory(status)) {
-        if (!fs::create_directory(target)) {
-            throw fs::filesystem_error("create_directory", target,
-                                       std::make_error_code(std::errc::file_exists));
+// Lets a Stop reach the engine for as long as it runs.
+class Attached {
+public:
+    Attached(Stop* stop, ArchiveEngine& engine) : stop_(stop) {
+        if (stop_ != nullptr) {
+            stop_->attach(&engine);
         }
-        for (const fs::directory_entry& child : fs::directory_iterator(source)) {
-            copyTree(child.path(), target / child.path().filename());
-        }
-        fs::permissions(target, status.permissions());
-    } else if (fs::is_regular_file(status)) {
-        fs::copy_file(source, target, fs::copy_options::none);
     }
-    // Sockets, pipes and devices are not copied.
-}
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+    ~Attached() {
+        if (stop_ != nullptr) {
+            stop_->attach(nullptr);
+        }
+    }
+
+private:
+    Stop* stop_;
+};
 
 } // namespace
 
@@ -78,32 +80,64 @@ fs::path makePrivateFolder() {
     return folder;
 }
 
+void Stop::request() {
+    requested_ = true;
+    const std::lock_guard hold(mutex_);
+    if (engine_ != nullptr) {
+        engine_->cancel();
+    }
+}
+
+void Stop::attach(ArchiveEngine* engine) {
+    const std::lock_guard hold(mutex_);
+    engine_ = engine;
+    if (engine_ != nullptr && requested_) {
+        engine_->cancel();
+    }
+}
+
 void write(const fs::path& archive, const ArchiveEntry& entry, const fs::path& resources,
-           const std::string& password, const fs::path& destination) {
+           const std::string& password, const fs::path& destination, Stop* stop) {
     checkPath(entry);
-    std::error_code error;
-    // A dangling link at the destination counts as existing: copying onto it
-    // would write wherever it points.
-    if (fs::exists(fs::symlink_status(destination, error))) {
+    // The folder the drop names is taken as it is reached now; from here on
+    // everything happens relative to it, whatever becomes of its path.
+    const std::string name = destination.filename();
+    const FileDescriptor place(::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!place || name.empty() || name == "." || name == "..") {
+        throw fs::filesystem_error("open", destination.parent_path(),
+                                   std::error_code(place ? EINVAL : errno, std::generic_category()));
+    }
+    // A dangling link at the destination counts as existing as well.
+    struct stat existing {};
+    if (::fstatat(place.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         throw ArchiveFailure(std::string(destinationExistsMessage));
     }
     const WorkFolder folder(makePrivateFolder());
     const fs::path contents = folder / "Contents";
 
-    ArchiveEngine engine(resources);
-    engine.execute(ArchiveRequest{
-        .action = ArchiveAction::unpack, .files = {archive}, .destination = contents, .password = password});
+    {
+        ArchiveEngine engine(resources);
+        const Attached attached(stop, engine);
+        engine.execute(ArchiveRequest{.action = ArchiveAction::unpack,
+                                      .files = {archive},
+                                      .destination = contents,
+                                      .password = password});
+    }
 
     const fs::path item = containedItem(contents, entry.path);
+    // Inside the private folder, which nobody else can enter.
+    const FileDescriptor from(
+        ::open(item.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!from) {
+        throw fs::filesystem_error("open", item.parent_path(),
+                                   std::error_code(errno, std::generic_category()));
+    }
     try {
-        copyTree(item, destination);
+        DropTransfer::deliver(from.get(), item.filename(), place.get(), name, destination,
+                              [stop] { return stop != nullptr && stop->requested(); });
     } catch (const fs::filesystem_error& failure) {
-        // Whatever is at the destination now was made by this copy, unless
-        // something else got there first.
-        const bool raced = failure.code() == std::errc::file_exists &&
-                           (failure.path1() == destination || failure.path2() == destination);
-        if (!raced) {
-            removeWorkTree(destination);
+        if (failure.code() == std::errc::file_exists) {
+            throw ArchiveFailure(std::string(destinationExistsMessage));
         }
         throw;
     }

@@ -3,6 +3,9 @@
 // extraction, folders copied whole, and a drop that reads the file list.
 #include "PreviewModel.h"
 #include "engine/ArchiveFailure.h"
+#include "model/ArchiveDragFolders.h"
+#include "model/ArchivePromiseExport.h"
+#include "platform/qt/XdndDirectSave.h"
 #include "support/DragFolders.h"
 #include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
@@ -11,8 +14,6 @@
 #include "ui/browser/ArchiveBrowserTable.h"
 #include "ui/browser/ArchiveBrowserView.h"
 #include "ui/browser/ArchiveDragData.h"
-#include "model/ArchivePromiseExport.h"
-#include "platform/qt/XdndDirectSave.h"
 
 #include <QDrag>
 #include <QDropEvent>
