@@ -14,9 +14,12 @@
 #include "ui/browser/ArchiveBrowserTable.h"
 #include "ui/browser/ArchiveBrowserView.h"
 #include "ui/browser/ArchiveDragData.h"
+#include "ui/main/ArchiveContentsPanel.h"
+#include "ui/main/ContentView.h"
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QTest>
@@ -243,8 +246,9 @@ private Q_SLOTS:
         QCOMPARE(alerts.front().message, std::string("Entpacken unterbrochen"));
         QCOMPARE(alerts.front().informative,
                  std::string("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
-        QCOMPARE(model.error.get(), std::optional<std::string>(
-                                        "Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
+        // The browser's alert is the one notice: the model's error, which the
+        // main window shows as an alert of its own, stays clear.
+        QCOMPARE(model.error.get(), std::nullopt);
 
         ArchiveDragFolders::removeHolding();
         QVERIFY(dragFolders().empty());
@@ -264,6 +268,52 @@ private Q_SLOTS:
         QTRY_COMPARE(alerts.size(), std::size_t{1});
         QCOMPARE(alerts.front().message, std::string("Extraction interrupted"));
         QCOMPARE(alerts.front().informative, std::string("The archive entry could not be read safely."));
+        ArchiveDragFolders::removeHolding();
+    }
+
+    // The main window as a person sees it: a failed drop brings up one
+    // alert, not the browser's and the main window's error alert stacked.
+    void aFailedDropShowsOneAlertInTheMainWindow() {
+        PreviewModel preview(resources);
+        ArchiveModel& model = *preview.model();
+        model.listedArchive.set(archive_);
+        model.archiveEntries.set({ArchiveEntry("gone.txt", false, 3, {}, "c")});
+        ContentView content(preview.model());
+        content.resize(900, 640);
+        content.show();
+        ArchiveBrowserView* browser = content.contentsPanel()->browser();
+        QTRY_COMPARE(browser->rows().size(), std::size_t{1});
+        const auto openAlerts = [&] {
+            QStringList texts;
+            for (const QMessageBox* box : content.findChildren<QMessageBox*>()) {
+                if (box->isVisible()) {
+                    texts << box->text() + " / " + box->informativeText();
+                }
+            }
+            return texts;
+        };
+
+        QVERIFY(browser->dragData(0)->urls().isEmpty());
+        QTRY_COMPARE(openAlerts().size(), 1);
+        QTest::qWait(100); // nothing else comes after it
+        QCOMPARE(openAlerts(), QStringList{"Entpacken unterbrochen / Der Eintrag konnte nicht sicher aus dem "
+                                           "Archiv gelesen werden."});
+        ArchiveDragFolders::removeHolding();
+    }
+
+    // A drop that fails after its browser has gone is told through the
+    // model's error, which the main window shows.
+    void aFailureAfterTheBrowserWentReachesTheModel() {
+        PreviewModel preview(resources);
+        preview.model()->listedArchive.set(archive_);
+        preview.model()->archiveEntries.set({ArchiveEntry("gone.txt", false, 3, {}, "c")});
+        auto view = std::make_unique<ArchiveBrowserView>(preview.model());
+        std::unique_ptr<ArchiveDragData> data = view->dragData(0);
+        view.reset();
+        QVERIFY(data->urls().isEmpty());
+        QTRY_COMPARE(
+            preview.model()->error.get(),
+            std::optional<std::string>("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
         ArchiveDragFolders::removeHolding();
     }
 

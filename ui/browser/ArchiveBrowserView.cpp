@@ -482,9 +482,11 @@ std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) c
         .password = model_->password.get(),
         .failure = dragFailureHandler(model_,
                                       [view](const AlertContent& content) {
-                                          if (view && view->showAlert) {
-                                              view->showAlert(content);
+                                          if (!view || !view->showAlert) {
+                                              return false;
                                           }
+                                          view->showAlert(content);
+                                          return true;
                                       }),
     });
 }
