@@ -16,7 +16,6 @@
 #include "ui/style/GlassPalette.h"
 #include "ui/style/SymbolIcon.h"
 
-#include <QCoreApplication>
 #include <QDrag>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -24,7 +23,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QToolButton>
 
 #include <algorithm>
@@ -34,17 +32,6 @@ namespace loomia {
 namespace {
 
 constexpr int navigationHeight = 24;
-
-// Searches of big listings run here, one at a time, so a burst of typing
-// never keeps several cores busy with answers nobody will see.
-QThreadPool& queryPool() {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool(qApp);
-        made->setMaxThreadCount(1);
-        return made;
-    }();
-    return *pool;
-}
 
 CompatibleGlassButton* navigationButton(const QString& symbol) {
     auto* button = new CompatibleGlassButton;
@@ -203,7 +190,7 @@ void ArchiveBrowserView::observeModel() {
     // stop any worker that is reading it.
     observation_ = model_->observers().observe([this](std::string_view property) {
         if (property == "archiveEntries") {
-            holdQueries();
+            query_.hold();
         }
     });
     connect(binding_, &ModelBinding::changed, this, &ArchiveBrowserView::refresh);
@@ -211,16 +198,7 @@ void ArchiveBrowserView::observeModel() {
 
 ArchiveBrowserView::~ArchiveBrowserView() {
     model_->observers().unobserve(observation_);
-    holdQueries();
-}
-
-void ArchiveBrowserView::holdQueries() {
-    if (stop_) {
-        stop_->store(true);
-    }
-    // Waits for a worker that is reading the listing now; later ones see
-    // the stop and leave it alone.
-    const std::lock_guard wait(*reading_);
+    query_.hold();
 }
 
 const BrowserRows& ArchiveBrowserView::rows() const {
@@ -250,7 +228,7 @@ void ArchiveBrowserView::refresh(const ChangedProperties& changed) {
 
 void ArchiveBrowserView::readEntries() {
     // The model's own listing, never copied and not owned: workers read it
-    // only while it cannot change or go (see holdQueries), so none of them
+    // only while it cannot change or go (see BrowserQuery::hold), so none of them
     // ever holds the model, which must end on the main thread.
     const auto& entries = model_->archiveEntries.get();
     listing_ = std::make_shared<BrowserRows::Listing>(
@@ -322,11 +300,7 @@ void ArchiveBrowserView::setSearch(const QString& text) {
 }
 
 void ArchiveBrowserView::requery() {
-    ++generation_;
-    if (stop_) {
-        stop_->store(true);
-        stop_.reset();
-    }
+    query_.drop();
     showState(); // title, buttons and clear button follow at once
     if (listing_->entries().size() <= immediateRows) {
         pending_ = false;
@@ -334,27 +308,9 @@ void ArchiveBrowserView::requery() {
         return;
     }
     pending_ = true;
-    stop_ = std::make_shared<std::atomic<bool>>(false);
-    QPointer<ArchiveBrowserView> guard(this);
-    queryPool().start([guard, generation = generation_, stop = stop_, reading = reading_, listing = listing_,
-                       folder = folder_, search = search_] {
-        const std::lock_guard hold(*reading);
-        if (stop->load()) {
-            return; // a newer question or a new listing came first
-        }
-        std::optional<BrowserRows> answer = BrowserRows::query(*listing, folder, search, stop.get());
-        if (!answer) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, generation, answer = std::move(*answer)] {
-                if (guard && guard->generation_ == generation) {
-                    guard->pending_ = false;
-                    guard->showRows(answer);
-                }
-            },
-            Qt::QueuedConnection);
+    query_.ask(listing_, folder_, search_, [this](BrowserRows rows) {
+        pending_ = false;
+        showRows(std::move(rows));
     });
 }
 

@@ -2,15 +2,14 @@
 
 #include "engine/ArchiveEntry.h"
 #include "platform/AlertPresenter.h"
+#include "ui/browser/BrowserQuery.h"
 #include "ui/browser/BrowserRows.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -105,7 +104,6 @@ private:
     void tableSelectionChanged();
     void dragRow(std::size_t row, QPoint hotSpot);
     void showDefaultAlert(const AlertContent& content);
-    void holdQueries();
 
     std::shared_ptr<ArchiveModel> model_;
     ModelBinding* binding_;
@@ -117,10 +115,7 @@ private:
     std::string search_;
     std::optional<std::string> selection_;
 
-    std::uint64_t generation_ = 0;
-    std::shared_ptr<std::atomic<bool>> stop_;
-    // Held by the worker while it reads the model's listing.
-    std::shared_ptr<std::mutex> reading_ = std::make_shared<std::mutex>();
+    BrowserQuery query_;
     std::size_t observation_ = 0;
     bool pending_ = false;
     bool showingRows_ = false;
