@@ -40,6 +40,10 @@ fs::path newDropFolder() {
     return folder;
 }
 
+void removeDropFolder(const fs::path& folder) {
+    removeWorkTree(folder);
+}
+
 void removeHolding() {
     if (std::optional<fs::path>& folder = holdingFolder()) {
         removeWorkTree(*folder);

@@ -14,6 +14,9 @@ std::filesystem::path holding();
 // A new folder of its own in the holding folder for one drag, so two drags
 // of equal names never meet.
 std::filesystem::path newDropFolder();
+// Removes one drag's folder with everything in it (a drag that failed or
+// that nobody waits for any more).
+void removeDropFolder(const std::filesystem::path& folder);
 // Removes this run's folder (at quit).
 void removeHolding();
 // Removes "Loomia-drag-" folders of this user that an earlier run left

@@ -1,6 +1,5 @@
 #include "ui/browser/ArchiveDragData.h"
 
-#include "engine/files/WorkFolder.h"
 #include "model/ArchiveDragFolders.h"
 #include "model/ArchivePromiseExport.h"
 #include "model/FailureText.h"
@@ -75,7 +74,7 @@ struct ArchiveDragData::Extraction {
     // A file list that failed or that nobody will read leaves nothing.
     void clean() {
         if (done && dropFolder && (abandoned || !ok)) {
-            removeWorkTree(*dropFolder);
+            ArchiveDragFolders::removeDropFolder(*dropFolder);
             dropFolder.reset();
         }
     }
