@@ -113,18 +113,32 @@ void write(const fs::path& archive, const ArchiveEntry& entry, const fs::path& r
         throw ArchiveFailure(std::string(destinationExistsMessage));
     }
     const WorkFolder folder(makePrivateFolder());
-    const fs::path contents = folder / "Contents";
-
-    {
-        ArchiveEngine engine(resources);
-        const Attached attached(stop, engine);
-        engine.execute(ArchiveRequest{.action = ArchiveAction::unpack,
-                                      .files = {archive},
-                                      .destination = contents,
-                                      .password = password});
+    const auto extract = [&](const fs::path& contents, std::optional<EntrySelection> only) {
+        {
+            ArchiveEngine engine(resources);
+            const Attached attached(stop, engine);
+            engine.execute(ArchiveRequest{.action = ArchiveAction::unpack,
+                                          .files = {archive},
+                                          .destination = contents,
+                                          .password = password,
+                                          .only = std::move(only)});
+        }
+        return containedItem(contents, entry.path);
+    };
+    // Only the entry first, where the tool can choose it.  Should that not
+    // bring it (an entry that is a link to another one, a name the tool
+    // spells otherwise than its listing), the whole archive is extracted,
+    // so what arrives is always what a whole extraction gives.
+    fs::path item;
+    try {
+        item = extract(folder / "Entry", EntrySelection{.path = entry.path, .folder = entry.isDirectory});
+    } catch (const std::exception&) {
+        if (stop != nullptr && stop->requested()) {
+            throw;
+        }
+        item = extract(folder / "Contents", std::nullopt);
     }
 
-    const fs::path item = containedItem(contents, entry.path);
     // Inside the private folder, which nobody else can enter.
     const FileDescriptor from(
         ::open(item.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

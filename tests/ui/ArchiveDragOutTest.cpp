@@ -120,6 +120,17 @@ private Q_SLOTS:
         QVERIFY(dragFolders().empty());
     }
 
+    // Only the dragged entry is extracted, but an entry that is a link to
+    // another one needs that one too: it arrives as a whole extraction
+    // gives it, as the file it leads to.
+    void aLinkToAnotherEntryArrivesAsThatEntry() {
+        const TempDir target;
+        ArchivePromiseExport::write(archive_, entryAt("docs/inner"), resources, "", target / "inner");
+        QVERIFY(!fs::is_symlink(target / "inner"));
+        QCOMPARE(readFile(target / "inner"), std::string("readme"));
+        QVERIFY(dragFolders().empty());
+    }
+
     void unsafePathsAreRefusedBeforeAnythingHappens() {
         const TempDir target;
         for (const std::string& path : std::vector<std::string>{
