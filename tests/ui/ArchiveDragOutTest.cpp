@@ -10,6 +10,7 @@
 #include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
+#include "support/SlowTools.h"
 #include "support/TempDir.h"
 #include "ui/browser/ArchiveBrowserTable.h"
 #include "ui/browser/ArchiveBrowserView.h"
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QSysInfo>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -263,6 +265,28 @@ private Q_SLOTS:
 
         ArchiveDragFolders::removeHolding();
         QVERIFY(dragFolders().empty());
+    }
+
+    // The extraction behind a drop can take a while, after the drop and away
+    // from the pointer: the browser says that it is working until it ends.
+    void theBrowserShowsWorkWhileADroppedEntryIsExtracted() {
+        const TempDir slow;
+        const SlowTools tools(slow.path(), 1);
+        PreviewModel preview(tools.resources());
+        preview.model()->listedArchive.set(archive_);
+        preview.model()->archiveEntries.set({ArchiveEntry("top.txt", false, 3, {}, "a")});
+        ArchiveBrowserView view(preview.model());
+        QVERIFY(view.workingText().isEmpty());
+        QStringList seen;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] { seen << view.workingText(); });
+        look.start(50);
+        const QList<QUrl> urls = view.dragData(0)->urls(); // waits for the extraction
+        look.stop();
+        QCOMPARE(urls.size(), 1);
+        QVERIFY2(seen.contains("Entpacken läuft …"), qPrintable(seen.join('|')));
+        QVERIFY(view.workingText().isEmpty());
+        ArchiveDragFolders::removeHolding();
     }
 
     void theFailureHandlerSpeaksTheInterfaceLanguage() {

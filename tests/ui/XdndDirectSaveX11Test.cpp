@@ -8,11 +8,11 @@
 #include "PreviewModel.h"
 #include "model/ArchiveDragFolders.h"
 #include "support/DragFolders.h"
-#include "support/FakeTool.h"
 #include "support/PrivateTmpDir.h"
 #include "support/PrivateXServer.h"
 #include "support/ProcessState.h"
 #include "support/ProgramRun.h"
+#include "support/SlowTools.h"
 #include "support/TempDir.h"
 #include "support/XdndTestTarget.h"
 #include "ui/browser/ArchiveBrowserTable.h"
@@ -72,11 +72,8 @@ class XdndDirectSaveX11Test : public QObject {
     std::unique_ptr<PreviewModel> preview_;
     std::unique_ptr<ArchiveBrowserView> view_;
     std::vector<AlertContent> alerts_;
-    // Tools whose TAR takes seconds before it extracts; it writes its
-    // process id into slowMark_ as it begins.
-    fs::path slowResources_;
-    fs::path slowMark_;
-    std::unique_ptr<FakeTool> slowTar_;
+    // Tools whose TAR takes seconds before it extracts.
+    std::unique_ptr<SlowTools> slowTools_;
     std::unique_ptr<PreviewModel> slowPreview_;
 
     // A browser on top.txt of the archive, with the given model's tools.
@@ -124,30 +121,17 @@ private Q_SLOTS:
                 .status,
             0);
 
-        slowResources_ = *home_ / "slow";
-        for (const char* kind : {"x86_64", "shared", "system"}) {
-            fs::create_directories(slowResources_ / "Tools" / kind);
-            for (const auto& tool : fs::directory_iterator(resources / "Tools" / kind)) {
-                if (tool.path().filename() != "tar") {
-                    fs::create_symlink(tool.path(), slowResources_ / "Tools" / kind / tool.path().filename());
-                }
-            }
-        }
-        slowMark_ = *home_ / "slow-tar.pid";
-        slowTar_ = std::make_unique<FakeTool>(
-            slowResources_ / "Tools/system/tar",
-            "case \" $* \" in *\" -x\"*) echo $$ > '" + slowMark_.string() + "'; sleep " +
-                std::to_string(slowSeconds) + " ;; esac\n" + "exec '" +
-                fs::canonical(resources / "Tools/system/tar").string() + "' \"$@\"");
+        slowTools_ = std::make_unique<SlowTools>(*home_ / "slow", slowSeconds);
 
         preview_ = std::make_unique<PreviewModel>(resources);
-        slowPreview_ = std::make_unique<PreviewModel>(slowResources_);
+        slowPreview_ = std::make_unique<PreviewModel>(slowTools_->resources());
     }
 
     void cleanupTestCase() {
         view_.reset();
         slowPreview_.reset();
         preview_.reset();
+        slowTools_.reset();
         tmp_.reset();
         home_.reset();
     }
@@ -224,12 +208,12 @@ private Q_SLOTS:
         QFETCH(int, patience);
         QFETCH(bool, closeBrowser);
         showBrowser(*slowPreview_);
-        fs::remove(slowMark_);
+        fs::remove(slowTools_->mark());
         // The browser goes once the extraction has begun.
         QTimer closer;
         if (closeBrowser) {
             connect(&closer, &QTimer::timeout, this, [this] {
-                if (fs::exists(slowMark_) && view_) {
+                if (slowTools_->started() && view_) {
                     view_.reset();
                 }
             });
@@ -241,8 +225,8 @@ private Q_SLOTS:
                               .directSave = directSave,
                               .answerPatience = std::chrono::milliseconds(patience)});
         QCOMPARE(outcome.failure, std::string());
-        QVERIFY(fs::exists(slowMark_));
-        const pid_t tool = std::stoi(readFile(slowMark_));
+        QVERIFY(slowTools_->started());
+        const pid_t tool = *slowTools_->started();
         QTRY_VERIFY_WITH_TIMEOUT(processEnded(tool), 10000);
         QVERIFY(alerts_.empty());
         if (directSave) {

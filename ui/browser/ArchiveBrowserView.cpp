@@ -11,6 +11,7 @@
 #include "ui/browser/EntryKind.h"
 #include "ui/browser/SymbolGlyph.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
@@ -92,6 +93,17 @@ void ArchiveBrowserView::buildHeader(QVBoxLayout* stack) {
     headerTitle_ = label({}, LabelStyle{.style = TextStyle::headline});
     header->addWidget(headerTitle_);
     header->addStretch();
+    // Shown while a dragged entry is being extracted, which may take a while
+    // and happens after the drop, away from the pointer.
+    working_ = new QWidget;
+    QHBoxLayout* working = row(working_, 5);
+    working->addWidget(new Spinner(nullptr, 12));
+    workingLabel_ =
+        label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()});
+    working->addWidget(workingLabel_);
+    working_->hide();
+    header->addWidget(working_);
+    header->addSpacing(8);
     count_ = label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()});
     header->addWidget(count_);
 }
@@ -240,6 +252,7 @@ void ArchiveBrowserView::readEntries() {
 void ArchiveBrowserView::applyTexts() {
     const auto tr = [this](const char* german) { return UiText::tr(*model_, german); };
     headerTitle_->setText(tr("Archivinhalt"));
+    workingLabel_->setText(tr("Entpacken läuft …"));
     searchField_->setPlaceholderText(tr("Im Archiv suchen …"));
     up_->setToolTip(tr("Eine Ebene zurück"));
     root_->setToolTip(tr("Archivwurzel"));
@@ -424,13 +437,22 @@ QString ArchiveBrowserView::hintText() const {
     return detail_->currentIndex() == 0 ? hint_->text() : QString();
 }
 
-std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) const {
+QString ArchiveBrowserView::workingText() const {
+    return working_->isVisibleTo(this) ? workingLabel_->text() : QString();
+}
+
+void ArchiveBrowserView::dragWorking(bool started) {
+    dragsWorking_ = std::max(0, dragsWorking_ + (started ? 1 : -1));
+    working_->setVisible(dragsWorking_ > 0);
+}
+
+std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) {
     const std::optional<std::filesystem::path>& archive = model_->listedArchive.get();
     const std::optional<std::filesystem::path>& resources = model_->resourceURLForDrag();
     if (row >= rows().size() || !archive || !resources) {
         return nullptr;
     }
-    QPointer<const ArchiveBrowserView> view(this);
+    QPointer<ArchiveBrowserView> view(this);
     return std::make_unique<ArchiveDragData>(ArchiveDragSource{
         .archive = *archive,
         .entry = rows()[row],
@@ -444,6 +466,12 @@ std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) c
                                           view->showAlert(content);
                                           return true;
                                       }),
+        .working =
+            [view](bool working) {
+                if (view) {
+                    view->dragWorking(working);
+                }
+            },
     });
 }
 

@@ -68,6 +68,8 @@ public:
     QString detailPath() const; // empty while the hint shows
     QString detailKind() const;
     QString hintText() const; // empty while an entry is described
+    // The note that a dragged entry is being extracted; empty when none is.
+    QString workingText() const;
     CompatibleGlassButton* upButton() const { return up_; }
     CompatibleGlassButton* rootButton() const { return root_; }
     QToolButton* clearButton() const { return clear_; }
@@ -79,7 +81,7 @@ public:
     std::function<void(const AlertContent& content)> showAlert;
     // The data a drag of this row would carry, or null when nothing can be
     // extracted (no listed archive or no tools).
-    std::unique_ptr<ArchiveDragData> dragData(std::size_t row) const;
+    std::unique_ptr<ArchiveDragData> dragData(std::size_t row);
 
 Q_SIGNALS:
     // The rows shown changed (after a folder, a search or the listing changed).
@@ -104,6 +106,8 @@ private:
     void tableSelectionChanged();
     void dragRow(std::size_t row, QPoint hotSpot);
     void showDefaultAlert(const AlertContent& content);
+    // Shows the note while any drag's extraction runs.
+    void dragWorking(bool started);
 
     std::shared_ptr<ArchiveModel> model_;
     ModelBinding* binding_;
@@ -122,6 +126,9 @@ private:
 
     QLabel* headerTitle_;
     QLabel* count_;
+    QWidget* working_;
+    QLabel* workingLabel_;
+    int dragsWorking_ = 0;
     QLineEdit* searchField_;
     QToolButton* clear_;
     CompatibleGlassButton* up_;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace loomia {
@@ -54,6 +55,8 @@ struct ArchiveDragData::Extraction {
     // was ready, or the application quits).
     bool abandoned = false;
     std::vector<QEventLoop*> waiters;
+    // Tells the browser that the work has ended.
+    std::function<void(bool)> working;
 
     void abandon() {
         abandoned = true;
@@ -66,6 +69,9 @@ struct ArchiveDragData::Extraction {
         ok = succeeded;
         failure = std::move(message);
         clean();
+        if (working) {
+            std::exchange(working, nullptr)(false);
+        }
         for (QEventLoop* waiter : waiters) {
             waiter->quit();
         }
@@ -137,6 +143,10 @@ void ArchiveDragData::offerDirectSave() {
 std::shared_ptr<ArchiveDragData::Extraction> ArchiveDragData::start(fs::path destination) const {
     auto extraction = std::make_shared<Extraction>();
     extraction->destination = std::move(destination);
+    if (source_.working) {
+        source_.working(true);
+        extraction->working = source_.working;
+    }
     QThreadPool::globalInstance()->start([archive = source_.archive, entry = source_.entry,
                                           resources = source_.resources, password = source_.password,
                                           extraction] {

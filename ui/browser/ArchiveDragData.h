@@ -23,6 +23,9 @@ struct ArchiveDragSource {
     std::string password;
     // Called on the main thread with the German message when extracting fails.
     std::function<void(const std::string& message)> failure;
+    // Called on the main thread when an extraction for the drag begins
+    // (true) and when it has ended (false), however it ended.
+    std::function<void(bool working)> working;
 };
 
 // The dragged entry as a file list (text/uri-list).  Nothing is extracted
