@@ -39,7 +39,8 @@ private:
     std::atomic<bool> requested_{false};
 };
 
-// Extracts the archive with a fresh engine into a private folder, checks
+// Extracts the entry (only it where the archive's tool can choose entries,
+// else the whole archive) with a fresh engine into a private folder, checks
 // that the entry really lies inside it and puts the entry (a folder with
 // everything in it) at destination, which must not exist yet: moved there
 // within one file system, otherwise copied without following or replacing
