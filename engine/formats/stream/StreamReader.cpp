@@ -69,7 +69,7 @@ void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesys
             if (request.action != ArchiveAction::list) {
                 refuseEncryptedZip(*this, file);
             }
-            tarRead(file, request.action, target, "");
+            tarRead(file, request.action, target, "", std::nullopt, request.only);
             continue;
         }
         const std::string name = file.filename().string();
