@@ -20,6 +20,8 @@ packages=(
     # the window-system tests and the start-up bench: X11 with and without a
     # compositor, Wayland, pointer and keyboard input
     xvfb xcompmgr weston qt6-wayland xdotool x11-utils
+    # the update end-to-end test drives the program over the accessibility bus
+    dbus-daemon at-spi2-core
 )
 
 missing=()

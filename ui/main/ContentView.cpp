@@ -49,7 +49,7 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
       ownDesktop_(desktop ? nullptr : std::make_unique<QtDesktopServices>()),
       desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
       menuButton_(new QToolButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
-      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new InfoView(model_)), modePage_(new QWidget),
+      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new QWidget), modePage_(new QWidget),
       workArea_(new WorkArea(model_, desktop_)), contentsPanel_(new ArchiveContentsPanel(model_)),
       actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
@@ -79,6 +79,9 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     connect(languageSwitch_, &LanguageSwitch::chosen, this,
             [this](const QString& language) { model_->language.set(language.toStdString()); });
 
+    // The about page is built the first time it is shown: its update card
+    // brings the updater to life, which must not happen before.
+    column(infoPage_, 0);
     auto* modeStack = column(modePage_, 0);
     modeStack->addWidget(workArea_, 1);
     modeStack->addWidget(contentsPanel_, 1);
@@ -107,9 +110,12 @@ QWidget* ContentView::currentPage() const {
 void ContentView::refresh(const ChangedProperties& changed) {
     const ArchiveModel& model = *model_;
     // The settings page wins when both page flags are set.
-    pages_->setCurrentWidget(model.showSettings.get() ? settingsPage_
-                             : model.showInfo.get()   ? infoPage_
-                                                      : modePage_);
+    QWidget* page = model.showSettings.get() ? settingsPage_ : model.showInfo.get() ? infoPage_ : modePage_;
+    if (page == infoPage_ && !infoView_) {
+        infoView_ = new InfoView(model_);
+        infoPage_->layout()->addWidget(infoView_);
+    }
+    pages_->setCurrentWidget(page);
     // A loaded listing takes the work area's place in list mode; the action
     // bar stays under either.
     const bool listing = model.mode.get() == Mode::list && model.catalogLoaded.get();
