@@ -140,9 +140,11 @@ void ArchiveDragData::offerDirectSave() {
     }
 }
 
-std::shared_ptr<ArchiveDragData::Extraction> ArchiveDragData::start(fs::path destination) const {
+std::shared_ptr<ArchiveDragData::Extraction>
+ArchiveDragData::start(fs::path destination, std::optional<fs::path> dropFolder) const {
     auto extraction = std::make_shared<Extraction>();
     extraction->destination = std::move(destination);
+    extraction->dropFolder = std::move(dropFolder);
     if (source_.working) {
         source_.working(true);
         extraction->working = source_.working;
@@ -219,8 +221,7 @@ QVariant ArchiveDragData::retrieveData(const QString& mimeType, QMetaType type) 
             reportFailure(source_.failure, false, false, failureText(error));
             return {};
         }
-        fileList_ = start(*folder / source_.entry.name());
-        fileList_->dropFolder = folder;
+        fileList_ = start(*folder / source_.entry.name(), folder);
     }
     // Only these are used after the wait, which this object may not outlive.
     const std::shared_ptr<Extraction> extraction = fileList_;

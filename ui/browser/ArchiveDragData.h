@@ -71,8 +71,10 @@ protected:
 
 private:
     struct Extraction;
-    // Extracts the entry on a worker to destination.
-    std::shared_ptr<Extraction> start(std::filesystem::path destination) const;
+    // Extracts the entry on a worker to destination; a file list's in a
+    // drop folder of its own, which goes when the file list is not wanted.
+    std::shared_ptr<Extraction> start(std::filesystem::path destination,
+                                      std::optional<std::filesystem::path> dropFolder = std::nullopt) const;
 
     ArchiveDragSource source_;
     mutable std::shared_ptr<Extraction> fileList_;
