@@ -95,7 +95,7 @@ void CompatibleGlassButton::paintEvent(QPaintEvent*) {
             fill = fill.lighter(108);
         }
         painter.fillPath(shape, fill);
-        text = QColor(0x1a, 0x12, 0x05);
+        text = GlassPalette::inkOnGold();
     } else {
         CompatibleGlassSurface::paint(painter, shape,
                                       pressed                   ? QColor::fromRgbF(1, 1, 1, 0.14f)

@@ -18,6 +18,7 @@
 #include "ui/style/DarkPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <QLocale>
 #include <QStackedWidget>
@@ -54,9 +55,9 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
       actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
-    setMinimumSize(760, 560);
+    setMinimumSize(WindowMeasures::mainMinimumSize);
 
-    auto* panes = row(this, 4);
+    auto* panes = row(this, WindowMeasures::paneGap);
     panes->addWidget(sidebar_);
     auto* main = new MainColumn(this);
     panes->addWidget(main, 1);
