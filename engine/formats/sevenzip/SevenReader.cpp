@@ -15,6 +15,7 @@ void ArchiveEngine::sevenRead(const ArchiveRequest& request, const std::filesyst
     const SevenZipPassword password = sevenZipReadPassword(request.password, "-p");
     arguments.insert(arguments.end(), password.arguments.begin(), password.arguments.end());
     const bool unpack = request.action == ArchiveAction::unpack;
+    const bool selecting = unpack && request.only;
     if (unpack) {
         // -aos: files already in the target are kept, never overwritten.
         // -snld20: links are made as the archive stores them, also those
@@ -24,7 +25,14 @@ void ArchiveEngine::sevenRead(const ArchiveRequest& request, const std::filesyst
         // target never follows one.
         arguments.insert(arguments.end(), {"-aos", "-snld20", "-o" + target.string()});
     }
+    if (selecting) {
+        // -spd: the entry's name is taken as it is, never as a wildcard.
+        arguments.push_back("-spd");
+    }
     arguments.insert(arguments.end(), {"--", archive.string()});
+    if (selecting) {
+        arguments.push_back(request.only->path);
+    }
     run(tool("7zz"), arguments, withInput(password.stdinPayload));
     if (unpack && target.is_relative()) {
         const FileDescriptor output(

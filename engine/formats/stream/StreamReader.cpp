@@ -54,7 +54,15 @@ void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesys
     if (request.action == ArchiveAction::test && testStreamWithoutStoring(*this, archive)) {
         return;
     }
-    if (request.action == ArchiveAction::unpack && extractStreamWithoutStoring(*this, archive, target)) {
+    // One entry of a compressed TAR the system TAR can decode itself: it
+    // reads the archive as it is, up to the entry, and nothing is stored.
+    if (request.action == ArchiveAction::unpack && request.only && decodedNameSaysTar(archive) &&
+        systemTarDecodes(archive)) {
+        tarRead(archive, request.action, target, "", std::nullopt, request.only);
+        return;
+    }
+    if (request.action == ArchiveAction::unpack && !request.only &&
+        extractStreamWithoutStoring(*this, archive, target)) {
         return;
     }
     // For an extraction, temp is the private folder on the target's file
@@ -83,7 +91,7 @@ void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesys
             if (request.action != ArchiveAction::list) {
                 refuseEncryptedZip(*this, file);
             }
-            tarRead(file, request.action, target, "");
+            tarRead(file, request.action, target, "", std::nullopt, request.only);
             continue;
         }
         switch (request.action) {

@@ -51,6 +51,23 @@ public:
                 "--no-fflags",   "--no-xattrs",     "--no-acls"};
     }
 
+    // The arguments that choose one entry: its name as a pattern that
+    // matches only itself (wildcard characters escaped) and, for a file,
+    // "-q" to stop at the first match instead of reading on to the end.
+    static std::vector<std::string> selecting(const EntrySelection& only) {
+        std::string pattern;
+        for (const char c : only.path) {
+            if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
+                pattern += '\\';
+            }
+            pattern += c;
+        }
+        if (only.folder) {
+            return {"--", pattern};
+        }
+        return {"-q", "--", pattern};
+    }
+
     // The listed names, unescaped, without the tool's messages.
     std::vector<std::string> names(std::string_view listing) const {
         std::vector<std::string> names;
@@ -152,7 +169,7 @@ private:
 
 void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction action,
                             const std::filesystem::path& target, const std::string& password,
-                            std::optional<int> entryCount) {
+                            std::optional<int> entryCount, const std::optional<EntrySelection>& only) {
     const SystemTar tar(systemTool(SystemTool::tar));
     const auto listNames = [&] {
         const std::string listing =
@@ -171,7 +188,11 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
     }
     // The verbose TAR prints one "x " line per entry; the number of entries
     // turns them into a fraction.  A TAR's own headers give it at little
-    // cost; anything else is counted by the tool's listing.
+    // cost; anything else is counted by the tool's listing.  One chosen
+    // entry needs no count: nobody watches its progress.
+    if (action == ArchiveAction::unpack && only) {
+        entryCount = 0;
+    }
     if (!entryCount) {
         entryCount = countTarEntries(archive, toolFolder());
     }
@@ -185,10 +206,15 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
             tar.options(countingEntriesOutputDiscarded(*entryCount), password));
         return;
     }
+    std::vector<std::string> arguments = SystemTar::extraction(archive.string(), target);
+    if (only) {
+        const std::vector<std::string> chosen = SystemTar::selecting(*only);
+        arguments.insert(arguments.end(), chosen.begin(), chosen.end());
+    }
     SpecialFileRefusals refusals(tar.messagePrefix());
-    RunOptions options = tar.options(countingEntries(*entryCount), password);
+    RunOptions options = tar.options(only ? RunOptions{} : countingEntries(*entryCount), password);
     options.outputFilter = &refusals;
-    run(tar.program(), tar.extraction(archive.string(), target), options);
+    run(tar.program(), arguments, options);
 }
 
 void ArchiveEngine::tarReadFed(const RunOptions::Feeder& decoder, ArchiveAction action,
