@@ -120,6 +120,12 @@ public:
     std::string extractionPassword(const std::filesystem::path& archive, const std::string& initial,
                                    const std::function<std::optional<std::string>(bool)>& request);
 
+    // When extractionPassword has just seen a complete test of this very
+    // file accept this password: the number of entries its listing showed.
+    // Taken once; the ZIP reader then neither lists nor tests again.
+    std::optional<std::size_t> takePasswordConfirmation(const std::filesystem::path& archive,
+                                                        const std::string& password);
+
     // The engine's own WPRESS reader.
     void wpress(const std::filesystem::path& archive, ArchiveAction action,
                 const std::filesystem::path& target);
@@ -147,11 +153,26 @@ public:
     void detach(const std::filesystem::path& mountPoint);
 
 private:
+    // The archive (by its file's identity) and password of the last passed
+    // password test, with the listing's entry count.
+    struct PasswordConfirmation {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        std::string password;
+        std::size_t entries = 0;
+    };
+    void confirmPassword(const std::filesystem::path& archive, const std::string& password,
+                         std::size_t entries);
+    void forgetPasswordConfirmation();
+
     const std::filesystem::path resources_;
     mutable std::mutex lock_;
     std::optional<pid_t> current_; // process group of the running tool
     std::optional<pid_t> feeder_;  // and of the tool that feeds it, if any
     bool stopped_ = false;
+    std::optional<PasswordConfirmation> confirmation_; // the worker's thread only
 
     friend class RunningTool;
 };

@@ -89,7 +89,9 @@ std::vector<ArchiveEntry> catalogRows(ArchiveEngine& engine, const std::filesyst
     }
 
     const SevenZipPassword secret = sevenZipReadPassword(password, "-p-");
-    std::vector<std::string> arguments{"l", "-slt", "-ba", "-sccUTF-8"};
+    // Without "-ba": 7-Zip then names what is wrong with a damaged archive
+    // ("Unexpected end of archive"), which reaches the log when it fails.
+    std::vector<std::string> arguments{"l", "-slt", "-sccUTF-8"};
     arguments.insert(arguments.end(), secret.arguments.begin(), secret.arguments.end());
     arguments.insert(arguments.end(), {"--", archive.string()});
     // Rows are formed while 7zz still writes: the listing text (25 MB for

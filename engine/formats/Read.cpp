@@ -7,6 +7,8 @@
 #include "engine/process/PasswordLine.h"
 #include "engine/process/RunOptionsFor.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -31,6 +33,26 @@ struct ReadCall {
     const std::filesystem::path& scratch;
 
     bool listing() const { return request.action == ArchiveAction::list; }
+};
+
+// The target folder when this read made it: removed again when the read
+// fails while it is still empty (rmdir removes nothing else), so a failed
+// extraction leaves no empty folder in the destination.
+class MadeTarget {
+public:
+    MadeTarget(std::filesystem::path path, bool made) : path_(std::move(path)), made_(made) {}
+    MadeTarget(const MadeTarget&) = delete;
+    MadeTarget& operator=(const MadeTarget&) = delete;
+    ~MadeTarget() {
+        if (made_) {
+            ::rmdir(path_.c_str());
+        }
+    }
+    void keep() { made_ = false; }
+
+private:
+    const std::filesystem::path path_;
+    bool made_;
 };
 
 void readRar(const ReadCall& call) {
@@ -144,7 +166,7 @@ struct ReadRule {
 constexpr std::array readRules{
     //       extensions                      first bytes                  unpack only  reader
     ReadRule{"rar r##",                      FirstBytes::ignored,         false,       readRar},
-    ReadRule{"zip jar war ipa apk appx xpi", FirstBytes::ignored,         true,        readZipFamily},
+    ReadRule{zipFamilyExtensions,            FirstBytes::ignored,         true,        readZipFamily},
     ReadRule{"wpress",                       FirstBytes::ignored,         false,       readWpress},
     ReadRule{"is3",                          FirstBytes::orInstallShield, false,       readInstallShield},
     ReadRule{"cpt",                          FirstBytes::ignored,         false,       readCpt},
@@ -249,9 +271,11 @@ void ArchiveEngine::read(const ArchiveRequest& request) {
     } else {
         target = temp / "Test";
     }
+    bool made = false;
     if (request.action != ArchiveAction::list) {
-        std::filesystem::create_directories(target);
+        made = std::filesystem::create_directories(target);
     }
+    MadeTarget madeTarget(target, made && request.action == ArchiveAction::unpack);
 
     if (request.action == ArchiveAction::unpack) {
         // The tools write into a private folder on the target's file system;
@@ -261,6 +285,7 @@ void ArchiveEngine::read(const ArchiveRequest& request) {
         readChosen({*this, request, archive, staging.output(), temp.path(), staging.scratch()}, ext);
         staging.moveIntoTarget(
             [this](std::string_view kept) { emit(std::string(keptItemPrefix) + std::string(kept) + "\n"); });
+        madeTarget.keep();
     } else {
         readChosen({*this, request, archive, target, temp.path(), temp.path()}, ext);
     }

@@ -145,8 +145,8 @@ TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0], ArchiveEntry("a.txt", false, 3, "", "entry-0"));
         EXPECT_EQ(rows[1], ArchiveEntry("d", true, std::nullopt, "", "entry-1"));
-        EXPECT_EQ(sevenZip.calls().back(), (std::vector<std::string>{"l", "-slt", "-ba", "-sccUTF-8", "--",
-                                                                     (fake.dir / name).string()}));
+        EXPECT_EQ(sevenZip.calls().back(),
+                  (std::vector<std::string>{"l", "-slt", "-sccUTF-8", "--", (fake.dir / name).string()}));
         EXPECT_EQ(readFile(sevenZip.stdinLog()), "geheim\n");
         EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"2 Archiveinträge gelesen.\n"}));
     }
@@ -154,7 +154,7 @@ TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {
     std::filesystem::remove(sevenZip.stdinLog());
     ArchiveEngine engine(fake.resources);
     engine.catalog(fake.dir / "x.zip", "");
-    EXPECT_EQ(sevenZip.calls().back(), (std::vector<std::string>{"l", "-slt", "-ba", "-sccUTF-8", "-p-", "--",
+    EXPECT_EQ(sevenZip.calls().back(), (std::vector<std::string>{"l", "-slt", "-sccUTF-8", "-p-", "--",
                                                                  (fake.dir / "x.zip").string()}));
     EXPECT_EQ(readFile(sevenZip.stdinLog()), "");
 }
