@@ -73,6 +73,9 @@ public:
     using ProgressCallback = std::function<void(std::optional<double>)>;
     using EntryProgressCallback = std::function<void(std::string_view, int, int)>;
     using CatalogEntryCallback = std::function<void(const ArchiveEntry&)>;
+    // Asks the user for a password (wasWrong: one was tried and failed);
+    // none or the empty text means declined.  May block.
+    using PasswordRequest = std::function<std::optional<std::string>(bool wasWrong)>;
 
     explicit ArchiveEngine(std::filesystem::path resources);
     ArchiveEngine(const ArchiveEngine&) = delete;
@@ -112,8 +115,12 @@ public:
     // The entry point for one request.
     void execute(const ArchiveRequest& request);
 
-    // Listing rows for the contents browser, in the order reported.
-    std::vector<ArchiveEntry> catalog(const std::filesystem::path& archive, const std::string& password);
+    // Listing rows for the contents browser, in the order reported.  With a
+    // request: when the names are encrypted and the password does not open
+    // them, asks (wasWrong when a password was tried) until one does;
+    // declining cancels the engine.
+    std::vector<ArchiveEntry> catalog(const std::filesystem::path& archive, const std::string& password,
+                                      const PasswordRequest& request = {});
 
     // The password to use for extracting the archive; asks through request
     // (wasWrong) while the candidate fails.  Declining cancels the engine.

@@ -99,7 +99,9 @@ void QueueRunner::perform(std::size_t i, ArchiveRequest& request) {
     }
     engine_.emit = logLines(link_, request.password);
     if (job_.action == ArchiveAction::list) {
-        std::vector<ArchiveEntry> entries = engine_.catalog(first, request.password);
+        // Names encrypted with a password the job was not given: asked for
+        // the way an extraction asks.
+        std::vector<ArchiveEntry> entries = engine_.catalog(first, request.password, job_.questions.at(i));
         link_.post([entries = std::move(entries), first](ArchiveModel& model) {
             model.archiveEntries.set(entries);
             model.listedArchive.set(first);

@@ -14,19 +14,14 @@ class SevenZipProbeListing final : public SevenZipTechnicalListing {
 public:
     // An entry's record says "Encrypted = +".
     bool encryptedEntry() const { return encryptedEntry_; }
-    // 7-Zip complained about the password: the names are encrypted too, and
-    // the stand-in password "-" did not open them.
-    bool passwordComplaint() const { return passwordComplaint_; }
     // The entries' records ("Path" lines).
     std::size_t entries() const { return entries_; }
 
 private:
     void field(std::string_view key, std::string_view value) override;
     void recordEnd() override {}
-    void anyLine(std::string_view line) override;
 
     bool encryptedEntry_ = false;
-    bool passwordComplaint_ = false;
     std::size_t entries_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // ended by an empty line, and 7-Zip's messages in between.
 #include "engine/formats/sevenzip/SevenZipTechnicalListing.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #ifdef __SSE2__
@@ -61,6 +62,17 @@ std::size_t findLineEnd(std::string_view text, std::size_t from, std::size_t& le
     return size;
 }
 
+bool containsIgnoringAsciiCase(std::string_view text, std::string_view lowerWord) {
+    return std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           }) != text.end();
+}
+
+bool complainsAboutPassword(std::string_view line) {
+    return containsIgnoringAsciiCase(line, "wrong password") ||
+           containsIgnoringAsciiCase(line, "encrypted archive");
+}
+
 } // namespace
 
 void SevenZipTechnicalListing::take(std::string_view piece, std::string& kept) {
@@ -110,7 +122,7 @@ void SevenZipTechnicalListing::keep(std::string_view withEnd, std::string& kept)
 }
 
 void SevenZipTechnicalListing::line(std::string_view text, std::string_view withEnd, std::string& kept) {
-    anyLine(text);
+    passwordComplaint_ = passwordComplaint_ || complainsAboutPassword(text);
     if (text == "--" || text == "----------") {
         // The archive's own record follows the first, the entries the second.
         part_ = text == "--" && !recordsSeen_ ? Part::archive : Part::entries;

@@ -26,13 +26,16 @@ public:
     void take(std::string_view piece, std::string& kept) final;
     void end(std::string& kept) final;
 
+    // 7-Zip complained about the password ("Wrong password", "Cannot open
+    // encrypted archive"): the names are encrypted, and the password given
+    // (or the stand-in "-") did not open them.
+    bool passwordComplaint() const { return passwordComplaint_; }
+
 protected:
     // One "Key = Value" line of an entry's record.
     virtual void field(std::string_view key, std::string_view value) = 0;
     // An empty line between the entries' records, and the end of the text.
     virtual void recordEnd() = 0;
-    // Every line, whatever part it stands in.
-    virtual void anyLine(std::string_view /*line*/) {}
 
 private:
     enum class Part { preamble, archive, entries };
@@ -44,6 +47,7 @@ private:
 
     Part part_ = Part::preamble;
     bool recordsSeen_ = false;
+    bool passwordComplaint_ = false;
     // The start of a line whose end has not arrived yet.
     std::string pending_;
 };
