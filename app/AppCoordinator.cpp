@@ -55,7 +55,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<ArchiveModel> model, QStringList 
       binding_(std::make_unique<ModelBinding>(model_)) {
     installCallbacks();
     connect(binding_.get(), &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.contains("busy")) {
+        if (changed.contains(model_->busy)) {
             validateMenus();
         }
     });

@@ -8,13 +8,34 @@
 
 namespace loomia {
 
+// One published property of one observable object, as its observers learn
+// of it: its identity is its address, so a view filters changes by the
+// property itself (a renamed property no longer compiles) rather than by a
+// name nothing checks.  The name stays for logs and tests; a property
+// converts to it.
+class PublishedProperty {
+public:
+    explicit constexpr PublishedProperty(std::string_view name) : name_(name) {}
+    PublishedProperty(const PublishedProperty&) = delete;
+    PublishedProperty& operator=(const PublishedProperty&) = delete;
+
+    std::string_view name() const { return name_; }
+    operator std::string_view() const { return name_; }
+
+protected:
+    ~PublishedProperty() = default;
+
+private:
+    std::string_view name_;
+};
+
 // The list of observers of one observable object.  Each published property
 // announces itself here before its new value is stored, so an observer sees
 // the old value and learns which property is about to change.  Main thread
 // only, like the objects that hold it.
 class ObserverList {
 public:
-    using Observer = std::function<void(std::string_view property)>;
+    using Observer = std::function<void(const PublishedProperty& property)>;
 
     std::size_t observe(Observer observer) {
         observers_.emplace_back(++lastId_, std::move(observer));
@@ -23,7 +44,7 @@ public:
     void unobserve(std::size_t id) {
         std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
     }
-    void announce(std::string_view property) const {
+    void announce(const PublishedProperty& property) const {
         // A copy, so an observer may unobserve itself while being told.
         const auto current = observers_;
         for (const auto& entry : current) {
@@ -36,24 +57,35 @@ private:
     std::size_t lastId_ = 0;
 };
 
+// A property whose value lives elsewhere (behind a getter of its owner): it
+// only announces the change its owner is about to make.
+class AnnouncedProperty final : public PublishedProperty {
+public:
+    AnnouncedProperty(ObserverList& observers, std::string_view name)
+        : PublishedProperty(name), observers_(observers) {}
+
+    void announce() const { observers_.announce(*this); }
+
+private:
+    ObserverList& observers_;
+};
+
 // A published property: every set announces the change first, also when
 // the value stays the same, then stores it, then runs the property's own
 // side effect (given the value it replaced).
-template <class T> class Published {
+template <class T> class Published final : public PublishedProperty {
 public:
     using DidSet = std::function<void(const T& old)>;
 
     Published(ObserverList& observers, std::string_view name, T initial, DidSet didSet = {})
-        : observers_(observers), name_(name), value_(std::move(initial)), didSet_(std::move(didSet)) {}
-    Published(const Published&) = delete;
-    Published& operator=(const Published&) = delete;
+        : PublishedProperty(name), observers_(observers), value_(std::move(initial)),
+          didSet_(std::move(didSet)) {}
 
     const T& get() const { return value_; }
     operator const T&() const { return value_; }
-    std::string_view name() const { return name_; }
 
     void set(T value) {
-        observers_.announce(name_);
+        observers_.announce(*this);
         if (!didSet_) {
             value_ = std::move(value);
             return;
@@ -66,13 +98,12 @@ public:
     // to copy on every change (the job log).  The side effect does not run:
     // the caller keeps whatever it guards up to date itself.
     template <class Change> void modify(Change&& change) {
-        observers_.announce(name_);
+        observers_.announce(*this);
         std::forward<Change>(change)(value_);
     }
 
 private:
     ObserverList& observers_;
-    std::string_view name_;
     T value_;
     DidSet didSet_;
 };

@@ -105,7 +105,7 @@ bool AppUpdates::automaticChecks() const {
 }
 
 void AppUpdates::setAutomaticChecks(bool on) {
-    observers.announce("automaticChecks");
+    automaticChecksProperty.announce();
     updater_->setAutomaticallyChecksForUpdates(on);
 }
 

@@ -81,7 +81,8 @@ public:
     Published<bool> canCheck{observers, "canCheck", false};
 
     // The updater's automatic-checks setting.  Setting it announces
-    // "automaticChecks" to the observers first, then changes it.
+    // `automaticChecksProperty` to the observers first, then changes it.
+    AnnouncedProperty automaticChecksProperty{observers, "automaticChecks"};
     bool automaticChecks() const;
     void setAutomaticChecks(bool on);
 

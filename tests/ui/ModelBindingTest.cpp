@@ -30,17 +30,19 @@ private Q_SLOTS:
         model.status.set("Fertig");
         QCOMPARE(refreshes, 0); // never inside the announcement
         QTRY_COMPARE(refreshes, 1);
-        QVERIFY(last.contains("status"));
-        QVERIFY(last.contains("busy"));
-        QVERIFY(!last.contains("queue"));
-        QVERIFY(last.any({"queue", "busy"}));
+        QVERIFY(last.contains(model.status));
+        QVERIFY(last.contains(model.busy));
+        QVERIFY(!last.contains(model.queue));
+        QVERIFY(last.any({&model.queue, &model.busy}));
+        QVERIFY(!last.any({&model.queue, &model.files}));
         QCOMPARE(statusSeen, std::vector<std::string>{"Fertig"}); // the stored value
 
         QCoreApplication::processEvents();
         QCOMPARE(refreshes, 1); // nothing more without a change
         model.busy.set(false);
         QTRY_COMPARE(refreshes, 2);
-        QCOMPARE(last.names(), QSet<QString>{"busy"});
+        QVERIFY(last.contains(model.busy));
+        QVERIFY(!last.contains(model.status));
     }
 
     void aBindingGoneHearsNothing() {

@@ -190,7 +190,7 @@ InfoView::InfoView(std::shared_ptr<ArchiveModel> model, AppUpdates* updates, QWi
     viewport()->setAutoFillBackground(false);
     useOverlayScrollBars(*this);
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.contains("language")) {
+        if (changed.contains(model_->language)) {
             rebuild();
         }
     });

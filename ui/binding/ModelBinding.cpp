@@ -8,8 +8,8 @@ namespace loomia {
 
 ModelBinding::ModelBinding(ObserverList& observers, std::shared_ptr<const void> owner, QObject* parent)
     : QObject(parent), observers_(observers), owner_(std::move(owner)) {
-    observation_ = observers_.observe([this](std::string_view property) {
-        pending_.insert(QString::fromUtf8(property));
+    observation_ = observers_.observe([this](const PublishedProperty& property) {
+        pending_.insert(property);
         if (!scheduled_) {
             scheduled_ = true;
             QMetaObject::invokeMethod(this, &ModelBinding::deliver, Qt::QueuedConnection);
@@ -26,7 +26,8 @@ ModelBinding::~ModelBinding() {
 
 void ModelBinding::deliver() {
     scheduled_ = false;
-    Q_EMIT changed(ChangedProperties(std::exchange(pending_, {})));
+    const ChangedProperties delivered = std::exchange(pending_, {});
+    Q_EMIT changed(delivered);
 }
 
 } // namespace loomia

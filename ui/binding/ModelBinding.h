@@ -3,42 +3,51 @@
 #include "model/Observable.h"
 
 #include <QObject>
-#include <QSet>
-#include <QString>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
-#include <string_view>
+#include <vector>
 
 namespace loomia {
 
 class ArchiveModel;
 
-// The names of the properties that changed since the last refresh.
+// The properties that changed since the last refresh, known by identity:
+// `changed.any({&model.files, &model.busy})`.
 class ChangedProperties {
 public:
     ChangedProperties() = default;
-    explicit ChangedProperties(QSet<QString> names) : names_(std::move(names)) {}
-
-    bool contains(std::string_view name) const { return names_.contains(QString::fromUtf8(name)); }
-    bool any(std::initializer_list<std::string_view> names) const {
-        for (const std::string_view name : names) {
-            if (contains(name)) {
-                return true;
-            }
+    ChangedProperties(std::initializer_list<const PublishedProperty*> properties) {
+        for (const PublishedProperty* property : properties) {
+            insert(*property);
         }
-        return false;
     }
-    const QSet<QString>& names() const { return names_; }
+
+    bool contains(const PublishedProperty& property) const {
+        return std::find(properties_.begin(), properties_.end(), &property) != properties_.end();
+    }
+    bool any(std::initializer_list<const PublishedProperty*> properties) const {
+        return std::any_of(properties.begin(), properties.end(),
+                           [this](const PublishedProperty* property) { return contains(*property); });
+    }
+    bool empty() const { return properties_.empty(); }
+    // Once per announcement: a few dozen properties at most, so a plain
+    // list is the cheapest set.
+    void insert(const PublishedProperty& property) {
+        if (!contains(property)) {
+            properties_.push_back(&property);
+        }
+    }
 
 private:
-    QSet<QString> names_;
+    std::vector<const PublishedProperty*> properties_;
 };
 
 // How a view observes an observable object (the archive model, the login
 // settings, the update controller).  An observable announces a property
 // before it stores the new value, so nothing may be read at that moment:
-// the binding collects the names announced during one turn of the event
+// the binding collects the properties announced during one turn of the event
 // loop and emits `changed` once, on the next turn, when every value is in
 // place.  Views re-read what they show then and never poll.
 class ModelBinding final : public QObject {
@@ -61,7 +70,7 @@ private:
     ObserverList& observers_;
     std::shared_ptr<const void> owner_;
     std::size_t observation_;
-    QSet<QString> pending_;
+    ChangedProperties pending_;
     bool scheduled_ = false;
 };
 

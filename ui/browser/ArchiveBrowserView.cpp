@@ -201,8 +201,8 @@ void ArchiveBrowserView::observeModel() {
     listed_ = model_->listedArchive.get();
     // The listing is announced before it is replaced: that is the moment to
     // stop any worker that is reading it.
-    observation_ = model_->observers().observe([this](std::string_view property) {
-        if (property == "archiveEntries") {
+    observation_ = model_->observers().observe([this](const PublishedProperty& property) {
+        if (&property == &model_->archiveEntries) {
             holdQueries();
         }
     });
@@ -229,16 +229,16 @@ const BrowserRows& ArchiveBrowserView::rows() const {
 
 void ArchiveBrowserView::refresh(const ChangedProperties& changed) {
     bool again = false;
-    if (changed.contains("archiveEntries")) {
+    if (changed.contains(model_->archiveEntries)) {
         readEntries();
         again = true;
     }
-    if (changed.contains("listedArchive") && model_->listedArchive.get() != listed_) {
+    if (changed.contains(model_->listedArchive) && model_->listedArchive.get() != listed_) {
         listed_ = model_->listedArchive.get();
         resetPlace();
         again = true;
     }
-    if (changed.contains("language")) {
+    if (changed.contains(model_->language)) {
         applyTexts();
     }
     if (again) {

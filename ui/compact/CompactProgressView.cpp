@@ -270,7 +270,7 @@ void CompactProgressView::refresh(const ChangedProperties& changed) {
     refreshRemainingTime();
     setFixedHeight(static_cast<int>(std::ceil(model_->compactHeight())) + heightAllowance);
     // The prompt's field takes the keyboard as soon as a question opens.
-    if (changed.contains("passwordRequired") && model_->passwordRequired) {
+    if (changed.contains(model_->passwordRequired) && model_->passwordRequired) {
         passwordField_->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -64,8 +64,8 @@ ActionBar::ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     connect(cancel_, &QAbstractButton::clicked, this, [this] { model_->cancel(); });
     connect(primary_, &QAbstractButton::clicked, this, [this] { model_->start(); });
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"busy", "status", "result", "mode", "files", "language", "packDestination",
-                         "unpackDestination"})) {
+        if (changed.any({&model_->busy, &model_->status, &model_->result, &model_->mode, &model_->files,
+                         &model_->language, &model_->packDestination, &model_->unpackDestination})) {
             refresh();
         }
     });

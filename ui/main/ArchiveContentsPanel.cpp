@@ -46,7 +46,7 @@ ArchiveContentsPanel::ArchiveContentsPanel(std::shared_ptr<ArchiveModel> model, 
     });
 
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"listedArchive", "busy", "log", "language"})) {
+        if (changed.any({&model_->listedArchive, &model_->busy, &model_->log, &model_->language})) {
             refresh();
         }
     });

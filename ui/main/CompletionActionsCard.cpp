@@ -60,9 +60,11 @@ CompletionActionsCard::CompletionActionsCard(std::shared_ptr<ArchiveModel> model
     stack->addWidget(backgroundCaption_);
 
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"mode", "trashAfterPacking", "trashAfterUnpacking", "revealAfterPacking",
-                         "revealAfterUnpacking", "openAfterPacking", "openAfterUnpacking",
-                         "closeAfterPacking", "closeAfterUnpacking", "showMenuBar", "busy", "language"})) {
+        if (changed.any({&model_->mode, &model_->trashAfterPacking, &model_->trashAfterUnpacking,
+                         &model_->revealAfterPacking, &model_->revealAfterUnpacking,
+                         &model_->openAfterPacking, &model_->openAfterUnpacking, &model_->closeAfterPacking,
+                         &model_->closeAfterUnpacking, &model_->showMenuBar, &model_->busy,
+                         &model_->language})) {
             refresh();
         }
     });

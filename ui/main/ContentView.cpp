@@ -97,8 +97,7 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     connect(formatsSheet_, &SheetOverlay::dismissed, this, [this] { model_->showFormats.set(false); });
 
     connect(&binding_, &ModelBinding::changed, this, &ContentView::refresh);
-    refresh(ChangedProperties({QStringLiteral("language"), QStringLiteral("error"),
-                               QStringLiteral("showFormats"), QStringLiteral("showLicenses")}));
+    refresh({&model_->language, &model_->error, &model_->showFormats, &model_->showLicenses});
 }
 
 QWidget* ContentView::currentPage() const {
@@ -116,26 +115,26 @@ void ContentView::refresh(const ChangedProperties& changed) {
     const bool listing = model.mode.get() == Mode::list && model.catalogLoaded.get();
     workArea_->setVisible(!listing);
     contentsPanel_->setVisible(listing);
-    if (changed.contains("language")) {
+    if (changed.contains(model_->language)) {
         languageSwitch_->setLanguage(qs(model.language.get()));
         setLocale(QLocale(qs(model.language.get())));
     }
     refreshSheets(changed);
-    if (changed.any({"error", "compactMode", "language"})) {
+    if (changed.any({&model_->error, &model_->compactMode, &model_->language})) {
         alert_->update();
     }
 }
 
 void ContentView::refreshSheets(const ChangedProperties& changed) {
     const ArchiveModel& model = *model_;
-    if (changed.contains("showFormats")) {
+    if (changed.contains(model_->showFormats)) {
         if (!model.showFormats.get()) {
             formatsSheet_->close();
         } else if (!formatsSheet_->sheet()) {
             formatsSheet_->present(new FormatsSheet(model_));
         }
     }
-    if (changed.contains("showLicenses")) {
+    if (changed.contains(model_->showLicenses)) {
         if (!model.showLicenses.get()) {
             sheet_->close();
         } else if (!sheet_->sheet()) {

@@ -41,8 +41,9 @@ DestinationCard::DestinationCard(std::shared_ptr<ArchiveModel> model, QWidget* p
     connect(name_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->archiveName.set(text.toStdString()); });
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"mode", "packDestination", "unpackDestination", "archiveName", "files", "format",
-                         "busy", "language"})) {
+        if (changed.any({&model_->mode, &model_->packDestination, &model_->unpackDestination,
+                         &model_->archiveName, &model_->files, &model_->format, &model_->busy,
+                         &model_->language})) {
             refresh();
         }
     });

@@ -48,7 +48,7 @@ DropZone::DropZone(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     line->addWidget(choose_);
     connect(choose_, &QAbstractButton::clicked, this, [this] { model_->chooseFiles(); });
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"files", "mode", "busy", "language"})) {
+        if (changed.any({&model_->files, &model_->mode, &model_->busy, &model_->language})) {
             refresh();
         }
     });

@@ -19,7 +19,7 @@ namespace loomia {
 FileList::FileList(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     : WorkCard(parent, 22), model_(std::move(model)), binding_(model_), rows_(column(this, 0)) {
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"files", "busy", "language"})) {
+        if (changed.any({&model_->files, &model_->busy, &model_->language})) {
             rebuild();
         }
     });

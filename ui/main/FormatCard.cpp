@@ -51,7 +51,8 @@ FormatCard::FormatCard(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     connect(customSize_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->customSize.set(text.toStdString()); });
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"format", "split", "customSize", "unit", "compression", "busy", "language"})) {
+        if (changed.any({&model_->format, &model_->split, &model_->customSize, &model_->unit,
+                         &model_->compression, &model_->busy, &model_->language})) {
             refresh();
         }
     });

@@ -62,7 +62,7 @@ FormatsSheet::FormatsSheet(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     connect(finished_, &QAbstractButton::clicked, this, [this] { model_->showFormats.set(false); });
 
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.contains("language")) {
+        if (changed.contains(model_->language)) {
             refreshTexts();
         }
     });

@@ -64,10 +64,10 @@ LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     });
 
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"language", "busy"})) {
+        if (changed.any({&model_->language, &model_->busy})) {
             refreshTexts();
         }
-        if (changed.contains("log")) {
+        if (changed.contains(model_->log)) {
             refreshLog();
         }
     });

@@ -12,7 +12,7 @@ PasswordField::PasswordField(std::shared_ptr<ArchiveModel> model, QWidget* paren
     connect(this, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->password.set(text.toStdString()); });
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"password", "busy", "language"})) {
+        if (changed.any({&model_->password, &model_->busy, &model_->language})) {
             refresh();
         }
     });

@@ -41,7 +41,7 @@ QueueCard::QueueCard(std::shared_ptr<ArchiveModel> model, DesktopServices& deskt
     heading->addWidget(title_, 1);
     rows_ = column(stack, 10);
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"queue", "files", "language"})) {
+        if (changed.any({&model_->queue, &model_->files, &model_->language})) {
             rebuild();
         }
     });

@@ -117,10 +117,10 @@ Sidebar::Sidebar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
 }
 
 void Sidebar::refresh(const ChangedProperties& changed) {
-    if (changed.contains("language")) {
+    if (changed.contains(model_->language)) {
         refreshTexts();
     }
-    if (changed.any({"mode", "showSettings", "showInfo", "busy"})) {
+    if (changed.any({&model_->mode, &model_->showSettings, &model_->showInfo, &model_->busy})) {
         refreshSelection();
     }
 }

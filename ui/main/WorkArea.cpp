@@ -73,7 +73,8 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop
     setWidget(page);
 
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
-        if (changed.any({"mode", "files", "language", "format", "queue", "log"})) {
+        if (changed.any({&model_->mode, &model_->files, &model_->language, &model_->format, &model_->queue,
+                         &model_->log})) {
             refresh();
         }
     });
