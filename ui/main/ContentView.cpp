@@ -12,6 +12,7 @@
 #include "ui/main/ErrorAlert.h"
 #include "ui/main/FormatsSheet.h"
 #include "ui/main/LanguageSwitch.h"
+#include "ui/main/ListingPasswordSheet.h"
 #include "ui/main/Sidebar.h"
 #include "ui/main/WorkArea.h"
 #include "ui/settings/MenuBarSettingsView.h"
@@ -95,9 +96,13 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     connect(sheet_, &SheetOverlay::dismissed, this, [this] { model_->showLicenses.set(false); });
     formatsSheet_ = new SheetOverlay(this);
     connect(formatsSheet_, &SheetOverlay::dismissed, this, [this] { model_->showFormats.set(false); });
+    // A listing asks for a password here; an extraction asks in the progress window.
+    passwordSheet_ = new SheetOverlay(this);
+    connect(passwordSheet_, &SheetOverlay::dismissed, this, [this] { model_->finishPasswordEntry(true); });
 
     connect(&binding_, &ModelBinding::changed, this, &ContentView::refresh);
-    refresh({&model_->language, &model_->error, &model_->showFormats, &model_->showLicenses});
+    refresh({&model_->language, &model_->error, &model_->showFormats, &model_->showLicenses,
+             &model_->passwordRequired});
 }
 
 QWidget* ContentView::currentPage() const {
@@ -132,6 +137,13 @@ void ContentView::refreshSheets(const ChangedProperties& changed) {
             formatsSheet_->close();
         } else if (!formatsSheet_->sheet()) {
             formatsSheet_->present(new FormatsSheet(model_));
+        }
+    }
+    if (changed.any({&model_->passwordRequired, &model_->mode})) {
+        if (!model.passwordRequired.get() || model.mode.get() != Mode::list) {
+            passwordSheet_->close();
+        } else if (!passwordSheet_->sheet()) {
+            passwordSheet_->present(new ListingPasswordSheet(model_));
         }
     }
     if (changed.contains(model_->showLicenses)) {

@@ -53,6 +53,8 @@ public:
     // while the model asks for it.
     SheetOverlay* sheetOverlay() const { return sheet_; }
     SheetOverlay* formatsOverlay() const { return formatsSheet_; }
+    // A listing's password question.
+    SheetOverlay* passwordOverlay() const { return passwordSheet_; }
 
 private:
     void refresh(const ChangedProperties& changed);
@@ -75,6 +77,7 @@ private:
     ErrorAlert* alert_;
     SheetOverlay* sheet_ = nullptr;
     SheetOverlay* formatsSheet_ = nullptr;
+    SheetOverlay* passwordSheet_ = nullptr;
 };
 
 } // namespace loomia
