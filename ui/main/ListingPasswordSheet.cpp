@@ -62,7 +62,7 @@ void ListingPasswordSheet::refresh() {
     field_->setPlaceholderText(placeholder);
     field_->showText(qs(model.extractionPasswordEntry.get()));
     cancel_->setText(UiText::tr(model, "Abbrechen"));
-    confirm_->setText(UiText::tr(model, "Inhalt anzeigen"));
+    confirm_->setText(UiText::tr(model, "OK"));
     confirm_->setEnabled(!model.extractionPasswordEntry.get().empty());
     updateGeometry();
 }
