@@ -72,7 +72,8 @@ public:
     using EmitCallback = std::function<void(std::string_view)>;
     using ProgressCallback = std::function<void(std::optional<double>)>;
     using EntryProgressCallback = std::function<void(std::string_view, int, int)>;
-    using CatalogEntryCallback = std::function<void(const ArchiveEntry&)>;
+    // Takes the row by value: a reader hands it over without a copy.
+    using CatalogEntryCallback = std::function<void(ArchiveEntry)>;
     // Asks the user for a password (wasWrong: one was tried and failed);
     // none or the empty text means declined.  May block.
     using PasswordRequest = std::function<std::optional<std::string>(bool wasWrong)>;

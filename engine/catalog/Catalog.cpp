@@ -5,6 +5,7 @@
 #include "engine/catalog/ArchiveCatalog.h"
 #include "engine/files/FileSystemFailure.h"
 #include "engine/formats/applearchive/AppleArchiveListing.h"
+#include "engine/formats/diskimage/RockRidge.h"
 #include "engine/formats/installshield/InstallShieldListing.h"
 #include "engine/formats/sevenzip/SevenZipListing.h"
 #include "engine/formats/sevenzip/SevenZipPassword.h"
@@ -35,7 +36,7 @@ RunOptions captured(std::string stdinPayload = {}) {
 class CatalogCollector {
 public:
     explicit CatalogCollector(ArchiveEngine& engine) : engine_(engine) {
-        engine_.catalogEntry = [this](const ArchiveEntry& entry) { rows_.push_back(entry); };
+        engine_.catalogEntry = [this](ArchiveEntry entry) { rows_.push_back(std::move(entry)); };
     }
     CatalogCollector(const CatalogCollector&) = delete;
     CatalogCollector& operator=(const CatalogCollector&) = delete;
@@ -128,8 +129,11 @@ std::vector<ArchiveEntry> catalogRows(ArchiveEngine& engine, const std::filesyst
             return parseAppleArchiveListing(output);
         }
     }
-    if (!zipBased &&
-        std::find(readerExtensions.begin(), readerExtensions.end(), ext) != readerExtensions.end()) {
+    // An ISO image with Rock Ridge names is read by the system TAR, which
+    // lists those names and links instead of the Joliet ones.
+    const bool rockRidge = ext == "iso" && hasRockRidge(archive);
+    if (rockRidge || (!zipBased && std::find(readerExtensions.begin(), readerExtensions.end(), ext) !=
+                                       readerExtensions.end())) {
         std::vector<ArchiveEntry> rows;
         {
             CatalogCollector collector(engine);

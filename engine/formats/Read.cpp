@@ -4,6 +4,7 @@
 #include "engine/files/StagingFolder.h"
 #include "engine/files/WorkFolder.h"
 #include "engine/formats/ReadSteps.h"
+#include "engine/formats/diskimage/RockRidge.h"
 #include "engine/process/PasswordLine.h"
 #include "engine/process/RunOptionsFor.h"
 
@@ -148,6 +149,7 @@ enum class FirstBytes {
     ignored,         // the extension alone decides
     orInstallShield, // an InstallShield header takes the archive whatever its extension
     andZip,          // the extension counts only when the file starts with "PK" (a ZIP)
+    andRockRidge,    // the extension counts only for an ISO 9660 image with Rock Ridge names
 };
 
 // One rule of the dispatch: the extensions it takes (space-separated, lower
@@ -177,6 +179,9 @@ constexpr std::array readRules{
     ReadRule{"gz gzip bz2 bzip2 bz xz lzma lz lzip br brotli zst zstd lrz lrzip "
              "tgz tbz tbz2 txz tlz tzst",    FirstBytes::ignored,         false,       readStream},
     ReadRule{"dmg",                          FirstBytes::ignored,         false,       readDiskImage},
+    // The system TAR reads Rock Ridge (exact names, modes, links); 7-Zip
+    // would read the image's Joliet names instead.
+    ReadRule{"iso",                          FirstBytes::andRockRidge,    false,       readTar},
     ReadRule{"*",                            FirstBytes::ignored,         false,       readSeven},
 };
 // clang-format on
@@ -217,6 +222,8 @@ bool takes(const ReadRule& rule, const ReadCall& call, const std::string& ext) {
         return named || ArchiveEngine::isInstallShield(call.archive);
     case FirstBytes::andZip:
         return named && startsWithZip(call.archive);
+    case FirstBytes::andRockRidge:
+        return named && hasRockRidge(call.archive);
     case FirstBytes::ignored:
         break;
     }

@@ -274,6 +274,27 @@ TEST(CatalogLive, TarGzListsThroughTheReaders) {
     }
 }
 
+// An ISO image with Rock Ridge names lists those: exact long names, an
+// empty folder as a folder, a symbolic link, sizes; its Joliet names (cut
+// to 64 characters, "*" replaced) are not what the contents show.
+TEST(CatalogLive, RockRidgeImageListsItsOwnNames) {
+    TempDir dir;
+    const std::string longName = "Ein Name, der länger ist als vierundsechzig Zeichen: a*b?c;d.txt";
+    writeFile(dir / "src" / longName, "lang\n");
+    std::filesystem::create_directories(dir / "src/leer");
+    std::filesystem::create_symlink(longName, dir / "src/link");
+    const std::string make = "xorriso -as mkisofs -quiet -R -J -o '" + (dir / "image.iso").string() + "' '" +
+                             (dir / "src").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+    std::set<std::string> shown;
+    for (const ArchiveEntry& row : engine.catalog(dir / "image.iso", "")) {
+        shown.insert(row.path + (row.isDirectory ? "/" : "") +
+                     (row.size ? " " + std::to_string(*row.size) : ""));
+    }
+    EXPECT_EQ(shown, (std::set<std::string>{longName + " 5", "leer/", "link"}));
+}
+
 // One WPRESS entry: a 4,377-byte header, then the content.
 std::string wpressEntry(const std::string& name, const std::string& prefix, const std::string& content) {
     std::string header(4377, '\0');
