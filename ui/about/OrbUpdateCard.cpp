@@ -1,6 +1,7 @@
 #include "ui/about/OrbUpdateCard.h"
 
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/TintedCheckBox.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/SymbolIcon.h"
@@ -17,7 +18,7 @@ OrbUpdateCard::OrbUpdateCard(bool english, QWidget* parent)
 
 OrbUpdateCard::OrbUpdateCard(bool english, AppUpdates& updates, QWidget* parent)
     : OrbPanel(parent), updates_(updates), binding_(updates.observers, nullptr),
-      version_(label({}, LabelStyle{.style = TextStyle::body})), automatic_(new QCheckBox),
+      version_(label({}, LabelStyle{.style = TextStyle::body})), automatic_(new TintedCheckBox),
       check_(new CompatibleGlassButton({}, true)), note_(caption({}, nullptr, TextStyle::caption)) {
     const auto text = [english](const char* german, const char* englishText) {
         return QString::fromUtf8(english ? englishText : german);

@@ -11,6 +11,7 @@
 #include "ui/browser/EntryKind.h"
 #include "ui/browser/SymbolGlyph.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/ReturnPress.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
@@ -129,6 +130,7 @@ void ArchiveBrowserView::buildSearchRow(QVBoxLayout* stack) {
     searchRow->addWidget(searchField_, 1);
     clear_ = new QToolButton;
     clear_->setAutoRaise(true);
+    pressWithReturn(*clear_);
     clear_->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill"), GlassPalette::secondaryText()));
     clear_->setIconSize(QSize(14, 14));
     clear_->setFixedSize(18, 18);
@@ -266,6 +268,11 @@ void ArchiveBrowserView::applyTexts() {
     searchField_->setPlaceholderText(tr("Im Archiv suchen …"));
     up_->setToolTip(tr("Eine Ebene zurück"));
     root_->setToolTip(tr("Archivwurzel"));
+    // Screen readers: the field by its purpose, the symbol buttons by their help texts.
+    searchField_->setAccessibleName(searchField_->placeholderText());
+    up_->setAccessibleName(up_->toolTip());
+    root_->setAccessibleName(root_->toolTip());
+    clear_->setAccessibleName(tr("Entfernen"));
     hint_->setText(
         tr("Ordner per Doppelklick oder über den Pfeil öffnen. Dateien oder Ordner auf den Desktop "
            "oder in einen Finder-Ordner ziehen, um sie zu entpacken."));

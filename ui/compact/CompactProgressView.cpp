@@ -12,9 +12,11 @@
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/style/TextStyles.h"
+#include "ui/style/WindowMeasures.h"
 #include "ui/text/UiText.h"
 #include "ui/window/CompactWindowControls.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -28,9 +30,6 @@ namespace loomia {
 
 namespace {
 
-// Added to the model's compact height: the strip of the window controls
-// above the rows and the card's padding.
-constexpr int heightAllowance = 54;
 constexpr int padding = 14;
 constexpr int topInset = 24;
 constexpr int errorScrollLimit = 74;
@@ -126,9 +125,9 @@ CompactProgressView::CompactProgressView(std::shared_ptr<ArchiveModel> model, QW
     rows->addStretch(1);
 
     // In front of the card, where a title bar's buttons would be.
-    auto* controls = new CompactWindowControls(this);
-    controls->setGeometry(9, 9, 58, 14);
-    controls->raise();
+    controls_ = new CompactWindowControls(this);
+    controls_->setGeometry(9, 9, 58, 14);
+    controls_->raise();
 
     // The card fills the view, which is exactly as large as the window.
     auto* fill = column(this, 0);
@@ -269,7 +268,7 @@ void CompactProgressView::refresh(const ChangedProperties& changed) {
     refreshTexts();
     refreshRows();
     refreshRemainingTime();
-    setFixedHeight(static_cast<int>(std::ceil(model_->compactHeight())) + heightAllowance);
+    setFixedHeight(WindowMeasures::compactWindowHeight(model_->compactHeight()));
     // The prompt's field takes the keyboard as soon as a question opens.
     if (changed.contains(model_->passwordRequired) && model_->passwordRequired) {
         passwordField_->setFocus(Qt::OtherFocusReason);
@@ -279,7 +278,9 @@ void CompactProgressView::refresh(const ChangedProperties& changed) {
 void CompactProgressView::refreshTexts() {
     const ArchiveModel& model = *model_;
     const bool english = model.language.get() == "en";
+    controls_->setLanguage(model.language.get());
     title_->setText(title());
+    progress_->setAccessibleName(title());
     const std::optional<double>& fraction = model.fraction.get();
     if (fraction && !model.passwordRequired) {
         // Whole percent, the fraction dropped: 0.999 is still 99 %.
@@ -290,6 +291,7 @@ void CompactProgressView::refreshTexts() {
     promptTitle_->setText(shown(model.passwordWasWrong ? "Passwort prüfen" : "Passwort erforderlich"));
     promptWrong_->setText(shown("Das Passwort konnte nicht bestätigt werden."));
     passwordField_->setPlaceholderText(shown("Passwort"));
+    passwordField_->setAccessibleName(passwordField_->placeholderText());
     const QString entry = QString::fromStdString(model.extractionPasswordEntry.get());
     if (passwordField_->text() != entry) {
         passwordField_->setText(entry);
@@ -317,12 +319,14 @@ void CompactProgressView::refreshTexts() {
         errorText_->setText(message);
     }
     retryPassword_->setPlaceholderText(shown("Passwort (optional)"));
+    retryPassword_->setAccessibleName(retryPassword_->placeholderText());
     const QString password = QString::fromStdString(model.password.get());
     if (retryPassword_->text() != password) {
         retryPassword_->setText(password);
     }
     destination_->setText(shown("Zielordner"));
     saveLog_->setToolTip(shown("Protokoll speichern …"));
+    saveLog_->setAccessibleName(saveLog_->toolTip());
     showMain_->setText(shown("App-Fenster öffnen"));
     retry_->setText(shown("Erneut versuchen"));
 }
@@ -388,6 +392,14 @@ void CompactProgressView::showEvent(QShowEvent* event) {
     if (model_->passwordRequired) {
         passwordField_->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void CompactProgressView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && model_->passwordRequired) {
+        model_->cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CompactProgressView::hideEvent(QHideEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/binding/ModelBinding.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +16,7 @@ class QVBoxLayout;
 namespace loomia {
 
 class ArchiveModel;
+class CompactWindowControls;
 class CompatibleGlassButton;
 class GlassArchiveProgressStyle;
 class MiddleElidedLabel;
@@ -41,13 +43,15 @@ class CompactProgressView final : public QWidget {
 public:
     explicit CompactProgressView(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
 
-    static constexpr int cardWidth = 325;
+    static constexpr int cardWidth = WindowMeasures::compactWidth;
     // Whether the remaining time is being redrawn every second.
     bool remainingTimeTicking() const { return tick_.isActive(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Escape answers an open password prompt as its cancel button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildHeader(QVBoxLayout* rows);
@@ -66,6 +70,7 @@ private:
     ModelBinding binding_;
     QTimer tick_;
 
+    CompactWindowControls* controls_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* percent_ = nullptr;
     MiddleElidedLabel* archive_ = nullptr;

@@ -1,6 +1,8 @@
 #include "ui/components/CompatibleGlassButton.h"
 
+#include "ui/components/ReturnPress.h"
 #include "ui/style/ContinuousShape.h"
+#include "ui/style/FocusRing.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/GlassSurface.h"
 #include "ui/style/TextStyles.h"
@@ -36,6 +38,7 @@ CompatibleGlassButton::CompatibleGlassButton(const QString& text, bool prominent
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
     setIconSize(QSize(15, 15));
+    pressWithReturn(*this);
 }
 
 void CompatibleGlassButton::setControlSize(ControlSize size) {
@@ -95,7 +98,7 @@ void CompatibleGlassButton::paintEvent(QPaintEvent*) {
             fill = fill.lighter(108);
         }
         painter.fillPath(shape, fill);
-        text = QColor(0x1a, 0x12, 0x05);
+        text = GlassPalette::inkOnGold();
     } else {
         CompatibleGlassSurface::paint(painter, shape,
                                       pressed                   ? QColor::fromRgbF(1, 1, 1, 0.14f)
@@ -103,9 +106,7 @@ void CompatibleGlassButton::paintEvent(QPaintEvent*) {
                                                                 : QColor::fromRgbF(1, 1, 1, 0.04f));
         strokeInnerContour(painter, bounds, bounds.height() / 2, QColor::fromRgbF(1, 1, 1, 0.22f), 1);
     }
-    if (hasFocus()) {
-        strokeInnerContour(painter, bounds, bounds.height() / 2, GlassPalette::goldOrange().lighter(130), 2);
-    }
+    FocusRing::paint(painter, *this, bounds, bounds.height() / 2);
 
     // Icon and title, centred together.
     const QFontMetrics metrics(font());

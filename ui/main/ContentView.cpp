@@ -16,9 +16,12 @@
 #include "ui/main/Sidebar.h"
 #include "ui/main/WorkArea.h"
 #include "ui/settings/MenuBarSettingsView.h"
+#include "ui/style/ContinuousShape.h"
 #include "ui/style/DarkPalette.h"
+#include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <QLocale>
 #include <QStackedWidget>
@@ -50,19 +53,19 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
       ownDesktop_(desktop ? nullptr : std::make_unique<QtDesktopServices>()),
       desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
       menuButton_(new QToolButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
-      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new InfoView(model_)), modePage_(new QWidget),
+      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new QWidget), modePage_(new QWidget),
       workArea_(new WorkArea(model_, desktop_)), contentsPanel_(new ArchiveContentsPanel(model_)),
       actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
-    setMinimumSize(760, 560);
+    setMinimumSize(WindowMeasures::mainMinimumSize);
 
-    auto* panes = row(this, 4);
+    auto* panes = row(this, WindowMeasures::paneGap);
     panes->addWidget(sidebar_);
-    auto* main = new MainColumn(this);
-    panes->addWidget(main, 1);
+    mainColumn_ = new MainColumn(this);
+    panes->addWidget(mainColumn_, 1);
 
-    auto* stack = column(main, 0);
+    auto* stack = column(mainColumn_, 0);
     auto* top = row(stack, 12, QMargins(20, 28, 20, 6));
     top->addStretch();
     // The button never takes the focus, so the Edit commands of its menu
@@ -80,6 +83,9 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     connect(languageSwitch_, &LanguageSwitch::chosen, this,
             [this](const QString& language) { model_->language.set(language.toStdString()); });
 
+    // The about page is built the first time it is shown: its update card
+    // brings the updater to life, which must not happen before.
+    column(infoPage_, 0);
     auto* modeStack = column(modePage_, 0);
     modeStack->addWidget(workArea_, 1);
     modeStack->addWidget(contentsPanel_, 1);
@@ -91,7 +97,7 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     pages_->setAttribute(Qt::WA_TranslucentBackground);
     stack->addWidget(pages_, 1);
 
-    // Each sheet lies over the whole window while the model asks for it.
+    // Each sheet lies over both panes while the model asks for it.
     sheet_ = new SheetOverlay(this);
     connect(sheet_, &SheetOverlay::dismissed, this, [this] { model_->showLicenses.set(false); });
     formatsSheet_ = new SheetOverlay(this);
@@ -99,10 +105,32 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     // A listing asks for a password here; an extraction asks in the progress window.
     passwordSheet_ = new SheetOverlay(this);
     connect(passwordSheet_, &SheetOverlay::dismissed, this, [this] { model_->finishPasswordEntry(true); });
+    for (SheetOverlay* overlay : {sheet_, formatsSheet_, passwordSheet_}) {
+        overlay->setShape([this] { return paneShape(); });
+    }
 
     connect(&binding_, &ModelBinding::changed, this, &ContentView::refresh);
     refresh({&model_->language, &model_->error, &model_->showFormats, &model_->showLicenses,
              &model_->passwordRequired});
+}
+
+QPainterPath ContentView::paneShape() const {
+    QPainterPath panes;
+    panes.setFillRule(Qt::WindingFill);
+    panes.addPath(continuousRoundedRect(QRectF(sidebar_->geometry()), Sidebar::cornerRadius));
+    panes.addPath(continuousRoundedRect(QRectF(mainColumn_->geometry()), GlassPalette::windowCornerRadius));
+    return panes;
+}
+
+void ContentView::putBehindSheets(QWidget* layer) {
+    const QObjectList& layers = children();
+    SheetOverlay* lowest = sheet_;
+    for (SheetOverlay* overlay : {formatsSheet_, passwordSheet_}) {
+        if (layers.indexOf(overlay) < layers.indexOf(lowest)) {
+            lowest = overlay;
+        }
+    }
+    layer->stackUnder(lowest);
 }
 
 QWidget* ContentView::currentPage() const {
@@ -112,9 +140,12 @@ QWidget* ContentView::currentPage() const {
 void ContentView::refresh(const ChangedProperties& changed) {
     const ArchiveModel& model = *model_;
     // The settings page wins when both page flags are set.
-    pages_->setCurrentWidget(model.showSettings.get() ? settingsPage_
-                             : model.showInfo.get()   ? infoPage_
-                                                      : modePage_);
+    QWidget* page = model.showSettings.get() ? settingsPage_ : model.showInfo.get() ? infoPage_ : modePage_;
+    if (page == infoPage_ && !infoView_) {
+        infoView_ = new InfoView(model_);
+        infoPage_->layout()->addWidget(infoView_);
+    }
+    pages_->setCurrentWidget(page);
     // A loaded listing takes the work area's place in list mode; the action
     // bar stays under either.
     const bool listing = model.mode.get() == Mode::list && model.catalogLoaded.get();

@@ -3,6 +3,7 @@
 #include "platform/DesktopServices.h"
 #include "ui/binding/ModelBinding.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <memory>
@@ -17,6 +18,7 @@ class ArchiveContentsPanel;
 class ArchiveModel;
 class DesktopServices;
 class ErrorAlert;
+class InfoView;
 class LanguageSwitch;
 class SheetOverlay;
 class Sidebar;
@@ -48,6 +50,8 @@ public:
     QWidget* currentPage() const;
     QWidget* settingsPage() const { return settingsPage_; }
     QWidget* infoPage() const { return infoPage_; }
+    // The about page's view, built the first time the page is shown.
+    InfoView* infoView() const { return infoView_; }
     QWidget* modePage() const { return modePage_; }
     // The modal sheet layers: the licences and the formats overview, each
     // while the model asks for it.
@@ -55,6 +59,13 @@ public:
     SheetOverlay* formatsOverlay() const { return formatsSheet_; }
     // A listing's password question.
     SheetOverlay* passwordOverlay() const { return passwordSheet_; }
+    // The two panes as they are drawn, in the view's coordinates: the
+    // sidebar's and the main column's rounded rectangles.  The sheets dim
+    // only inside them.
+    QPainterPath paneShape() const;
+    // Stacks `layer`, one of the view's children, in front of the panes and
+    // behind the sheets (the window's outline and buttons).
+    void putBehindSheets(QWidget* layer);
 
 private:
     void refresh(const ChangedProperties& changed);
@@ -65,11 +76,13 @@ private:
     DesktopServices& desktop_;
     ModelBinding binding_;
     Sidebar* sidebar_;
+    QWidget* mainColumn_ = nullptr;
     QToolButton* menuButton_;
     LanguageSwitch* languageSwitch_;
     QStackedWidget* pages_;
     QWidget* settingsPage_;
     QWidget* infoPage_;
+    InfoView* infoView_ = nullptr;
     QWidget* modePage_;
     WorkArea* workArea_;
     ArchiveContentsPanel* contentsPanel_;

@@ -1,6 +1,9 @@
 #include "ui/picker/OrangePopUpControl.h"
 
+#include "ui/components/ReturnPress.h"
 #include "ui/style/ContinuousShape.h"
+#include "ui/style/FocusRing.h"
+#include "ui/style/GlassPalette.h"
 #include "ui/style/TextStyles.h"
 
 #include <QActionGroup>
@@ -24,8 +27,10 @@ constexpr qreal titleReserve = 32;
 } // namespace
 
 OrangePopUpControl::OrangePopUpControl(QWidget* parent) : QAbstractButton(parent), menu_(new QMenu(this)) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click opens the menu and leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    pressWithReturn(*this);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &OrangePopUpControl::popUp);
@@ -85,8 +90,9 @@ void OrangePopUpControl::paintEvent(QPaintEvent*) {
     const bool enabled = isEnabled();
     const QRectF bounds = rect();
 
-    painter.fillPath(continuousRoundedRect(bounds, fillRadius),
-                     QColor::fromRgbF(1.0f, 0.6f, 0.0f, enabled ? 1.0f : disabledFillAlpha));
+    QColor fill = GlassPalette::badgeOrange();
+    fill.setAlphaF(enabled ? 1.0f : disabledFillAlpha);
+    painter.fillPath(continuousRoundedRect(bounds, fillRadius), fill);
 
     const QColor foreground = QColor::fromRgbF(1, 1, 1, enabled ? 1.0f : disabledForegroundAlpha);
     const qreal x = bounds.right() - chevronInset;
@@ -106,9 +112,12 @@ void OrangePopUpControl::paintEvent(QPaintEvent*) {
     const qreal textHeight = QFontMetricsF(painter.font()).height();
     const QRectF titleRect(bounds.left() + titleInset, bounds.center().y() - textHeight / 2,
                            std::max(bounds.width() - titleReserve, 0.0), textHeight);
+    painter.save();
     painter.setPen(foreground);
     painter.setClipRect(titleRect);
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter.restore();
+    FocusRing::paint(painter, *this, bounds, fillRadius);
 }
 
 } // namespace loomia
