@@ -367,6 +367,9 @@ private Q_SLOTS:
         QVERIFY(view.passwordOverlay()->isVisible());
         auto* sheet = qobject_cast<ListingPasswordSheet*>(view.passwordOverlay()->sheet());
         QVERIFY(sheet);
+        // Laid out with its texts and controls, also the first time it is shown.
+        QVERIFY(sheet->height() >= sheet->field()->geometry().bottom());
+        QVERIFY(sheet->confirmButton()->isVisible());
         QVERIFY(sheet->field()->hasFocus());
         QVERIFY(!sheet->confirmButton()->isEnabled());
         QTest::keyClicks(sheet->field(), "geheim");

@@ -47,7 +47,9 @@ ListingPasswordSheet::ListingPasswordSheet(std::shared_ptr<ArchiveModel> model, 
 }
 
 QSize ListingPasswordSheet::sizeHint() const {
-    return {sheetWidth, heightForWidth(sheetWidth)};
+    // Only the wrong-password note wraps; without it the layout's own height holds.
+    const int height = heightForWidth(sheetWidth);
+    return {sheetWidth, height >= 0 ? height : GlassCard::sizeHint().height()};
 }
 
 void ListingPasswordSheet::refresh() {
