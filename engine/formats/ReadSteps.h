@@ -3,6 +3,7 @@
 #include "engine/ArchiveEngine.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,14 +29,17 @@ inline constexpr double zipTestShare = 0.2;
 
 // Tests an encrypted ZIP-family archive completely with the password, on
 // the first part of the bar; fails when the password is wrong.
-void testZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive, const std::string& password);
+void testZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive, const std::string& password,
+                   const std::optional<EntrySelection>& only = std::nullopt);
 
 // Extracts a ZIP-family archive with the system TAR, after checking whether
 // it is encrypted: the system TAR prompts endlessly for a missing password.
 // An encrypted one is tested first, unless the password probe of the same
-// job has just done so with this password.
+// job has just done so with this password.  With only, just that entry is
+// checked and extracted.
 void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
-                      const std::filesystem::path& target, const std::string& password);
+                      const std::filesystem::path& target, const std::string& password,
+                      const std::optional<EntrySelection>& only = std::nullopt);
 
 // Guards the system TAR where it is given no password: a ZIP under another
 // name (".tar", or a decoded stream) that is encrypted would make it prompt

@@ -23,11 +23,25 @@ struct ZipProbe {
     std::size_t entries = 0;
 };
 
-ZipProbe probeZip(ArchiveEngine& engine, const std::filesystem::path& archive) {
+// With only, 7-Zip lists just that entry (a folder with everything in it),
+// its name taken as it is (-spd), never as a wildcard.
+std::vector<std::string> sevenZipNames(const std::filesystem::path& archive,
+                                       const std::optional<EntrySelection>& only) {
+    if (!only) {
+        return {"--", archive.string()};
+    }
+    return {"-spd", "--", archive.string(), only->path};
+}
+
+ZipProbe probeZip(ArchiveEngine& engine, const std::filesystem::path& archive,
+                  const std::optional<EntrySelection>& only = std::nullopt) {
     SevenZipProbeListing listing;
     RunOptions options = captured();
     options.captureInto = &listing;
-    engine.run(engine.tool("7zz"), {"l", "-slt", "-p-", "--", archive.string()}, options);
+    std::vector<std::string> arguments{"l", "-slt", "-p-"};
+    const std::vector<std::string> names = sevenZipNames(archive, only);
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    engine.run(engine.tool("7zz"), arguments, options);
     return {listing.encryptedEntry(), listing.entries()};
 }
 
@@ -80,40 +94,46 @@ void refuseEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& file
     }
 }
 
-void testZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive, const std::string& password) {
-    // 7-Zip tests the whole archive with the password, so a wrong one fails
+void testZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive, const std::string& password,
+                   const std::optional<EntrySelection>& only) {
+    // 7-Zip tests the archive with the password, so a wrong one fails
     // before anything is written; the test fills the first part of the bar.
     ProgressScaling scaling(engine);
     scaling.map(0.0, zipTestShare);
     SevenZipPassword route = sevenZipReadPassword(password, "-p");
     std::vector<std::string> arguments{"t", "-y", "-bsp1"};
     arguments.insert(arguments.end(), route.arguments.begin(), route.arguments.end());
-    arguments.insert(arguments.end(), {"--", archive.string()});
+    const std::vector<std::string> names = sevenZipNames(archive, only);
+    arguments.insert(arguments.end(), names.begin(), names.end());
     engine.run(engine.tool("7zz"), arguments, withInput(route.stdinPayload));
 }
 
 void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
-                      const std::filesystem::path& target, const std::string& password) {
+                      const std::filesystem::path& target, const std::string& password,
+                      const std::optional<EntrySelection>& only) {
     ProgressScaling scaling(engine);
     // The password probe of this job has just listed the archive and tested
     // it completely with this password: neither is done twice.
-    if (const std::optional<std::size_t> entries =
-            password.empty() ? std::nullopt : engine.takePasswordConfirmation(archive, password)) {
+    const std::optional<std::size_t> confirmed =
+        password.empty() ? std::nullopt : engine.takePasswordConfirmation(archive, password);
+    if (confirmed && !only) {
         scaling.map(zipTestShare, 1.0 - zipTestShare);
-        engine.tarRead(archive, ArchiveAction::unpack, target, password, entryCount(*entries));
+        engine.tarRead(archive, ArchiveAction::unpack, target, password, entryCount(*confirmed), only);
         return;
     }
-    const ZipProbe probe = probeZip(engine, archive);
+    const ZipProbe probe = probeZip(engine, archive, only);
     if (!probe.encrypted) {
-        engine.tarRead(archive, ArchiveAction::unpack, target, password, entryCount(probe.entries));
+        engine.tarRead(archive, ArchiveAction::unpack, target, password, entryCount(probe.entries), only);
         return;
     }
     if (password.empty()) {
         throw ArchiveFailure(std::string(passwordRequiredMessage));
     }
-    testZipFamily(engine, archive, password);
+    if (!confirmed) {
+        testZipFamily(engine, archive, password, only);
+    }
     scaling.map(zipTestShare, 1.0 - zipTestShare);
-    engine.tarRead(archive, ArchiveAction::unpack, target, password, entryCount(probe.entries));
+    engine.tarRead(archive, ArchiveAction::unpack, target, password, entryCount(probe.entries), only);
 }
 
 } // namespace loomia
