@@ -26,7 +26,8 @@ protected:
         writeFile(root() / "Docs" / "Sub" / "b.bin", std::string(300000, 'b'));
         writeFile(root() / "Docs" / "run.sh", "#!/bin/sh\n");
         // More than Joliet's 64 characters, and characters it replaces.
-        writeFile(root() / "Docs" / "Ein Name, der länger ist als vierundsechzig Zeichen: a*b?c;d.txt", "lang\n");
+        writeFile(root() / "Docs" / "Ein Name, der länger ist als vierundsechzig Zeichen: a*b?c;d.txt",
+                  "lang\n");
         fs::create_symlink("a.txt", root() / "Docs" / "link");
         ::chmod((root() / "Docs" / "run.sh").c_str(), 0755);
         std::int64_t second = 1600000000;
