@@ -123,6 +123,15 @@ private Q_SLOTS:
         QCOMPARE(UiText::errorMessage(model), QString::fromStdString(model.errorMessage()));
         QCOMPARE(UiText::errorMessage(model), "The output file could not be found.");
     }
+
+    // A name quoted in an error reads as it is: its bidirectional override
+    // shows as an escape; the message keeps its own lines.
+    void errorsShowTheControlCharactersOfNamesTheyQuote() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.error.set("photo\u202Egnp.exe\nVorgang fehlgeschlagen");
+        QCOMPARE(UiText::errorMessage(model), "photo<U+202E>gnp.exe\nVorgang fehlgeschlagen");
+    }
 };
 
 QTEST_MAIN(UiTextTest)

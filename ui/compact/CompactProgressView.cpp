@@ -9,6 +9,7 @@
 #include "ui/progress/GlassArchiveProgressStyle.h"
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
+#include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/style/TextStyles.h"
 #include "ui/style/WindowMeasures.h"
@@ -285,7 +286,7 @@ void CompactProgressView::refreshTexts() {
         // Whole percent, the fraction dropped: 0.999 is still 99 %.
         percent_->setText(QStringLiteral("%1 %").arg(static_cast<long long>(*fraction * 100)));
     }
-    archive_->setFullText(QString::fromStdString(model.currentArchive.get()));
+    archive_->setFullText(shownName(model.currentArchive.get()));
 
     promptTitle_->setText(shown(model.passwordWasWrong ? "Passwort prüfen" : "Passwort erforderlich"));
     promptWrong_->setText(shown("Das Passwort konnte nicht bestätigt werden."));
@@ -296,7 +297,7 @@ void CompactProgressView::refreshTexts() {
         passwordField_->setText(entry);
     }
 
-    entry_->setFullText(QString::fromStdString(model.currentEntry.get()));
+    entry_->setFullText(shownName(model.currentEntry.get()));
     if (const std::optional<std::int64_t>& bytes = model.currentInputBytes.get()) {
         const QLocale locale(QString::fromStdString(model.language.get()));
         size_->setText((english ? QStringLiteral("Archive size: ") : QStringLiteral("Archivgröße: ")) +

@@ -70,7 +70,7 @@ void QueueCard::addWaitingRow(int position, const std::filesystem::path& file) {
     auto* entry = new QWidget;
     auto* line = row(entry, 8);
     line->addWidget(new QLabel(QString::number(position) + '.'));
-    line->addWidget(elided(qpath(file.filename())), 1);
+    line->addWidget(elided(shownPath(file.filename())), 1);
     line->addWidget(caption(UiText::tr(*model_, "Wartet"), nullptr, TextStyle::callout));
     rows_->addWidget(entry);
 }
@@ -81,18 +81,18 @@ void QueueCard::addItemBlock(const ArchiveQueueItem& item) {
     auto* stack = column(block, 3);
     auto* line = row(stack, 8);
     line->addWidget(new QLabel(QString::number(item.id + 1) + '.'));
-    line->addWidget(elided(qpath(item.archive.filename())), 1);
+    line->addWidget(elided(shownPath(item.archive.filename())), 1);
     auto* state = new QLabel(UiText::tr(model, rawValue(item.state)));
     state->setFont(textFont(12, QFont::Medium));
     line->addWidget(state);
     if (item.message) {
         // At most three lines: held to the top, so a longer message loses its
         // end rather than its beginning.
-        auto* message =
-            label(UiText::tr(model, *item.message), LabelStyle{.style = TextStyle::caption,
-                                                               .color = systemOrange(),
-                                                               .wrap = true,
-                                                               .alignment = Qt::AlignLeft | Qt::AlignTop});
+        auto* message = label(UiText::shownText(model, *item.message),
+                              LabelStyle{.style = TextStyle::caption,
+                                         .color = systemOrange(),
+                                         .wrap = true,
+                                         .alignment = Qt::AlignLeft | Qt::AlignTop});
         message->setMaximumHeight(message->fontMetrics().lineSpacing() * 3);
         stack->addWidget(message);
     }

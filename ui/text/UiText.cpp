@@ -2,6 +2,7 @@
 
 #include "model/AppText.h"
 #include "model/ArchiveModel.h"
+#include "ui/style/QtStrings.h"
 #include "ui/text/PlatformWords.h"
 
 namespace loomia {
@@ -49,7 +50,11 @@ QString UiText::errorMessage(const ArchiveModel& model) {
     if (platformWording(*error)) {
         return tr(model, *error);
     }
-    return QString::fromStdString(model.errorMessage());
+    return shownLines(model.errorMessage());
+}
+
+QString UiText::shownText(const ArchiveModel& model, std::string_view message) {
+    return shownLines(text(message, model.language.get()));
 }
 
 } // namespace loomia

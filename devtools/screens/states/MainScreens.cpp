@@ -145,6 +145,20 @@ std::unique_ptr<QWidget> listContents(ScreenContext& context) {
     return view;
 }
 
+// A listing whose names are encrypted, asking again after a wrong password.
+std::unique_ptr<QWidget> listPassword(ScreenContext& context) {
+    ArchiveModel& model = *context.model;
+    model.mode.set(Mode::list);
+    model.files.set({"/home/ana/Downloads/Vertraulich.7z"});
+    model.busy.set(true);
+    model.status.set("Inhalt anzeigen läuft …");
+    model.beginPasswordEntry("/home/ana/Downloads/Vertraulich.7z", true, [](std::optional<std::string>) {});
+    model.extractionPasswordEntry.set("geheim");
+    auto view = mainWindow(context);
+    QCoreApplication::processEvents();
+    return view;
+}
+
 std::unique_ptr<QWidget> listEmpty(ScreenContext& context) {
     context.model->mode.set(Mode::list);
     return mainWindow(context);
@@ -248,6 +262,11 @@ const ScreenRegistration listContentsScreen{Screen{
     .name = QStringLiteral("main-list-contents"),
     .description = QStringLiteral("main window, contents mode with a loaded listing"),
     .build = listContents,
+}};
+const ScreenRegistration listPasswordScreen{Screen{
+    .name = QStringLiteral("main-list-password"),
+    .description = QStringLiteral("main window, contents mode asking for the password of encrypted names"),
+    .build = listPassword,
 }};
 const ScreenRegistration formats{Screen{
     .name = QStringLiteral("main-formats"),
