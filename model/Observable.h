@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace loomia {
 
@@ -42,18 +42,51 @@ public:
         return lastId_;
     }
     void unobserve(std::size_t id) {
+        if (announcing_ > 0) {
+            // Being told right now: emptied here, removed when the telling ends.
+            for (auto& entry : observers_) {
+                if (entry.first == id) {
+                    entry.second = nullptr;
+                    emptied_ = true;
+                }
+            }
+            return;
+        }
         std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
     }
+    // Announcements come by the ten thousand a second while a tool reports
+    // every line, so the observers are told in place, without a copy.  One
+    // may unobserve itself (or another) while being told; one added then
+    // hears the next announcement.
     void announce(const PublishedProperty& property) const {
-        // A copy, so an observer may unobserve itself while being told.
-        const auto current = observers_;
-        for (const auto& entry : current) {
-            entry.second(property);
+        const Telling telling(*this);
+        const std::size_t count = observers_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (observers_[i].second) {
+                observers_[i].second(property);
+            }
         }
     }
 
 private:
-    std::vector<std::pair<std::size_t, Observer>> observers_;
+    // Counts the announcements under way and, when the outermost ends,
+    // removes the observers that went meanwhile.
+    struct Telling {
+        explicit Telling(const ObserverList& list) : list_(list) { ++list_.announcing_; }
+        ~Telling() {
+            if (--list_.announcing_ == 0 && std::exchange(list_.emptied_, false)) {
+                std::erase_if(list_.observers_, [](const auto& entry) { return !entry.second; });
+            }
+        }
+        Telling(const Telling&) = delete;
+        Telling& operator=(const Telling&) = delete;
+        const ObserverList& list_;
+    };
+
+    // A deque: adding an observer while another is told moves no element.
+    mutable std::deque<std::pair<std::size_t, Observer>> observers_;
+    mutable int announcing_ = 0;
+    mutable bool emptied_ = false;
     std::size_t lastId_ = 0;
 };
 
