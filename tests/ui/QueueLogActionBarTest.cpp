@@ -229,8 +229,7 @@ private Q_SLOTS:
 
         // Appending keeps what is shown and adds the new line at the end.
         model.appendLog("neu\n", "");
-        settle();
-        QCOMPARE(log.text()->toPlainText(), QString::fromStdString(model.log.get()));
+        QTRY_COMPARE(log.text()->toPlainText(), QString::fromStdString(model.log.get()));
     }
 
     void actionBarWhileBusyAndAfterARun() {
