@@ -38,21 +38,23 @@ public:
     using Observer = std::function<void(const PublishedProperty& property)>;
 
     std::size_t observe(Observer observer) {
-        observers_.emplace_back(++lastId_, std::move(observer));
+        observers_.push_back(Entry{++lastId_, std::move(observer)});
         return lastId_;
     }
     void unobserve(std::size_t id) {
         if (announcing_ > 0) {
-            // Being told right now: emptied here, removed when the telling ends.
-            for (auto& entry : observers_) {
-                if (entry.first == id) {
-                    entry.second = nullptr;
-                    emptied_ = true;
+            // Perhaps being told right now: it hears nothing more, and goes
+            // (with the function that may still be running) when the telling
+            // ends.
+            for (Entry& entry : observers_) {
+                if (entry.id == id) {
+                    entry.gone = true;
+                    anyGone_ = true;
                 }
             }
             return;
         }
-        std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+        std::erase_if(observers_, [id](const Entry& entry) { return entry.id == id; });
     }
     // Announcements come by the ten thousand a second while a tool reports
     // every line, so the observers are told in place, without a copy.  One
@@ -62,20 +64,25 @@ public:
         const Telling telling(*this);
         const std::size_t count = observers_.size();
         for (std::size_t i = 0; i < count; ++i) {
-            if (observers_[i].second) {
-                observers_[i].second(property);
+            if (!observers_[i].gone) {
+                observers_[i].observer(property);
             }
         }
     }
 
 private:
+    struct Entry {
+        std::size_t id;
+        Observer observer;
+        bool gone = false;
+    };
     // Counts the announcements under way and, when the outermost ends,
     // removes the observers that went meanwhile.
     struct Telling {
         explicit Telling(const ObserverList& list) : list_(list) { ++list_.announcing_; }
         ~Telling() {
-            if (--list_.announcing_ == 0 && std::exchange(list_.emptied_, false)) {
-                std::erase_if(list_.observers_, [](const auto& entry) { return !entry.second; });
+            if (--list_.announcing_ == 0 && std::exchange(list_.anyGone_, false)) {
+                std::erase_if(list_.observers_, [](const Entry& entry) { return entry.gone; });
             }
         }
         Telling(const Telling&) = delete;
@@ -84,9 +91,9 @@ private:
     };
 
     // A deque: adding an observer while another is told moves no element.
-    mutable std::deque<std::pair<std::size_t, Observer>> observers_;
+    mutable std::deque<Entry> observers_;
     mutable int announcing_ = 0;
-    mutable bool emptied_ = false;
+    mutable bool anyGone_ = false;
     std::size_t lastId_ = 0;
 };
 
