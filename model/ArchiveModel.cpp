@@ -150,9 +150,12 @@ void ArchiveModel::callIfSet(const std::function<void()>& callback) const {
 }
 
 void ArchiveModel::filesChanged(const std::vector<Path>& old) {
-    if (old == files.get()) {
-        return;
+    if (old != files.get()) {
+        clearListing();
     }
+}
+
+void ArchiveModel::clearListing() {
     archiveEntries.set({});
     listedArchive.set(std::nullopt);
     catalogLoaded.set(false);

@@ -6,6 +6,7 @@
 #include "model/DestinationSettings.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace loomia {
 
@@ -16,6 +17,13 @@ namespace {
 bool isFileLocation(const std::filesystem::path& url) {
     return url.is_absolute();
 }
+
+// Equal paths (compared element by element) hash alike.
+struct PathHash {
+    std::size_t operator()(const std::filesystem::path& path) const {
+        return std::filesystem::hash_value(path);
+    }
+};
 
 // The last path component, also for a folder written with a trailing "/".
 std::filesystem::path lastComponent(const std::filesystem::path& url) {
@@ -29,11 +37,14 @@ void ArchiveModel::accept(const std::vector<Path>& urls) {
         return;
     }
     if (mode.get() == Mode::pack || mode.get() == Mode::unpack) {
+        // Thousands of photos arrive in one drop: each append is one change
+        // of `files` with its change handling, made in place and checked
+        // against a set, so taking n inputs costs n steps, not n squared.
+        std::unordered_set<Path, PathHash> listed(files.get().begin(), files.get().end());
         for (const Path& url : urls) {
-            if (isFileLocation(url) && std::ranges::find(files.get(), url) == files.get().end()) {
-                std::vector<Path> grown = files.get();
-                grown.push_back(url);
-                files.set(std::move(grown));
+            if (isFileLocation(url) && listed.insert(url).second) {
+                files.modify([&url](std::vector<Path>& list) { list.push_back(url); });
+                clearListing(); // the list grew, so it differs
             }
         }
         if (mode.get() == Mode::unpack) {
