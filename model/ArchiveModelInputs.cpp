@@ -18,11 +18,38 @@ bool isFileLocation(const std::filesystem::path& url) {
     return url.is_absolute();
 }
 
-// Equal paths (compared element by element) hash alike.
-struct PathHash {
-    std::size_t operator()(const std::filesystem::path& path) const {
-        return std::filesystem::hash_value(path);
+// Positions in a list of paths, hashed and compared by the paths they hold
+// (equal paths, compared element by element, hash alike); a path outside
+// the list is looked up as itself.
+class ListedPaths {
+public:
+    explicit ListedPaths(const std::vector<std::filesystem::path>& list)
+        : set_(list.size(), Hash{&list}, Equal{&list}) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            set_.insert(i);
+        }
     }
+    bool contains(const std::filesystem::path& path) const { return set_.contains(&path); }
+    void add(std::size_t position) { set_.insert(position); }
+
+private:
+    using List = const std::vector<std::filesystem::path>*;
+    struct Hash {
+        using is_transparent = void;
+        List list;
+        std::size_t operator()(std::size_t i) const { return std::filesystem::hash_value((*list)[i]); }
+        std::size_t operator()(const std::filesystem::path* path) const {
+            return std::filesystem::hash_value(*path);
+        }
+    };
+    struct Equal {
+        using is_transparent = void;
+        List list;
+        const std::filesystem::path& at(std::size_t i) const { return (*list)[i]; }
+        const std::filesystem::path& at(const std::filesystem::path* path) const { return *path; }
+        template <class A, class B> bool operator()(const A& a, const B& b) const { return at(a) == at(b); }
+    };
+    std::unordered_set<std::size_t, Hash, Equal> set_;
 };
 
 // The last path component, also for a folder written with a trailing "/".
@@ -40,11 +67,16 @@ void ArchiveModel::accept(const std::vector<Path>& urls) {
         // Thousands of photos arrive in one drop: each append is one change
         // of `files` with its change handling, made in place and checked
         // against a set, so taking n inputs costs n steps, not n squared.
-        std::unordered_set<Path, PathHash> listed(files.get().begin(), files.get().end());
+        ListedPaths listed(files.get());
         for (const Path& url : urls) {
-            if (isFileLocation(url) && listed.insert(url).second) {
+            if (isFileLocation(url) && !listed.contains(url)) {
                 files.modify([&url](std::vector<Path>& list) { list.push_back(url); });
-                clearListing(); // the list grew, so it differs
+                listed.add(files.get().size() - 1);
+                // The list grew, so it differs: the listing goes (once it
+                // is gone, clearing it again changes nothing).
+                if (catalogLoaded || listedArchive.get() || !archiveEntries.get().empty()) {
+                    clearListing();
+                }
             }
         }
         if (mode.get() == Mode::unpack) {
