@@ -129,6 +129,16 @@ void scroll(PaintWatchingApplication& application, const QWidget& window, QScrol
     std::sort(sorted.begin(), sorted.end());
     const double longest = sorted.back();
     const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; });
+    if (over > 0) {
+        std::printf("  frames over 16 ms:");
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i] > 16) {
+                std::printf(" #%zu %.1f ms", i, frames[i]);
+            }
+        }
+        std::printf("\n");
+    }
     std::printf(
         "scrolling %zu frames of 90 points: longest %.1f ms, 99th percentile %.1f ms, median %.1f ms, "
         "mean CPU %.2f ms   target 16 ms  %s\n",
@@ -161,7 +171,13 @@ int main(int argc, char** argv) {
     QScrollBar& bar = *window.content()->workArea()->verticalScrollBar();
 
     const std::vector<std::filesystem::path> photos = inputs(count, false);
-    print("accept, pack mode", frame(application, window, [&] { model.accept(photos); }), 100);
+    // The model's own part of accepting, before any view hears of it.
+    const auto accepting = [&](const std::vector<std::filesystem::path>& paths) {
+        const double cpu = threadCpuMs();
+        model.accept(paths);
+        std::printf("  (the model took %.1f ms of it)\n", threadCpuMs() - cpu);
+    };
+    print("accept, pack mode", frame(application, window, [&] { accepting(photos); }), 100);
     if (scrolling) {
         scroll(application, window, bar);
     }
@@ -173,7 +189,7 @@ int main(int argc, char** argv) {
         model.mode.set(Mode::unpack);
     });
     const std::vector<std::filesystem::path> archives = inputs(count, true);
-    print("accept, extract mode", frame(application, window, [&] { model.accept(archives); }), 100);
+    print("accept, extract mode", frame(application, window, [&] { accepting(archives); }), 100);
     print("busy on, extract mode", frame(application, window, [&] { model.busy.set(true); }), 20);
     print("queue of all inputs, waiting",
           frame(application, window, [&] { model.queue.set(waitingQueue(archives)); }), 0);
