@@ -1,26 +1,22 @@
 #include "app/AppCoordinator.h"
 
+#include "app/AppWindows.h"
 #include "app/GlassProgressWindow.h"
 #include "app/MainMenu.h"
-#include "app/MainWindow.h"
-#include "app/RARMenuIcon.h"
+#include "app/TrayIcon.h"
 #include "engine/volumes/ArchiveInputs.h"
 #include "model/AppActivity.h"
 #include "model/ArchiveLaunchPolicy.h"
 #include "model/ArchiveModel.h"
-#include "platform/qt/QtDesktopServices.h"
 #include "ui/binding/ModelBinding.h"
-#include "ui/compact/CompactProgressView.h"
-#include "ui/main/ContentView.h"
+#include "ui/style/QtStrings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -31,14 +27,6 @@ namespace {
 constexpr int mainWindowDelayMs = 200;
 constexpr int handOnDelayMs = 80;
 constexpr auto quitWait = std::chrono::seconds(3);
-
-void centre(QWidget& window) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
 
 std::vector<std::string> toStd(const QStringList& list) {
     std::vector<std::string> result;
@@ -52,8 +40,10 @@ std::vector<std::string> toStd(const QStringList& list) {
 
 AppCoordinator::AppCoordinator(std::shared_ptr<ArchiveModel> model, QStringList launchArguments)
     : model_(std::move(model)), launchArguments_(std::move(launchArguments)),
-      binding_(std::make_unique<ModelBinding>(model_)) {
+      binding_(std::make_unique<ModelBinding>(model_)),
+      windows_(std::make_unique<AppWindows>(model_, [this] { windowShouldClose(); })) {
     installCallbacks();
+    qtTranslations_.apply(model_->language.get());
     connect(binding_.get(), &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
         if (changed.contains(model_->busy)) {
             validateMenus();
@@ -85,8 +75,8 @@ void AppCoordinator::installCallbacks() {
     };
     model.onHideCompact = [self] {
         if (self) {
-            if (self->progressWindow_) {
-                self->progressWindow_->hide();
+            if (GlassProgressWindow* window = self->windows_->progress()) {
+                window->hide();
             }
             self->model_->compactMode.set(false);
         }
@@ -98,6 +88,7 @@ void AppCoordinator::installCallbacks() {
     };
     model.onLanguageChange = [self] {
         if (self) {
+            self->qtTranslations_.apply(self->model_->language.get());
             self->installMenu();
             self->updateStatusItem();
         }
@@ -164,10 +155,8 @@ void AppCoordinator::beginPending() {
     }
     const std::vector<Path> urls = std::exchange(pending_, {});
     const bool extract = ArchiveInputs::shouldExtract(urls);
-    model.mode.set(extract ? Mode::unpack : Mode::pack);
-    model.showSettings.set(false);
-    model.showInfo.set(false);
-    model.files.set({});
+    model.showWorkArea(extract ? Mode::unpack : Mode::pack);
+    model.files.set({}); // also in the same mode: the opened documents replace the inputs
     model.accept(urls);
     if (!extract) {
         model.error.set(std::nullopt);
@@ -212,7 +201,7 @@ void AppCoordinator::finished(bool success) {
                 }
             }
             if (!outputs.empty()) {
-                QtDesktopServices().reveal(outputs);
+                model.desktop().revealAll(outputs);
             }
         }
         if (actions.quit) {
@@ -228,14 +217,13 @@ void AppCoordinator::finished(bool success) {
 }
 
 void AppCoordinator::bringCompactToFront() {
-    if (progressWindow_) {
-        fitCompactWindow();
-        progressWindow_->show();
-        progressWindow_->raise();
-    }
+    windows_->raiseProgress();
 }
 
-void AppCoordinator::reopen() {
+void AppCoordinator::reopen(bool background) {
+    if (background) {
+        return;
+    }
     if (model_->busy.get() && model_->compactMode.get()) {
         showProgress();
     } else {
@@ -248,12 +236,7 @@ bool AppCoordinator::keepsRunningInTray() const {
 }
 
 void AppCoordinator::closeWindowsOrQuit() {
-    if (mainWindow_) {
-        mainWindow_->hide();
-    }
-    if (progressWindow_) {
-        progressWindow_->hide();
-    }
+    windows_->hideAll();
     model_->compactMode.set(false);
     if (!keepsRunningInTray()) {
         quit();
@@ -283,21 +266,7 @@ void AppCoordinator::prepareToQuit() {
 }
 
 void AppCoordinator::showProgress() {
-    if (mainWindow_) {
-        mainWindow_->hide();
-    }
-    if (!progressWindow_) {
-        progressWindow_ = std::make_unique<GlassProgressWindow>(new CompactProgressView(model_));
-        connect(progressWindow_.get(), &GlassProgressWindow::closeRequested, this,
-                &AppCoordinator::windowShouldClose);
-        attachMenu(*progressWindow_);
-        fitCompactWindow();
-        centre(*progressWindow_);
-    }
-    fitCompactWindow();
-    progressWindow_->show();
-    progressWindow_->raise();
-    progressWindow_->activateWindow();
+    windows_->presentProgress();
 }
 
 void AppCoordinator::showMainWindow() {
@@ -306,73 +275,55 @@ void AppCoordinator::showMainWindow() {
         return;
     }
     model_->compactMode.set(false);
-    if (progressWindow_) {
-        progressWindow_->hide();
-    }
-    if (!mainWindow_) {
-        mainWindow_ = std::make_unique<MainWindow>(model_);
-        connect(mainWindow_.get(), &MainWindow::closeRequested, this, &AppCoordinator::windowShouldClose);
-        attachMenu(*mainWindow_);
-        centre(*mainWindow_);
-    }
-    mainWindow_->show();
-    mainWindow_->raise();
-    mainWindow_->activateWindow();
+    windows_->presentMain();
 }
 
 void AppCoordinator::fitCompactWindow() {
-    if (!progressWindow_) {
-        return;
-    }
-    // The top-left corner stays; the window grows and shrinks downward.
-    const QPoint topLeft = progressWindow_->pos();
-    const int height = static_cast<int>(std::lround(model_->compactHeight() + 54));
-    progressWindow_->setFixedSize(GlassProgressWindow::contentWidth, height);
-    progressWindow_->move(topLeft);
+    windows_->fitProgress();
 }
 
 void AppCoordinator::installMenu() {
-    // The old menu and its items go; their shortcuts leave the windows.
-    mainMenu_ = MainMenu::build(*this);
-    for (QWidget* window :
-         {static_cast<QWidget*>(mainWindow_.get()), static_cast<QWidget*>(progressWindow_.get())}) {
-        if (window) {
-            attachMenu(*window);
-        }
+    if (!menus_) {
+        menus_ = std::make_unique<MainMenu>(*this);
+        windows_->setMenu(menus_->menu());
     }
+    menus_->retitle([this](const char* german) { return qs(model_->tr(german)); });
     validateMenus();
 }
 
-void AppCoordinator::attachMenu(QWidget& window) const {
-    if (!mainMenu_) {
-        return;
-    }
-    if (auto* main = qobject_cast<MainWindow*>(&window)) {
-        main->content()->menuButton()->setMenu(mainMenu_.get());
-    }
-    window.addActions(MainMenu::commandItems(*mainMenu_));
+MainWindow* AppCoordinator::mainWindow() const {
+    return windows_->main();
+}
+
+GlassProgressWindow* AppCoordinator::progressWindow() const {
+    return windows_->progress();
+}
+
+QMenu* AppCoordinator::mainMenu() const {
+    return menus_ ? menus_->menu() : nullptr;
+}
+
+QMenu* AppCoordinator::statusMenu() const {
+    return statusItem_ && menus_ ? menus_->statusMenu() : nullptr;
+}
+
+QSystemTrayIcon* AppCoordinator::statusItem() const {
+    return statusItem_ ? &statusItem_->item() : nullptr;
 }
 
 void AppCoordinator::updateStatusItem() {
-    if (!ready_) {
+    if (!ready_ || !menus_) {
         return;
     }
-    if (!model_->showMenuBar.get() || !trayAvailable_()) {
+    if (!model_->showMenuBar.get()) {
         statusItem_.reset();
-        statusMenu_.reset();
         return;
     }
     if (!statusItem_) {
-        statusItem_ = std::make_unique<QSystemTrayIcon>();
+        statusItem_ = std::make_unique<TrayIcon>(menus_->statusMenu());
+        connect(statusItem_.get(), &TrayIcon::activated, this, [this] { reopen(); });
     }
-    statusItem_->setIcon(QIcon(QPixmap::fromImage(RARMenuIcon::image())));
-    statusItem_->setToolTip(QStringLiteral("Loomia"));
-    // The tray keeps the old menu until it has the new one.
-    std::unique_ptr<QMenu> previous = std::exchange(statusMenu_, MainMenu::buildStatusMenu(*this));
-    statusItem_->setContextMenu(statusMenu_.get());
-    previous.reset();
     validateMenus();
-    statusItem_->show();
 }
 
 void AppCoordinator::addFiles() {
@@ -381,8 +332,7 @@ void AppCoordinator::addFiles() {
 }
 
 void AppCoordinator::showInfo() {
-    model_->showSettings.set(false);
-    model_->showInfo.set(true);
+    model_->showInfoPage();
     showMainWindow();
 }
 
@@ -391,8 +341,7 @@ void AppCoordinator::showSettings() {
         showProgress();
         return;
     }
-    model_->showInfo.set(false);
-    model_->showSettings.set(true);
+    model_->showSettingsPage();
     showMainWindow();
 }
 
@@ -410,19 +359,17 @@ void AppCoordinator::selectMode(Mode mode) {
         showProgress();
         return;
     }
-    model.showSettings.set(false);
-    model.showInfo.set(false);
-    if (model.mode.get() != mode) {
-        model.mode.set(mode);
-        model.files.set({});
-        model.queue.set({});
-        model.result.set(std::nullopt);
-    }
+    model.showWorkArea(mode);
     showMainWindow();
 }
 
 bool AppCoordinator::validateMenuItem(const QAction* item) const {
-    switch (MainMenu::command(item).value_or(MenuCommand::showInfo)) {
+    const std::optional<MenuCommand> command = MainMenu::command(item);
+    return !command || isEnabled(*command);
+}
+
+bool AppCoordinator::isEnabled(MenuCommand command) const {
+    switch (command) {
     case MenuCommand::showPacking:
     case MenuCommand::showExtraction:
     case MenuCommand::showSettings:
@@ -433,12 +380,36 @@ bool AppCoordinator::validateMenuItem(const QAction* item) const {
 }
 
 void AppCoordinator::validateMenus() {
-    for (const QMenu* menu : {mainMenu_.get(), statusMenu_.get()}) {
-        if (menu) {
-            for (QAction* item : MainMenu::commandItems(*menu)) {
-                item->setEnabled(validateMenuItem(item));
-            }
-        }
+    if (menus_) {
+        menus_->validate();
+    }
+}
+
+void AppCoordinator::perform(MenuCommand command) {
+    switch (command) {
+    case MenuCommand::showInfo:
+        showInfo();
+        break;
+    case MenuCommand::showSettings:
+        showSettings();
+        break;
+    case MenuCommand::quit:
+        quit();
+        break;
+    case MenuCommand::addFiles:
+        addFiles();
+        break;
+    case MenuCommand::showMainWindow:
+        showMainWindow();
+        break;
+    case MenuCommand::showPacking:
+        showPacking();
+        break;
+    case MenuCommand::showExtraction:
+        showExtraction();
+        break;
+    default:
+        break; // the edit commands go to the focused widget
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/MenuCommands.h"
+#include "app/QtTranslations.h"
+
 #include <QMenu>
 #include <QObject>
 #include <QStringList>
@@ -12,8 +15,11 @@
 
 namespace loomia {
 
+class AppWindows;
 class ArchiveModel;
 class GlassProgressWindow;
+class MainMenu;
+class TrayIcon;
 enum class Mode;
 class MainWindow;
 class ModelBinding;
@@ -23,7 +29,7 @@ class ModelBinding;
 // an extraction job, shows the main or the compact window, acts when a run
 // ends, and decides what closing a window and quitting do.  Main thread
 // only.  The model reaches it only through callbacks that hold it weakly.
-class AppCoordinator final : public QObject {
+class AppCoordinator final : public QObject, public MenuCommands {
     Q_OBJECT
 public:
     using Path = std::filesystem::path;
@@ -38,8 +44,9 @@ public:
     // launch); waits while a job runs.
     void receive(const std::vector<Path>& urls);
     void beginPending();
-    // A later launch without documents.
-    void reopen();
+    // A later launch without documents; one in the background (the
+    // autostart firing while Loomia runs) changes nothing.
+    void reopen(bool background = false);
     // Hides both windows; with the tray icon on the process keeps running,
     // otherwise it quits.
     void closeWindowsOrQuit();
@@ -57,8 +64,9 @@ public:
     void showMainWindow();
     void fitCompactWindow();
 
-    // The main menu, built anew in the model's language; the main window's
-    // menu button opens it and its shortcuts work in both windows.
+    // The main menu in the model's language (made once, retitled after);
+    // the main window's menu button opens it and its shortcuts work in
+    // both windows.
     void installMenu();
     // Creates, refreshes or removes the tray icon as the model's
     // `showMenuBar` and the desktop's tray say.
@@ -78,15 +86,19 @@ public:
     // Applies validateMenuItem to every item of both menus.
     void validateMenus();
 
-    QMenu* mainMenu() const { return mainMenu_.get(); }
-    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
-    QMenu* statusMenu() const { return statusMenu_.get(); }
+    // The menus' commands.
+    void perform(MenuCommand command) override;
+    bool isEnabled(MenuCommand command) const override;
+
+    QMenu* mainMenu() const;
+    QSystemTrayIcon* statusItem() const;
+    QMenu* statusMenu() const;
     // Whether the desktop shows tray icons; tests give their own answer.
     void setTrayAvailability(std::function<bool()> available) { trayAvailable_ = std::move(available); }
 
     const std::shared_ptr<ArchiveModel>& model() const { return model_; }
-    MainWindow* mainWindow() const { return mainWindow_.get(); }
-    GlassProgressWindow* progressWindow() const { return progressWindow_.get(); }
+    MainWindow* mainWindow() const;
+    GlassProgressWindow* progressWindow() const;
     bool launchedInBackground() const { return launchedInBackground_; }
     const std::vector<Path>& pending() const { return pending_; }
 
@@ -101,23 +113,20 @@ private:
     // Whether closing keeps the process running: the tray icon is on and
     // the desktop has a tray.
     bool keepsRunningInTray() const;
-    // Gives a window the main menu's shortcuts.
-    void attachMenu(QWidget& window) const;
 
     std::shared_ptr<ArchiveModel> model_;
-    // Made on first use and kept; only ever hidden.
-    std::unique_ptr<MainWindow> mainWindow_;
-    std::unique_ptr<GlassProgressWindow> progressWindow_;
     bool receivedDocuments_ = false;
     std::vector<Path> pending_;
     bool ready_ = false;
     bool launchedInBackground_ = false;
     const QStringList launchArguments_;
     std::unique_ptr<ModelBinding> binding_;
-    std::unique_ptr<QMenu> mainMenu_;
-    std::unique_ptr<QMenu> statusMenu_;
-    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    // Both windows, made on first use and kept; only ever hidden.
+    std::unique_ptr<AppWindows> windows_;
+    std::unique_ptr<MainMenu> menus_;
+    std::unique_ptr<TrayIcon> statusItem_;
     std::function<bool()> trayAvailable_ = &QSystemTrayIcon::isSystemTrayAvailable;
+    QtTranslations qtTranslations_;
 };
 
 } // namespace loomia

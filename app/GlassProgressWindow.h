@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/style/WindowMeasures.h"
+
 #include <QWidget>
 
 namespace loomia {
@@ -12,7 +14,7 @@ class GlassProgressWindow final : public QWidget {
 public:
     explicit GlassProgressWindow(QWidget* content, QWidget* parent = nullptr);
 
-    static constexpr int contentWidth = 325;
+    static constexpr int contentWidth = WindowMeasures::compactWidth;
 
 Q_SIGNALS:
     void closeRequested();

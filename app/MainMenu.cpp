@@ -1,23 +1,14 @@
 #include "app/MainMenu.h"
 
-#include "app/AppCoordinator.h"
-#include "model/ArchiveModel.h"
-#include "ui/style/QtStrings.h"
-
 #include <QApplication>
-#include <QPointer>
 
 namespace loomia {
 
 namespace {
 
 constexpr const char* commandProperty = "loomiaMenuCommand";
-
-struct Item {
-    const char* german;
-    MenuCommand command;
-    QKeySequence key;
-};
+// The German title an item or submenu is retitled from.
+constexpr const char* germanProperty = "loomiaGermanTitle";
 
 // Edit commands go to the focused widget, as typing would: text fields,
 // and lists for select-all.  A widget without the slot ignores them.
@@ -27,23 +18,72 @@ void sendToFocusedWidget(const char* slot) {
     }
 }
 
-void perform(AppCoordinator& coordinator, MenuCommand command) {
+// The item a submenu hangs from and the submenu share its title; a title
+// that is a name is not translated.
+QMenu* submenu(QMenu& parent, const char* german, bool translated = true) {
+    QMenu* inner = parent.addMenu(QString::fromUtf8(german));
+    if (translated) {
+        inner->menuAction()->setProperty(germanProperty, QString::fromUtf8(german));
+    }
+    return inner;
+}
+
+} // namespace
+
+struct MenuItem {
+    const char* german; // none: a separator
+    MenuCommand command;
+    QKeySequence key;
+};
+
+MainMenu::MainMenu(MenuCommands& commands)
+    : commands_(commands), menu_(std::make_unique<QMenu>()), statusMenu_(std::make_unique<QMenu>()) {
+    // A menu bar would show the application's name over this menu.
+    QMenu* application = submenu(*menu_, "Loomia", false);
+    addItems(*application,
+             {{"Über Loomia", MenuCommand::showInfo, {}},
+              {"Einstellungen …", MenuCommand::showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+              {nullptr, MenuCommand::quit, {}},
+              {"Loomia beenden", MenuCommand::quit, QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+    QMenu* file = submenu(*menu_, "Ablage");
+    addItems(*file, {{"Dateien hinzufügen …", MenuCommand::addFiles, QKeySequence(Qt::CTRL | Qt::Key_O)},
+                     {"Hauptfenster", MenuCommand::showMainWindow, QKeySequence(Qt::CTRL | Qt::Key_1)}});
+    // The desktop's own sequences for editing, as in every text field.
+    QMenu* edit = submenu(*menu_, "Bearbeiten");
+    addItems(*edit, {{"Rückgängig", MenuCommand::undo, QKeySequence::Undo},
+                     {"Ausschneiden", MenuCommand::cut, QKeySequence::Cut},
+                     {"Kopieren", MenuCommand::copy, QKeySequence::Copy},
+                     {"Einfügen", MenuCommand::paste, QKeySequence::Paste},
+                     {"Alles auswählen", MenuCommand::selectAll, QKeySequence::SelectAll}});
+    addItems(*statusMenu_, {{"Packen", MenuCommand::showPacking, {}},
+                            {"Entpacken", MenuCommand::showExtraction, {}},
+                            {"Einstellungen …", MenuCommand::showSettings, {}},
+                            {nullptr, MenuCommand::quit, {}},
+                            {"Beenden", MenuCommand::quit, {}}});
+    // Menus are rechecked whenever they open, so a job that started since
+    // shows at once.
+    for (QMenu* each : {menu_.get(), application, file, edit, statusMenu_.get()}) {
+        QObject::connect(each, &QMenu::aboutToShow, each, [this] { validate(); });
+    }
+}
+
+void MainMenu::addItems(QMenu& menu, std::initializer_list<MenuItem> items) {
+    for (const MenuItem& item : items) {
+        if (item.german == nullptr) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(item.german));
+        action->setShortcut(item.key);
+        action->setProperty(commandProperty, static_cast<int>(item.command));
+        action->setProperty(germanProperty, QString::fromUtf8(item.german));
+        const MenuCommand command = item.command;
+        QObject::connect(action, &QAction::triggered, action, [this, command] { perform(command); });
+    }
+}
+
+void MainMenu::perform(MenuCommand command) {
     switch (command) {
-    case MenuCommand::showInfo:
-        coordinator.showInfo();
-        break;
-    case MenuCommand::showSettings:
-        coordinator.showSettings();
-        break;
-    case MenuCommand::quit:
-        coordinator.quit();
-        break;
-    case MenuCommand::addFiles:
-        coordinator.addFiles();
-        break;
-    case MenuCommand::showMainWindow:
-        coordinator.showMainWindow();
-        break;
     case MenuCommand::undo:
         sendToFocusedWidget("undo");
         break;
@@ -59,94 +99,34 @@ void perform(AppCoordinator& coordinator, MenuCommand command) {
     case MenuCommand::selectAll:
         sendToFocusedWidget("selectAll");
         break;
-    case MenuCommand::showPacking:
-        coordinator.showPacking();
-        break;
-    case MenuCommand::showExtraction:
-        coordinator.showExtraction();
+    default:
+        commands_.perform(command);
         break;
     }
 }
 
-QString translated(const AppCoordinator& coordinator, const char* german) {
-    return qs(coordinator.model()->tr(german));
-}
-
-void addItems(QMenu& menu, AppCoordinator& coordinator, std::initializer_list<Item> items) {
-    const QPointer<AppCoordinator> target(&coordinator);
-    for (const Item& item : items) {
-        if (item.german == nullptr) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* action = menu.addAction(translated(coordinator, item.german));
-        action->setShortcut(item.key);
-        action->setProperty(commandProperty, static_cast<int>(item.command));
-        const MenuCommand command = item.command;
-        QObject::connect(action, &QAction::triggered, action, [target, command] {
-            if (target) {
-                perform(*target, command);
+void MainMenu::retitle(const Translate& translate) {
+    const auto retitleAll = [&translate](const QMenu& menu, const auto& self) -> void {
+        for (QAction* action : menu.actions()) {
+            const QVariant german = action->property(germanProperty);
+            if (german.isValid()) {
+                action->setText(translate(german.toString().toUtf8().constData()));
             }
-        });
-    }
-}
-
-// The item a submenu hangs from and the submenu share its title.
-QMenu* submenu(QMenu& parent, const QString& title) {
-    return parent.addMenu(title);
-}
-
-// Menus are rechecked whenever they open, so a job that started since
-// shows at once.
-void validateOnOpen(QMenu& menu, AppCoordinator& coordinator) {
-    const QPointer<AppCoordinator> target(&coordinator);
-    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [target] {
-        if (target) {
-            target->validateMenus();
+            if (const QMenu* inner = action->menu()) {
+                self(*inner, self);
+            }
         }
-    });
+    };
+    retitleAll(*menu_, retitleAll);
+    retitleAll(*statusMenu_, retitleAll);
 }
 
-const Item separator{nullptr, MenuCommand::quit, {}};
-
-} // namespace
-
-std::unique_ptr<QMenu> MainMenu::build(AppCoordinator& coordinator) {
-    auto menu = std::make_unique<QMenu>();
-    // A menu bar would show the application's name over this menu.
-    QMenu* application = submenu(*menu, QStringLiteral("Loomia"));
-    addItems(*application, coordinator,
-             {{"Über Loomia", MenuCommand::showInfo, {}},
-              {"Einstellungen …", MenuCommand::showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
-              separator,
-              {"Loomia beenden", MenuCommand::quit, QKeySequence(Qt::CTRL | Qt::Key_Q)}});
-    QMenu* file = submenu(*menu, translated(coordinator, "Ablage"));
-    addItems(*file, coordinator,
-             {{"Dateien hinzufügen …", MenuCommand::addFiles, QKeySequence(Qt::CTRL | Qt::Key_O)},
-              {"Hauptfenster", MenuCommand::showMainWindow, QKeySequence(Qt::CTRL | Qt::Key_1)}});
-    QMenu* edit = submenu(*menu, translated(coordinator, "Bearbeiten"));
-    addItems(*edit, coordinator,
-             {{"Rückgängig", MenuCommand::undo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
-              {"Ausschneiden", MenuCommand::cut, QKeySequence(Qt::CTRL | Qt::Key_X)},
-              {"Kopieren", MenuCommand::copy, QKeySequence(Qt::CTRL | Qt::Key_C)},
-              {"Einfügen", MenuCommand::paste, QKeySequence(Qt::CTRL | Qt::Key_V)},
-              {"Alles auswählen", MenuCommand::selectAll, QKeySequence(Qt::CTRL | Qt::Key_A)}});
-    for (QMenu* each : {menu.get(), application, file, edit}) {
-        validateOnOpen(*each, coordinator);
+void MainMenu::validate() {
+    for (const QMenu* menu : {menu_.get(), statusMenu_.get()}) {
+        for (QAction* item : commandItems(*menu)) {
+            item->setEnabled(commands_.isEnabled(*command(item)));
+        }
     }
-    return menu;
-}
-
-std::unique_ptr<QMenu> MainMenu::buildStatusMenu(AppCoordinator& coordinator) {
-    auto menu = std::make_unique<QMenu>();
-    addItems(*menu, coordinator,
-             {{"Packen", MenuCommand::showPacking, {}},
-              {"Entpacken", MenuCommand::showExtraction, {}},
-              {"Einstellungen …", MenuCommand::showSettings, {}},
-              separator,
-              {"Beenden", MenuCommand::quit, {}}});
-    validateOnOpen(*menu, coordinator);
-    return menu;
 }
 
 std::optional<MenuCommand> MainMenu::command(const QAction* item) {

@@ -5,6 +5,7 @@
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/UiEnvironment.h"
+#include "ui/style/WindowMeasures.h"
 #include "ui/window/CompactWindowControls.h"
 
 #include <QCloseEvent>
@@ -54,8 +55,8 @@ MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
-    setMinimumSize(760, 560);
-    resize(800, 620);
+    setMinimumSize(WindowMeasures::mainMinimumSize);
+    resize(WindowMeasures::mainDefaultSize);
 
     // In the sidebar's top-left corner, above its content.
     close_->move(18, 18);
@@ -74,10 +75,11 @@ MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
 QPainterPath MainWindow::panes(const QRectF& bounds, qreal inset) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    const QRectF sidebar =
-        QRectF(bounds.left(), bounds.top(), 190, bounds.height()).adjusted(inset, inset, -inset, -inset);
+    const QRectF sidebar = QRectF(bounds.left(), bounds.top(), WindowMeasures::sidebarWidth, bounds.height())
+                               .adjusted(inset, inset, -inset, -inset);
     const QRectF main =
-        QRectF(bounds.left() + 194, bounds.top(), std::max(bounds.width() - 194, qreal(0)), bounds.height())
+        QRectF(bounds.left() + WindowMeasures::mainPaneLeft, bounds.top(),
+               std::max(bounds.width() - WindowMeasures::mainPaneLeft, qreal(0)), bounds.height())
             .adjusted(inset, inset, -inset, -inset);
     path.addPath(continuousRoundedRect(sidebar, 22 - inset));
     if (main.width() > 0) {

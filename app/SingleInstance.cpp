@@ -10,7 +10,6 @@ namespace loomia {
 
 namespace {
 
-constexpr int handOverTimeoutMs = 2000;
 // A launch hands over at most this much; anything longer is not ours.
 constexpr qint64 messageLimit = 1 << 20;
 
@@ -26,37 +25,48 @@ QString SingleInstance::socketPath(const QString& name) {
     return QDir(folder).filePath(name);
 }
 
-bool SingleInstance::handOver(const QStringList& documents) const {
+SingleInstance::HandOver SingleInstance::handOver(const QStringList& documents, bool background) const {
     QLocalSocket socket;
     socket.connectToServer(path_);
-    if (!socket.waitForConnected(handOverTimeoutMs)) {
-        return false;
+    if (!socket.waitForConnected(answerTimeoutMs_)) {
+        // Only a refusal or a missing socket file means nobody listens; a
+        // listener too busy to accept yet is still the first instance.
+        const auto error = socket.error();
+        return error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError
+                   ? HandOver::nobodyListens
+                   : HandOver::noAnswer;
     }
     QByteArray message;
     {
         QDataStream out(&message, QIODevice::WriteOnly);
-        out << documents;
+        out << documents << background;
     }
     QDataStream stream(&socket);
     stream << message;
     socket.flush();
     // The first instance closes the connection once it has read everything.
     const bool delivered =
-        socket.waitForDisconnected(handOverTimeoutMs) || socket.state() == QLocalSocket::UnconnectedState;
-    return delivered;
+        socket.waitForDisconnected(answerTimeoutMs_) || socket.state() == QLocalSocket::UnconnectedState;
+    return delivered ? HandOver::delivered : HandOver::noAnswer;
 }
 
-bool SingleInstance::claim(const QStringList& documents) {
-    if (handOver(documents)) {
+bool SingleInstance::claim(const QStringList& documents, bool background) {
+    switch (handOver(documents, background)) {
+    case HandOver::delivered:
         return false;
+    case HandOver::noAnswer:
+        // The first instance hangs: run on our own, leaving it its socket.
+        return true;
+    case HandOver::nobodyListens:
+        break;
     }
-    // Nobody answered: a socket file there is stale.
+    // A socket file there is stale.
     QLocalServer::removeServer(path_);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path_)) {
         // Another instance may have won the race just now.
-        if (handOver(documents)) {
+        if (handOver(documents, background) == HandOver::delivered) {
             return false;
         }
         server_.reset();
@@ -85,10 +95,12 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
         return; // not all of it yet
     }
     QStringList documents;
+    bool background = false;
     QDataStream in(message);
-    in >> documents;
+    // A launch of an older release sends no flag: it reads as false.
+    in >> documents >> background;
     socket->disconnectFromServer();
-    Q_EMIT received(documents);
+    Q_EMIT received(documents, background);
 }
 
 } // namespace loomia

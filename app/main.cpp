@@ -1,6 +1,8 @@
 // loomia [--background] [FILE...]
 #include "app/AppCoordinator.h"
+#include "app/QuitRequests.h"
 #include "app/SingleInstance.h"
+#include "model/ArchiveLaunchPolicy.h"
 #include "model/ArchiveModel.h"
 #include "platform/qt/QtAlertPresenter.h"
 #include "platform/qt/QtDesktopServices.h"
@@ -34,9 +36,12 @@ int main(int argc, char** argv) {
         documents << qpath(document);
     }
     SingleInstance instance;
-    if (!instance.claim(documents)) {
+    if (!instance.claim(documents, ArchiveLaunchPolicy::isBackgroundLaunch(argc, argv))) {
         return 0; // the running Loomia took the documents
     }
+    // From here on a signal to end is taken up by the event loop below (a
+    // later launch still handing over ends at once: it has nothing to undo).
+    QuitRequests quitRequests;
 
     // A launch by the update helper confirms the new release before any
     // window opens; otherwise the helper rolls it back.
@@ -66,17 +71,19 @@ int main(int argc, char** argv) {
                                                            .recycle = moveToDesktopTrash});
     AppCoordinator coordinator(model, arguments);
     quitter = &coordinator;
-    QObject::connect(&instance, &SingleInstance::received, &coordinator, [&](const QStringList& handed) {
-        if (handed.isEmpty()) {
-            coordinator.reopen();
-            return;
-        }
-        std::vector<std::filesystem::path> urls;
-        for (const QString& path : handed) {
-            urls.push_back(toPath(path));
-        }
-        coordinator.receive(urls);
-    });
+    QObject::connect(&instance, &SingleInstance::received, &coordinator,
+                     [&](const QStringList& handed, bool background) {
+                         if (handed.isEmpty()) {
+                             coordinator.reopen(background);
+                             return;
+                         }
+                         std::vector<std::filesystem::path> urls;
+                         for (const QString& path : handed) {
+                             urls.push_back(toPath(path));
+                         }
+                         coordinator.receive(urls);
+                     });
+    QObject::connect(&quitRequests, &QuitRequests::quitRequested, &coordinator, &AppCoordinator::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &coordinator, &AppCoordinator::prepareToQuit);
     coordinator.finishLaunching();
     const int status = QApplication::exec();

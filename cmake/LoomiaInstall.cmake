@@ -7,7 +7,11 @@ include(GNUInstallDirs)
 install(TARGETS loomia RUNTIME DESTINATION bin)
 
 set(_loomia_linux "${CMAKE_SOURCE_DIR}/resources/linux")
-install(FILES "${_loomia_linux}/app.vantly.loomia.desktop" DESTINATION share/applications)
+install(CODE "
+    set(LOOMIA_LAUNCHER_SOURCE \"${_loomia_linux}/app.vantly.loomia.desktop\")
+    set(LOOMIA_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    include(\"${CMAKE_SOURCE_DIR}/cmake/LoomiaInstallLauncher.cmake\")
+")
 install(FILES "${_loomia_linux}/app.vantly.loomia.mime.xml" DESTINATION share/mime/packages
         RENAME app.vantly.loomia.xml)
 configure_file("${_loomia_linux}/app.vantly.loomia.metainfo.xml"

@@ -41,10 +41,14 @@ bool ArchiveEngine::isCancelled() const {
 }
 
 std::filesystem::path ArchiveEngine::tool(std::string_view name) const {
+    return tool(resources_, name);
+}
+
+std::filesystem::path ArchiveEngine::tool(const std::filesystem::path& resources, std::string_view name) {
     if (name == "rar" || name == "archive-reader") {
-        return resources_ / "Tools/x86_64" / name;
+        return resources / "Tools/x86_64" / name;
     }
-    return resources_ / "Tools/shared" / name;
+    return resources / "Tools/shared" / name;
 }
 
 std::filesystem::path ArchiveEngine::systemTool(SystemTool role) const {

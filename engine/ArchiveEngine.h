@@ -96,6 +96,8 @@ public:
     // The resource-folder tool of that name ("rar" and "archive-reader" under
     // Tools/x86_64, all others under Tools/shared).  Existence is not checked.
     std::filesystem::path tool(std::string_view name) const;
+    // The same for a resource folder, before any engine exists.
+    static std::filesystem::path tool(const std::filesystem::path& resources, std::string_view name);
     // The tool that plays the role of an operating-system tool under /usr/bin.
     std::filesystem::path systemTool(SystemTool role) const;
 

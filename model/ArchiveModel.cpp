@@ -4,36 +4,33 @@
 #include "model/AppText.h"
 #include "model/DestinationSettings.h"
 #include "model/OrbProduct.h"
+#include "model/SettingsKeys.h"
 
 #include <fstream>
 #include <iterator>
+
+#include <unistd.h>
 
 namespace loomia {
 
 namespace {
 
-constexpr std::string_view trashAfterPackingKey = "trashAfterPacking";
-constexpr std::string_view trashAfterUnpackingKey = "trashAfterUnpacking";
-constexpr std::string_view revealAfterPackingKey = "revealAfterPacking";
-constexpr std::string_view revealAfterUnpackingKey = "revealAfterUnpacking";
-constexpr std::string_view openAfterPackingKey = "openAfterPacking";
-constexpr std::string_view openAfterUnpackingKey = "openAfterUnpacking";
-constexpr std::string_view closeAfterPackingKey = "closeAfterPacking";
-constexpr std::string_view closeAfterUnpackingKey = "closeAfterUnpacking";
-constexpr std::string_view showMenuBarKey = "showMenuBar";
-
-bool readFlag(const SettingsStore& store, std::string_view key) {
-    return store.boolean(key).value_or(false);
+// The default only while nothing is stored; a stored value that is not a
+// Boolean reads as off.
+bool readFlag(const SettingsStore& store, SettingsKeys::Flag flag) {
+    return store.has(flag.key) ? store.boolean(flag.key).value_or(false) : flag.fallback;
 }
 
 // The open-window flag reads false while its close flag is on, so a store
 // holding both never shows both.
-bool readOpenFlag(const SettingsStore& store, std::string_view openKey, std::string_view closeKey) {
-    return !readFlag(store, closeKey) && readFlag(store, openKey);
+bool readOpenFlag(const SettingsStore& store, SettingsKeys::Flag open, SettingsKeys::Flag close) {
+    return !readFlag(store, close) && readFlag(store, open);
 }
 
 std::string readLanguage(const SettingsStore& store) {
-    return store.string(OrbProduct::languageKey) == "en" ? "en" : "de";
+    return store.string(SettingsKeys::interfaceLanguage) == "en"
+               ? "en"
+               : std::string(SettingsKeys::interfaceLanguageFallback);
 }
 
 // The last log as stored; any failure (missing, unreadable, not UTF-8)
@@ -66,52 +63,59 @@ ArchiveModel::ArchiveModel(Token, SettingsStore& defaults, std::optional<Path> r
       postGate_(std::make_shared<PostGate>(services_.mainQueue)),
       language(observers_, "language", readLanguage(defaults),
                [this](const std::string&) {
-                   defaults_.set(OrbProduct::languageKey, language.get());
+                   defaults_.set(SettingsKeys::interfaceLanguage, language.get());
                    callIfSet(onLanguageChange);
                }),
-      trashAfterPacking(observers_, "trashAfterPacking", readFlag(defaults, trashAfterPackingKey),
-                        [this](const bool&) { writeSetting(trashAfterPackingKey, trashAfterPacking); }),
-      trashAfterUnpacking(observers_, "trashAfterUnpacking", readFlag(defaults, trashAfterUnpackingKey),
-                          [this](const bool&) { writeSetting(trashAfterUnpackingKey, trashAfterUnpacking); }),
-      revealAfterPacking(observers_, "revealAfterPacking", readFlag(defaults, revealAfterPackingKey),
-                         [this](const bool&) { writeSetting(revealAfterPackingKey, revealAfterPacking); }),
-      revealAfterUnpacking(
-          observers_, "revealAfterUnpacking", readFlag(defaults, revealAfterUnpackingKey),
-          [this](const bool&) { writeSetting(revealAfterUnpackingKey, revealAfterUnpacking); }),
-      openAfterPacking(observers_, "openAfterPacking",
-                       readOpenFlag(defaults, openAfterPackingKey, closeAfterPackingKey),
-                       [this](const bool&) {
-                           writeSetting(openAfterPackingKey, openAfterPacking);
-                           if (openAfterPacking) {
-                               closeAfterPacking.set(false);
-                           }
-                       }),
-      openAfterUnpacking(observers_, "openAfterUnpacking",
-                         readOpenFlag(defaults, openAfterUnpackingKey, closeAfterUnpackingKey),
-                         [this](const bool&) {
-                             writeSetting(openAfterUnpackingKey, openAfterUnpacking);
-                             if (openAfterUnpacking) {
-                                 closeAfterUnpacking.set(false);
-                             }
-                         }),
-      closeAfterPacking(observers_, "closeAfterPacking", readFlag(defaults, closeAfterPackingKey),
+      trashAfterPacking(
+          observers_, "trashAfterPacking", readFlag(defaults, SettingsKeys::trashAfterPacking),
+          [this](const bool&) { writeSetting(SettingsKeys::trashAfterPacking.key, trashAfterPacking); }),
+      trashAfterUnpacking(
+          observers_, "trashAfterUnpacking", readFlag(defaults, SettingsKeys::trashAfterUnpacking),
+          [this](const bool&) { writeSetting(SettingsKeys::trashAfterUnpacking.key, trashAfterUnpacking); }),
+      revealAfterPacking(
+          observers_, "revealAfterPacking", readFlag(defaults, SettingsKeys::revealAfterPacking),
+          [this](const bool&) { writeSetting(SettingsKeys::revealAfterPacking.key, revealAfterPacking); }),
+      revealAfterUnpacking(observers_, "revealAfterUnpacking",
+                           readFlag(defaults, SettingsKeys::revealAfterUnpacking),
+                           [this](const bool&) {
+                               writeSetting(SettingsKeys::revealAfterUnpacking.key, revealAfterUnpacking);
+                           }),
+      openAfterPacking(
+          observers_, "openAfterPacking",
+          readOpenFlag(defaults, SettingsKeys::openAfterPacking, SettingsKeys::closeAfterPacking),
+          [this](const bool&) {
+              writeSetting(SettingsKeys::openAfterPacking.key, openAfterPacking);
+              if (openAfterPacking) {
+                  closeAfterPacking.set(false);
+              }
+          }),
+      openAfterUnpacking(
+          observers_, "openAfterUnpacking",
+          readOpenFlag(defaults, SettingsKeys::openAfterUnpacking, SettingsKeys::closeAfterUnpacking),
+          [this](const bool&) {
+              writeSetting(SettingsKeys::openAfterUnpacking.key, openAfterUnpacking);
+              if (openAfterUnpacking) {
+                  closeAfterUnpacking.set(false);
+              }
+          }),
+      closeAfterPacking(observers_, "closeAfterPacking", readFlag(defaults, SettingsKeys::closeAfterPacking),
                         [this](const bool&) {
-                            writeSetting(closeAfterPackingKey, closeAfterPacking);
+                            writeSetting(SettingsKeys::closeAfterPacking.key, closeAfterPacking);
                             if (closeAfterPacking) {
                                 openAfterPacking.set(false);
                             }
                         }),
-      closeAfterUnpacking(observers_, "closeAfterUnpacking", readFlag(defaults, closeAfterUnpackingKey),
+      closeAfterUnpacking(observers_, "closeAfterUnpacking",
+                          readFlag(defaults, SettingsKeys::closeAfterUnpacking),
                           [this](const bool&) {
-                              writeSetting(closeAfterUnpackingKey, closeAfterUnpacking);
+                              writeSetting(SettingsKeys::closeAfterUnpacking.key, closeAfterUnpacking);
                               if (closeAfterUnpacking) {
                                   openAfterUnpacking.set(false);
                               }
                           }),
-      showMenuBar(observers_, "showMenuBar",
-                  defaults.has(showMenuBarKey) ? readFlag(defaults, showMenuBarKey) : true,
+      showMenuBar(observers_, "showMenuBar", readFlag(defaults, SettingsKeys::showMenuBar),
                   [this](const bool&) {
-                      writeSetting(showMenuBarKey, showMenuBar);
+                      writeSetting(SettingsKeys::showMenuBar.key, showMenuBar);
                       callIfSet(onMenuBarChange);
                   }),
       files(observers_, "files", {}, [this](const std::vector<Path>& old) { filesChanged(old); }),
@@ -122,6 +126,11 @@ ArchiveModel::ArchiveModel(Token, SettingsStore& defaults, std::optional<Path> r
       log(observers_, "log", "", [this](const std::string&) { jobLog_.reset(log.get()); }),
       translator_{.text = [this](std::string_view german) { return tr(german); },
                   .lines = [this](std::string_view text) { return AppText::lines(text, language.get()); }} {
+    // Debian carries no RAR packer: where none is installed a first pack in
+    // RAR could only fail, so packing starts in 7Z there.  RAR stays a choice.
+    if (engineResources_ && ::access(ArchiveEngine::tool(*engineResources_, "rar").c_str(), X_OK) != 0) {
+        format.set(ArchiveFormat::seven);
+    }
     const std::string stored = readLastLog(logURL_);
     std::string cleaned = JobLog::removeEvaluationNotice(stored);
     const bool changed = cleaned != stored;

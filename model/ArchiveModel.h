@@ -166,7 +166,9 @@ public:
     // Appends go through appendLog(); a set replaces the whole log.
     Published<std::string> log;
     // German; translated where it is shown.
-    Published<std::string> status{observers_, "status", "Bereit"};
+    // The status line's text while nothing happens.
+    static constexpr const char* readyStatus = "Bereit";
+    Published<std::string> status{observers_, "status", readyStatus};
     Published<std::optional<Path>> result{observers_, "result", std::nullopt};
     // German; translated where it is shown (errorMessage()).
     Published<std::optional<std::string>> error{observers_, "error", std::nullopt};
@@ -219,6 +221,18 @@ public:
     static const std::string heading;
     // $XDG_DATA_HOME/<app id>/Last-Protokoll.txt (~/.local/share when unset).
     static Path defaultLogURL();
+
+    // --- Pages and modes -----------------------------------------------------
+    // The rules the sidebar, the menus, the coordinator and the contents
+    // panel share.  The work area of `mode`: settings and about close; a
+    // different mode starts afresh (files, queue and result emptied), the
+    // same mode keeps them.
+    void showWorkArea(Mode mode);
+    void showSettingsPage();
+    void showInfoPage();
+    // Closes the contents panel's listing: inputs, queue, result and error
+    // go, the status is ready again.
+    void closeListing();
 
     // --- Inputs and destinations ---------------------------------------------
     // Takes dropped, chosen or opened items according to the mode; clears the
@@ -273,6 +287,8 @@ public:
     std::optional<std::string> remainingTime(TimePoint now) const;
     // The user cancelled the running or the last run.
     bool operationCancelled() const { return cancelled_; }
+    // The file manager the application was given.
+    DesktopServices& desktop() const { return services_.desktop; }
     // The engine of the running queue; none when idle.
     const ArchiveEngine* runningEngine() const { return engine_.get(); }
     ArchiveCompletionActions completionActions(bool succeeded) const;

@@ -3,6 +3,7 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/text/TextCase.h"
 #include "engine/text/Utf8.h"
+#include "model/SettingsKeys.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -79,7 +80,8 @@ DestinationSettings::DestinationSettings(SettingsStore& defaults, Purpose purpos
     : defaults_(defaults), purpose_(purpose) {}
 
 std::string DestinationSettings::pathKey() const {
-    return std::string(rawValue(purpose_)) + "DestinationPath";
+    return std::string(purpose_ == Purpose::pack ? SettingsKeys::packDestinationPath
+                                                 : SettingsKeys::unpackDestinationPath);
 }
 
 std::optional<std::filesystem::path> DestinationSettings::load() const {
@@ -87,7 +89,7 @@ std::optional<std::filesystem::path> DestinationSettings::load() const {
         return std::filesystem::path(*path);
     }
     if (purpose_ == Purpose::pack) {
-        if (auto older = defaults_.string(olderPackKey)) {
+        if (auto older = defaults_.string(SettingsKeys::olderPackDestinationPath)) {
             std::filesystem::path folder(*older);
             save(folder);
             return folder;

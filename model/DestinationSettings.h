@@ -34,7 +34,6 @@ public:
     static std::filesystem::path archiveURL(const std::filesystem::path& folder, std::string_view name,
                                             std::string_view extension);
 
-    static constexpr std::string_view olderPackKey = "destinationPath";
     std::string pathKey() const;
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SettingsKeys.h"
+
 #include <string_view>
 
 namespace loomia {
@@ -23,7 +25,7 @@ public:
     // The application identifier: autostart entry, data folder, desktop file.
     static constexpr std::string_view identifier = "app.vantly.loomia";
     // Settings key of the interface language; exactly "en" means English.
-    static constexpr std::string_view languageKey = "interfaceLanguage";
+    static constexpr std::string_view languageKey = SettingsKeys::interfaceLanguage;
     // The accent colour, built once and shared.
     static const RgbaColor& accent();
 };

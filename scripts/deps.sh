@@ -10,6 +10,8 @@ packages=(
     clang libclang-rt-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev libgl-dev
+    # Qt's own texts (file dialogs, standard buttons) in the interface language
+    qt6-translations-l10n
     # the X11 drag-out test: a private X server and synthetic input
     xvfb libxcb-xtest0-dev
     liblzma-dev zlib1g-dev liblz4-dev libbz2-dev libdynamite-dev libssl-dev libdeflate-dev
@@ -20,6 +22,12 @@ packages=(
     # the window-system tests and the start-up bench: X11 with and without a
     # compositor, Wayland, pointer and keyboard input
     xvfb xcompmgr weston qt6-wayland xdotool x11-utils
+    # the tray the program tests put the tray icon in
+    trayer
+    # the installed launcher checked and started as a desktop does
+    desktop-file-utils libglib2.0-bin
+    # the update end-to-end test drives the program over the accessibility bus
+    dbus-daemon at-spi2-core
 )
 
 missing=()

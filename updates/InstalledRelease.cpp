@@ -1,6 +1,12 @@
 #include "updates/InstalledRelease.h"
 
 #include "model/OrbVersion.h"
+#include "updates/framework/InstallLocation.h"
+#include "updates/framework/ReleaseManifest.h"
+
+#include <QCoreApplication>
+
+#include <optional>
 
 #ifndef LOOMIA_BUILD_NUMBER
 #define LOOMIA_BUILD_NUMBER "1"
@@ -8,12 +14,32 @@
 
 namespace loomia {
 
+namespace {
+
+// The manifest of the self-contained install folder this program runs
+// from, read once: an update replaces the folder only after the program ends.
+const std::optional<updates::ReleaseManifest>& installedManifest() {
+    static const std::optional<updates::ReleaseManifest> manifest =
+        []() -> std::optional<updates::ReleaseManifest> {
+        if (QCoreApplication::instance() == nullptr) {
+            return std::nullopt;
+        }
+        const auto location = updates::InstallLocation::detect(QCoreApplication::applicationFilePath());
+        return location ? updates::ReleaseManifest::load(location->root) : std::nullopt;
+    }();
+    return manifest;
+}
+
+} // namespace
+
 QString installedVersion() {
-    return QString::fromStdString(OrbVersion::current());
+    const auto& manifest = installedManifest();
+    return manifest ? manifest->version : QString::fromStdString(OrbVersion::current());
 }
 
 QString installedBuild() {
-    return QStringLiteral(LOOMIA_BUILD_NUMBER);
+    const auto& manifest = installedManifest();
+    return manifest ? manifest->build : QStringLiteral(LOOMIA_BUILD_NUMBER);
 }
 
 } // namespace loomia

@@ -5,25 +5,35 @@
 //       0600, never overwritten), the public key for LOOMIA_UPDATE_PUBLIC_KEY
 //       is printed.
 //   loomia-update-sign public-key KEY-FILE
-//   loomia-update-sign pack INSTALL-FOLDER ARCHIVE
-//       Packs an installed, self-contained folder into a release archive (tar.xz).
+//   loomia-update-sign pack INSTALL-FOLDER ARCHIVE [--version V --build B]
+//       Packs an installed, self-contained folder into a release archive
+//       (compressed by the suffix: .tar.xz, .tar.zst, …) with its release
+//       manifest: the given version and build, or the folder's own manifest
+//       (written by the install step).  Refuses a folder the updater would
+//       refuse (links that leave it, special files, no bin/loomia).
 //   loomia-update-sign sign KEY-FILE ARCHIVE
 //       Prints the archive's signature (base64).
-//   loomia-update-sign item KEY-FILE ARCHIVE --version V --build B --url URL
+//   loomia-update-sign item KEY-FILE ARCHIVE --url URL [--version V] [--build B]
 //       [--critical] [--information-only] [--information-url URL]
 //       [--release-notes-url URL | --release-notes-file HTML-FILE]
 //       [--architecture NAME]... [--minimum-glibc VERSION]
-//       Prints the feed item of a signed archive; put it into the feed's "items".
+//       Prints the feed item of a signed archive; put it into the feed's
+//       "items".  Version and build come from the archive's manifest; when
+//       given, they must be the same.
 
 #include "updates/framework/Ed25519.h"
+#include "updates/framework/ReleaseManifest.h"
 #include "updates/framework/ReleaseUnpacker.h"
 #include "updates/framework/UpdateFeed.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -74,19 +84,101 @@ int publicKey(const QString& path) {
     return 0;
 }
 
-int pack(const QString& folder, const QString& archive) {
+std::optional<QString> bsdtar() {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
     if (tool.isEmpty()) {
-        return fail(QStringLiteral("bsdtar is missing (Debian package libarchive-tools)"));
+        fail(QStringLiteral("bsdtar is missing (Debian package libarchive-tools)"));
+        return std::nullopt;
+    }
+    return tool;
+}
+
+// "--version V --build B": both or neither.
+std::optional<std::optional<ReleaseManifest>> releaseOptions(const QStringList& options) {
+    ReleaseManifest manifest;
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+        if (options[i] == QLatin1String("--version")) {
+            manifest.version = options[i + 1];
+        } else if (options[i] == QLatin1String("--build")) {
+            manifest.build = options[i + 1];
+        } else {
+            fail(QStringLiteral("unknown option ") + options[i]);
+            return std::nullopt;
+        }
+    }
+    if (options.size() % 2 != 0 || manifest.version.isEmpty() != manifest.build.isEmpty()) {
+        fail(QStringLiteral("pack takes --version and --build together"));
+        return std::nullopt;
+    }
+    if (manifest.version.isEmpty()) {
+        return std::optional<ReleaseManifest>();
+    }
+    if (!ReleaseManifest::parse(manifest.toJson())) {
+        fail(QStringLiteral("not a usable version or build"));
+        return std::nullopt;
+    }
+    return std::optional(manifest);
+}
+
+int pack(const QString& folderArgument, const QString& archiveArgument, const QStringList& options) {
+    const auto given = releaseOptions(options);
+    const auto tool = bsdtar();
+    if (!given || !tool) {
+        return 1;
+    }
+    const QString folder = QFileInfo(folderArgument).absoluteFilePath();
+    const QString archive = QFileInfo(archiveArgument).absoluteFilePath();
+    if (!QFileInfo(folder + QStringLiteral("/bin/loomia")).isExecutable()) {
+        return fail(folder + QStringLiteral(" holds no bin/loomia"));
+    }
+    if (archive.startsWith(folder + QLatin1Char('/'))) {
+        return fail(QStringLiteral("the archive cannot be made inside the folder it packs"));
+    }
+    // The updater refuses these; better now than on every user's machine.
+    if (const QString escaping = findEscapingItem(folder); !escaping.isEmpty()) {
+        return fail(QStringLiteral("the updater would refuse ") + escaping +
+                    QStringLiteral(": only folders, files, links inside the folder and system tool links "
+                                   "(share/loomia/Resources/Tools/*/*) in /usr/bin, /bin or /usr/local/bin"));
+    }
+    QTemporaryDir manifestFolder;
+    if (*given) {
+        QFile file(manifestFolder.filePath(QStringLiteral("release.json")));
+        if (!manifestFolder.isValid() || !file.open(QIODevice::WriteOnly) ||
+            file.write((*given)->toJson()) < 0) {
+            return fail(QStringLiteral("cannot write the release manifest"));
+        }
+    } else if (!ReleaseManifest::load(folder)) {
+        return fail(
+            folder + QStringLiteral(" has no release manifest (") +
+            QLatin1String(ReleaseManifest::relativePath) +
+            QStringLiteral("): install it as a self-contained folder, or give --version and --build"));
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(tool, releasePackArguments(folder, archive));
+    process.start(*tool, releasePackArguments(folder, archive, *given ? manifestFolder.path() : QString()));
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         return fail(QStringLiteral("bsdtar could not pack ") + folder);
     }
     return 0;
+}
+
+// The manifest a release archive carries.
+std::optional<ReleaseManifest> archiveManifest(const QString& archive) {
+    const auto tool = bsdtar();
+    if (!tool) {
+        return std::nullopt;
+    }
+    QProcess process;
+    process.start(*tool, releaseManifestArguments(archive));
+    process.waitForFinished(-1);
+    const auto manifest = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+                              ? ReleaseManifest::parse(process.readAllStandardOutput())
+                              : std::nullopt;
+    if (!manifest) {
+        fail(archive + QStringLiteral(" holds no release manifest; pack it with loomia-update-sign pack"));
+    }
+    return manifest;
 }
 
 std::optional<QByteArray> signArchive(const QString& keyPath, const QString& archive, int& status) {
@@ -105,6 +197,10 @@ int item(const QStringList& arguments) {
     const auto signature = signArchive(arguments.value(0), arguments.value(1), status);
     if (!signature) {
         return status == 0 ? fail(QStringLiteral("signing failed")) : status;
+    }
+    const auto manifest = archiveManifest(arguments.value(1));
+    if (!manifest) {
+        return 1;
     }
     UpdateItem item;
     item.signature = *signature;
@@ -141,8 +237,15 @@ int item(const QStringList& arguments) {
             return fail(QStringLiteral("unknown option ") + option);
         }
     }
-    if (item.version.isEmpty() || item.build.isEmpty() || !item.downloadUrl.isValid()) {
-        return fail(QStringLiteral("--version, --build and --url are needed"));
+    if ((!item.version.isEmpty() && item.version != manifest->version) ||
+        (!item.build.isEmpty() && item.build != manifest->build)) {
+        return fail(QStringLiteral("the archive holds %1 (build %2), not %3 (build %4)")
+                        .arg(manifest->version, manifest->build, item.version, item.build));
+    }
+    item.version = manifest->version;
+    item.build = manifest->build;
+    if (!item.downloadUrl.isValid() || item.downloadUrl.isEmpty()) {
+        return fail(QStringLiteral("--url is needed"));
     }
     std::printf("%s", QJsonDocument(updateFeedItem(item)).toJson().constData());
     return 0;
@@ -160,8 +263,8 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("public-key") && arguments.size() == 1) {
         return publicKey(arguments[0]);
     }
-    if (command == QLatin1String("pack") && arguments.size() == 2) {
-        return pack(arguments[0], arguments[1]);
+    if (command == QLatin1String("pack") && arguments.size() >= 2) {
+        return pack(arguments[0], arguments[1], arguments.mid(2));
     }
     if (command == QLatin1String("sign") && arguments.size() == 2) {
         int status = 0;
@@ -176,6 +279,6 @@ int main(int argc, char** argv) {
         return item(arguments);
     }
     return fail(
-        QStringLiteral("usage: keygen KEY | public-key KEY | pack FOLDER ARCHIVE | sign KEY ARCHIVE | "
-                       "item KEY ARCHIVE --version V --build B --url URL [options]"));
+        QStringLiteral("usage: keygen KEY | public-key KEY | pack FOLDER ARCHIVE [--version V --build B] | "
+                       "sign KEY ARCHIVE | item KEY ARCHIVE --url URL [--version V] [--build B] [options]"));
 }

@@ -13,7 +13,7 @@ public:
     bool reveal(const std::filesystem::path& item) override;
     // Several items in one file-manager window; falls back to the first
     // item's folder.
-    bool reveal(const std::vector<std::filesystem::path>& items);
+    bool revealAll(const std::vector<std::filesystem::path>& items) override;
     bool openFolder(const std::filesystem::path& folder) override;
 };
 

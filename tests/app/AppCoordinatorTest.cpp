@@ -4,12 +4,18 @@
 #include "PreviewModel.h"
 #include "app/GlassProgressWindow.h"
 #include "app/MainWindow.h"
+#include "app/QuitRequests.h"
 #include "app/SingleInstance.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLayout>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 using namespace loomia;
@@ -113,6 +119,51 @@ private Q_SLOTS:
         QVERIFY(model.operationCancelled());
     }
 
+    // The session manager's "die" arrives as the application's quit event,
+    // which Qt turns into closing the windows: a window that stays open for
+    // a running job must not keep the program from ending.
+    void theSessionsQuitEventEndsTheProgramDuringAJob() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        AppCoordinator coordinator(preview.model(), {"loomia"});
+        QuitRequests requests;
+        connect(&requests, &QuitRequests::quitRequested, &coordinator, &AppCoordinator::quit);
+        coordinator.showMainWindow();
+        model.busy.set(true);
+        // Posted from inside the loop: Qt drops a quit event posted before it.
+        QTimer::singleShot(
+            0, [] { QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit)); });
+        bool timedOut = false;
+        QTimer::singleShot(5000, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!timedOut);
+    }
+
+    // Qt's own texts (file dialogs, standard buttons) follow the interface
+    // language, also when it changes.
+    void qtsOwnTextsFollowTheLanguage() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.language.set("de");
+        const auto cancel = [] {
+            QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+            return buttons.button(QDialogButtonBox::Cancel)->text();
+        };
+        {
+            AppCoordinator coordinator(preview.model(), {"loomia"});
+            QCOMPARE(cancel(), QString("Abbrechen"));
+            QCOMPARE(QFileDialog::tr("Look in:"), QString("Suchen in:"));
+            model.language.set("en");
+            QCOMPARE(cancel(), QString("Cancel"));
+            model.language.set("de");
+            QCOMPARE(cancel(), QString("Abbrechen"));
+        }
+        QCOMPARE(cancel(), QString("Cancel")); // gone with the coordinator
+    }
+
     void theCompactWindowGrowsDownward() {
         PreviewModel preview;
         ArchiveModel& model = *preview.model();
@@ -126,7 +177,9 @@ private Q_SLOTS:
         model.passwordRequired.set(true);
         coordinator.fitCompactWindow();
         QCOMPARE(window->pos(), QPoint(100, 100));
-        QCOMPARE(window->height() - before, int(std::lround(model.compactHeight() + 54)) - before);
+        // The window as tall as its content, which the model's height sets.
+        QTRY_COMPARE(window->layout()->itemAt(0)->widget()->height(), window->height());
+        QCOMPARE(window->height() - before, int(std::ceil(model.compactHeight())) + 54 - before);
         QCOMPARE(window->width(), 325);
         coordinator.showProgress();
         QCOMPARE(coordinator.progressWindow(), window); // made once

@@ -75,6 +75,13 @@ private Q_SLOTS:
         for (const QString& type : ours) {
             QVERIFY2(offered.contains(type), qPrintable(type));
         }
+        // Names other current MIME databases give these kinds (LXQt's data,
+        // newer shared-mime-info, older GNU tar types): a desktop using them
+        // offers Loomia only when the launcher lists them too.
+        for (const char* type : {"application/x-ms-win-installer", "application/vnd.efi.iso",
+                                 "application/x-ms-ne-executable", "application/x-gtar"}) {
+            QVERIFY2(offered.contains(QString::fromLatin1(type)), type);
+        }
     }
 };
 

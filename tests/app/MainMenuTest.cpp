@@ -7,11 +7,13 @@
 #include "app/MainWindow.h"
 #include "app/RARMenuIcon.h"
 #include "ui/main/ContentView.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/ResourceFolder.h"
-#include "ui/style/SymbolIcon.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,7 +72,10 @@ private Q_SLOTS:
                          " | Bearbeiten: Rückgängig, Ausschneiden, Kopieren, Einfügen, Alles auswählen"));
         QCOMPARE(outline(*app.coordinator.statusMenu()),
                  QString("Packen, Entpacken, Einstellungen …, -, Beenden"));
+        // The same items, retitled: shortcuts and the windows' actions stay.
+        const QAction* about = item(*app.coordinator.mainMenu(), "Über Loomia");
         app.model().language.set("en");
+        QCOMPARE(item(*app.coordinator.mainMenu(), "About Loomia"), about);
         QCOMPARE(outline(*app.coordinator.mainMenu()),
                  QString("Loomia: About Loomia, Settings…, -, Quit Loomia | File: Add files …, Main window"
                          " | Edit: Undo, Cut, Copy, Paste, Select all"));
@@ -99,7 +104,7 @@ private Q_SLOTS:
         MainWindow* window = app.coordinator.mainWindow();
         QCOMPARE(window->content()->menuButton()->menu(), app.coordinator.mainMenu());
         QVERIFY(window->actions().contains(item(*app.coordinator.mainMenu(), "Main window")));
-        // A new language brings a new menu to the same button.
+        // A new language keeps the menu on the button, retitled.
         app.model().language.set("de");
         QCOMPARE(window->content()->menuButton()->menu(), app.coordinator.mainMenu());
         QVERIFY(window->actions().contains(item(*app.coordinator.mainMenu(), "Hauptfenster")));
@@ -134,6 +139,35 @@ private Q_SLOTS:
         QVERIFY(!app.coordinator.mainWindow());
         app.model().busy.set(false);
         QTRY_VERIFY(item(tray, "Packen")->isEnabled());
+    }
+
+    // The items a job disables are drawn dimmer than those that still work,
+    // in the program's dark palette.
+    void disabledItemsLookDisabled() {
+        const QPalette previous = QGuiApplication::palette();
+        QApplication::setPalette(darkPalette());
+        Launched app;
+        app.model().language.set("de");
+        app.model().busy.set(true);
+        QMenu& tray = *app.coordinator.statusMenu();
+        QTRY_VERIFY(!item(tray, "Packen")->isEnabled());
+        tray.adjustSize();
+        const QImage image = tray.grab().toImage();
+        QApplication::setPalette(previous);
+        const auto brightest = [&](const char* text) {
+            int lightness = 0;
+            const QRect row = tray.actionGeometry(item(tray, text));
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                for (int x = row.left(); x <= row.right(); ++x) {
+                    lightness = std::max(lightness, image.pixelColor(x, y).lightness());
+                }
+            }
+            return lightness;
+        };
+        const int enabled = brightest("Beenden");
+        for (const char* text : {"Packen", "Entpacken", "Einstellungen …"}) {
+            QVERIFY2(brightest(text) < enabled * 2 / 3, text);
+        }
     }
 
     void choosingAModeKeepsFilesOnlyWhenItIsTheSame() {
@@ -203,34 +237,40 @@ private Q_SLOTS:
         QVERIFY(!coordinator.statusItem());
         model.showMenuBar.set(true);
         QVERIFY(coordinator.statusItem());
+        // Without a tray the icon stays: Qt docks it when a tray appears.
         tray = false;
         coordinator.updateStatusItem();
-        QVERIFY(!coordinator.statusItem());
+        QVERIFY(coordinator.statusItem());
     }
 
-    void theTrayPictureFallsBackToTheSymbol() {
+    // The tray picture reads on a light panel as well as on a dark one: a
+    // good part of it stands out from either ground.  Also the fallback
+    // symbol, when the resource folder has no picture.
+    void theTrayPictureReadsOnLightAndDarkPanels() {
         const QString installed = ResourceFolder::path();
         const QImage own = RARMenuIcon::image();
-        QCOMPARE(own.deviceIndependentSize(), QSizeF(22, 22));
-        QCOMPARE(own.text("Description"), QString("Loomia"));
         QTemporaryDir empty;
         ResourceFolder::set(empty.path());
         const QImage fallback = RARMenuIcon::image();
         ResourceFolder::set(installed);
-        QCOMPARE(fallback.deviceIndependentSize(), QSizeF(22, 22));
-        const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
-        QImage symbol = SymbolIcon::image("doc.zipper", QSize(22, 22), ink, fallback.devicePixelRatio());
-        QCOMPARE(fallback.convertToFormat(QImage::Format_ARGB32),
-                 symbol.convertToFormat(QImage::Format_ARGB32));
         QVERIFY(own.convertToFormat(QImage::Format_ARGB32) !=
                 fallback.convertToFormat(QImage::Format_ARGB32));
-        // One colour throughout, as the tray draws its own symbols.
-        for (int y = 0; y < own.height(); ++y) {
-            for (int x = 0; x < own.width(); ++x) {
-                const QColor pixel = own.pixelColor(x, y);
-                if (pixel.alpha() > 0) {
-                    QCOMPARE(pixel.rgb(), ink.rgb());
+        for (const QImage& icon : {own, fallback}) {
+            QCOMPARE(icon.deviceIndependentSize(), QSizeF(22, 22));
+            QCOMPARE(icon.text("Description"), QString("Loomia"));
+            for (const QColor ground : {QColor(0xf2, 0xf2, 0xf2), QColor(0xd6, 0xd6, 0xd6),
+                                        QColor(0x20, 0x20, 0x20), QColor(0x3c, 0x3f, 0x41)}) {
+                QImage panel(icon.size(), QImage::Format_ARGB32);
+                panel.fill(ground);
+                QPainter(&panel).drawImage(QPoint(0, 0), icon);
+                int standingOut = 0;
+                for (int y = 0; y < panel.height(); ++y) {
+                    for (int x = 0; x < panel.width(); ++x) {
+                        standingOut +=
+                            std::abs(panel.pixelColor(x, y).lightness() - ground.lightness()) > 120;
+                    }
                 }
+                QVERIFY2(standingOut > panel.width() * panel.height() / 8, qPrintable(ground.name()));
             }
         }
     }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and runs the installed program there
-# with private home and XDG folders (offscreen): the install folder is
-# complete, its tools resolve, an archive opened with the program is
-# extracted to the saved folder and the program quits, and a background
-# launch keeps running until it is ended.
+# Installs the build into a fresh prefix (a folder with a space, not on
+# PATH) and runs the installed program there with private home and XDG
+# folders (offscreen): the install folder is complete, its tools resolve,
+# the launcher names the installed program by its absolute path and starts
+# it, an archive opened with the program is extracted to the saved folder
+# and the program quits, and a background launch keeps running until it is
+# ended.
 # Usage: installed_program_test.sh <build dir>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -16,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-prefix="$work/prefix"
+prefix="$work/Meine Programme/Loomia"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
 
 # The install folder.
@@ -40,9 +42,12 @@ if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$prefix/share/metainfo/app.vantly.loomia.metainfo.xml" >/dev/null ||
         fail "metainfo does not validate"
 fi
+launcher="$prefix/share/applications/app.vantly.loomia.desktop"
 if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$prefix/share/applications/app.vantly.loomia.desktop" || fail "desktop file"
+    desktop-file-validate "$launcher" || fail "desktop file"
 fi
+grep -qxF "Exec=\"$prefix/bin/loomia\" %F" "$launcher" || fail "launcher: $(grep '^Exec=' "$launcher")"
+grep -qxF "TryExec=$prefix/bin/loomia" "$launcher" || fail "launcher: $(grep '^TryExec=' "$launcher")"
 
 # A private desktop session.
 source "$(dirname "$0")/private_session.sh"
@@ -66,6 +71,20 @@ found=$(find "$work/out" -name note.txt | head -1)
 [ -n "$found" ] || { cat "$work/run.log"; ls -R "$work/out"; fail "nothing extracted"; }
 [ "$(cat "$found")" = "packed words" ] || fail "extracted file differs"
 if ls "$TMPDIR" | grep -q '^Loomia-'; then fail "work folder left in $TMPDIR"; fi
+
+# The launcher starts the installed program with the chosen file, as a
+# file manager's "open with" does.
+if command -v gio >/dev/null; then
+    rm -rf "$work/out"/*
+    (cd / && PATH=/usr/bin:/bin gio launch "$launcher" "$work/archive.zip") >"$work/launcher.log" 2>&1 ||
+        { cat "$work/launcher.log"; fail "gio launch"; }
+    for _ in $(seq 600); do
+        [ -n "$(find "$work/out" -name note.txt)" ] && break
+        sleep 0.1
+    done
+    [ -n "$(find "$work/out" -name note.txt)" ] || { cat "$work/launcher.log"; fail "the launcher did not run Loomia"; }
+    for _ in $(seq 300); do pgrep -f "^$prefix/bin/loomia" >/dev/null || break; sleep 0.1; done
+fi
 
 # A background launch shows nothing and keeps running until it is ended;
 # a later launch hands its archive over to it.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace loomia;
@@ -54,6 +56,71 @@ TEST(ArchiveModelState, EmptyStoreGivesTheDefaultsAndWritesNothing) {
     EXPECT_TRUE(h.store.empty());
     EXPECT_TRUE(h.store.writes().empty());
     EXPECT_FALSE(fs::exists(dataHome));
+}
+
+// Packing starts in RAR only where a RAR packer can run: a resource folder
+// whose "rar" is missing, dangling (the build links it to /usr/bin/rar,
+// which Debian main does not have) or not executable starts in 7Z.
+TEST(ArchiveModelState, PackingStartsIn7ZWithoutARarPacker) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& rar)> make;
+        ArchiveFormat expected;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const fs::path&) {}, ArchiveFormat::seven},
+        {"dangling", [](const fs::path& rar) { fs::create_symlink("/nonexistent/rar", rar); },
+         ArchiveFormat::seven},
+        {"not executable",
+         [](const fs::path& rar) {
+             std::ofstream(rar) << "#!/bin/sh\n";
+             fs::permissions(rar, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         ArchiveFormat::seven},
+        {"executable",
+         [](const fs::path& rar) {
+             std::ofstream(rar) << "#!/bin/sh\n";
+             fs::permissions(rar, fs::perms::owner_all);
+         },
+         ArchiveFormat::rar},
+    };
+    for (const Case& each : cases) {
+        ModelHarness h;
+        const fs::path resources = h.dir / "Resources";
+        fs::create_directories(resources / "Tools/x86_64");
+        each.make(resources / "Tools/x86_64/rar");
+        EXPECT_EQ(h.make(h.store, resources)->format.get(), each.expected) << each.name;
+        EXPECT_TRUE(h.store.writes().empty()) << each.name;
+    }
+}
+
+// The page and mode rules every caller shares: a mode's work area closes
+// the pages and starts afresh only in another mode; closing a listing
+// leaves nothing of it.
+TEST(ArchiveModelState, PagesAndModes) {
+    ModelHarness h;
+    auto model = h.make();
+    const std::vector<fs::path> inputs{"/tmp/a.txt"};
+    model->files.set(inputs);
+    model->error.set("Fehler");
+    model->showSettingsPage();
+    EXPECT_TRUE(model->showSettings.get());
+    EXPECT_FALSE(model->showInfo.get());
+    model->showInfoPage();
+    EXPECT_FALSE(model->showSettings.get());
+    EXPECT_TRUE(model->showInfo.get());
+    model->showWorkArea(Mode::pack);
+    EXPECT_FALSE(model->showSettings.get() || model->showInfo.get());
+    EXPECT_EQ(model->files.get(), inputs); // the same mode keeps the inputs
+    model->showWorkArea(Mode::unpack);
+    EXPECT_EQ(model->mode.get(), Mode::unpack);
+    EXPECT_TRUE(model->files.get().empty());
+    model->files.set(inputs);
+    model->status.set("Entpacken …");
+    model->closeListing();
+    EXPECT_TRUE(model->files.get().empty());
+    EXPECT_FALSE(model->error.get());
+    EXPECT_EQ(model->status.get(), "Bereit");
 }
 
 TEST(ArchiveModelState, ReadsTheStoredSettings) {

@@ -1,8 +1,11 @@
-// The main window's content: sidebar rules, pages, the language switch,
-// the drop zone, the file list, the action bar and the error alert.
+// The main window's content: sidebar rules, pages (the about page built
+// when first shown), the language switch, the drop zone, the file list, the
+// action bar and the error alert.
 #include "ui/main/ContentView.h"
 #include "PreviewModel.h"
+#include "platform/MemorySettingsStore.h"
 #include "support/Settle.h"
+#include "ui/about/InfoView.h"
 #include "ui/components/ActionRowsView.h"
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/main/ActionBar.h"
@@ -14,6 +17,7 @@
 #include "ui/main/SidebarEntry.h"
 #include "ui/main/WorkArea.h"
 #include "ui/style/QtStrings.h"
+#include "updates/AppUpdates.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -55,6 +59,33 @@ class ContentViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The update controller (and with it the updater, its permission request
+    // and its scheduled checks) comes to life with the first about page, not
+    // with the window.  First here: no about page was built in this process yet.
+    void updaterStartsWithTheFirstAboutPage() {
+        static MemorySettingsStore settings;
+        static bool controllerMade = false;
+        AppUpdates::setSharedEnvironment({&settings,
+                                          [](SettingsStore&) -> std::unique_ptr<updates::UpdateDriver> {
+                                              controllerMade = true;
+                                              return nullptr;
+                                          },
+                                          std::nullopt});
+        PreviewModel preview;
+        ContentView view(preview.model());
+        view.show();
+        settle();
+        view.sidebar()->settingsEntry()->click();
+        settle();
+        QVERIFY(!controllerMade);
+        QVERIFY(!view.infoView());
+        view.sidebar()->infoEntry()->click();
+        settle();
+        QVERIFY(controllerMade);
+        QVERIFY(view.infoView());
+        QVERIFY(view.infoView()->isVisible());
+    }
+
     void choosingTheCurrentModeLeavesThePageAndKeepsTheInputs() {
         PreviewModel preview;
         ArchiveModel& model = *preview.model();

@@ -71,11 +71,11 @@ private Q_SLOTS:
                  QString::fromUtf8(LicenseCatalog::extractionFormats.data(),
                                    qsizetype(LicenseCatalog::extractionFormats.size())));
         QCOMPARE(sheet.readableList()->text().count(QString::fromUtf8(" · ")), 33);
-        // Both notes after the first, the RAR trial note last, each translated.
+        // Both notes after the first, the RAR note last, each translated.
         for (int index = 3; index < 5; ++index) {
             QVERIFY(!sheet.text(index)->text().isEmpty());
         }
-        QCOMPARE(sheet.text(4)->text().startsWith(QStringLiteral("Das mitgelieferte RAR-Werkzeug")),
+        QCOMPARE(sheet.text(4)->text().startsWith(QStringLiteral("RAR-Archive erstellt Loomia")),
                  language == QStringLiteral("de"));
         QCOMPARE(sheet.width(), 600);
     }

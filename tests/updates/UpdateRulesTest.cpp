@@ -1,12 +1,14 @@
 // The updater's rules on their own: version order, which item a feed
 // offers (or why none), the bars' fractions, the feed format, signatures,
-// allowed addresses, unpacked trees and install folders.
+// allowed addresses, unpacked trees, install folders, release manifests and
+// the release tool.
 
 #include "InstallFixture.h"
 
 #include "updates/framework/DownloadProgress.h"
 #include "updates/framework/Ed25519.h"
 #include "updates/framework/InstallLocation.h"
+#include "updates/framework/ReleaseManifest.h"
 #include "updates/framework/ReleaseUnpacker.h"
 #include "updates/framework/UpdateFeed.h"
 #include "updates/framework/UpdateFetch.h"
@@ -176,6 +178,34 @@ private slots:
         QVERIFY(!parseUpdateFeed("{\"items\": 3}"));
     }
 
+    // A length is a whole byte count a double holds exactly; anything else
+    // makes the item invalid instead of being converted.
+    void feedLengths_data() {
+        QTest::addColumn<QByteArray>("length");
+        QTest::addColumn<qint64>("read"); // 0: the item is invalid
+        QTest::newRow("plain") << QByteArray("123456") << qint64(123456);
+        QTest::newRow("largest exact") << QByteArray("9007199254740992") << qint64(9007199254740992);
+        QTest::newRow("beyond exact") << QByteArray("1152921504606846976") << qint64(0);
+        QTest::newRow("beyond 64 bits") << QByteArray("1e19") << qint64(0);
+        QTest::newRow("huge") << QByteArray("1e300") << qint64(0);
+        QTest::newRow("huge negative") << QByteArray("-1e300") << qint64(0);
+        QTest::newRow("fraction") << QByteArray("1.5") << qint64(0);
+        QTest::newRow("zero") << QByteArray("0") << qint64(0);
+        QTest::newRow("text") << QByteArray("\"123\"") << qint64(0);
+    }
+    void feedLengths() {
+        QFETCH(QByteArray, length);
+        QFETCH(qint64, read);
+        const auto items = parseUpdateFeed(R"({"items": [{"version": "2.0", "build": "20", )"
+                                           R"("url": "https://example.org/r.tar.xz", "length": )" +
+                                           length + "}]}");
+        QVERIFY(items);
+        QCOMPARE(items->size(), read > 0 ? 1 : 0);
+        if (read > 0) {
+            QCOMPARE(items->front().length, read);
+        }
+    }
+
     void signatures() {
         const Ed25519KeyPair pair = generateEd25519KeyPair();
         const Ed25519KeyPair other = generateEd25519KeyPair();
@@ -234,6 +264,24 @@ private slots:
                                                   << "here/../outside" << true;
         QTest::newRow("dangling outside") << "share/gone"
                                           << "../missing/../../x" << true;
+        // The install step links the system tools it uses, and only those may leave.
+        const QString tools = "share/loomia/Resources/Tools/";
+        QTest::newRow("system tool") << tools + "shared/zstd"
+                                     << "/usr/bin/zstd" << false;
+        QTest::newRow("system tool, not installed yet") << tools + "x86_64/rar"
+                                                        << "/usr/local/bin/rar" << false;
+        QTest::newRow("tool link to a file") << tools + "shared/zstd"
+                                             << "/etc/passwd" << true;
+        QTest::newRow("tool link with a detour") << tools + "shared/zstd"
+                                                 << "/usr/bin/../../etc/shadow" << true;
+        QTest::newRow("tool link to a folder") << tools + "shared/zstd"
+                                               << "/usr/bin/" << true;
+        QTest::newRow("tool link too shallow") << tools + "zstd"
+                                               << "/usr/bin/zstd" << true;
+        QTest::newRow("tool link too deep") << tools + "shared/more/zstd"
+                                            << "/usr/bin/zstd" << true;
+        QTest::newRow("system program elsewhere") << "bin/zstd"
+                                                  << "/usr/bin/zstd" << true;
     }
     void unpackedTrees() {
         QFETCH(QString, link);
@@ -242,7 +290,7 @@ private slots:
         QTemporaryDir folder;
         const QString root = folder.filePath("new");
         writeAll(root + "/bin/loomia", "program");
-        QDir().mkpath(root + "/share");
+        QDir().mkpath(QFileInfo(root + "/" + link).absolutePath());
         QVERIFY(::symlink(".", (root + "/here").toUtf8().constData()) == 0);
         QVERIFY(::symlink(target.toUtf8().constData(), (root + "/" + link).toUtf8().constData()) == 0);
         QCOMPARE(findEscapingItem(root), escapes ? link : QString());
@@ -310,9 +358,34 @@ private slots:
         QCOMPARE(run({"keygen", folder.filePath("key")}).first, 1);
         QCOMPARE(run({"public-key", folder.filePath("key")}).second, publicKey);
 
-        writeAll(folder.filePath("install/bin/loomia"), "program");
+        // An install folder as the self-contained install step leaves it:
+        // its manifest and a system tool link.
+        const QString install = folder.filePath("install");
+        writeAll(install + "/bin/loomia", "program");
+        QFile::setPermissions(install + "/bin/loomia",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeAll(ReleaseManifest::fileIn(install), ReleaseManifest{"1.0", "10"}.toJson());
+        QDir().mkpath(install + "/share/loomia/Resources/Tools/shared");
+        QVERIFY(::symlink("/usr/bin/zstd",
+                          (install + "/share/loomia/Resources/Tools/shared/zstd").toUtf8()) == 0);
         writeAll(folder.filePath("notes.html"), "<p>Neu</p>");
-        QCOMPARE(run({"pack", folder.filePath("install"), folder.filePath("release.tar.xz")}).first, 0);
+        const auto packedManifest = [&folder](const QString& archive) {
+            QProcess bsdtar;
+            bsdtar.start("bsdtar", releaseManifestArguments(folder.filePath(archive)));
+            bsdtar.waitForFinished();
+            return ReleaseManifest::parse(bsdtar.readAllStandardOutput());
+        };
+
+        // The folder's own manifest, or the one given, goes into the archive;
+        // the feed item takes version and build from there.
+        QCOMPARE(run({"pack", install, folder.filePath("same.tar.zst")}).first, 0);
+        QCOMPARE(packedManifest("same.tar.zst"), std::optional(ReleaseManifest{"1.0", "10"}));
+        QCOMPARE(
+            run({"pack", install, folder.filePath("release.tar.xz"), "--version", "2.0", "--build", "20"})
+                .first,
+            0);
+        QCOMPARE(packedManifest("release.tar.xz"), std::optional(ReleaseManifest{"2.0", "20"}));
+        QCOMPARE(ReleaseManifest::load(install), std::optional(ReleaseManifest{"1.0", "10"}));
         const auto [status, itemJson] =
             run({"item", folder.filePath("key"), folder.filePath("release.tar.xz"), "--version", "2.0",
                  "--build", "20", "--url", "https://example.org/r.tar.xz", "--critical", "--architecture",
@@ -321,11 +394,50 @@ private slots:
         const auto items = parseUpdateFeed("{\"items\": [" + itemJson + "]}");
         QVERIFY(items && items->size() == 1);
         const UpdateItem& item = items->front();
+        QCOMPARE(item.version, QString("2.0"));
+        QCOMPARE(item.build, QString("20"));
         QVERIFY(item.critical);
         QCOMPARE(item.releaseNotesHtml, QString("<p>Neu</p>"));
         QCOMPARE(item.length, QFileInfo(folder.filePath("release.tar.xz")).size());
         QVERIFY(verifyEd25519File(QByteArray::fromBase64(publicKey.trimmed()), item.signature,
                                   folder.filePath("release.tar.xz")));
+        const auto [fromManifest, plainJson] =
+            run({"item", folder.filePath("key"), folder.filePath("same.tar.zst"), "--url",
+                 "https://example.org/s"});
+        QCOMPARE(fromManifest, 0);
+        const auto plain = parseUpdateFeed("{\"items\": [" + plainJson + "]}");
+        QVERIFY(plain && plain->size() == 1);
+        QCOMPARE(plain->front().version, QString("1.0"));
+        QCOMPARE(plain->front().build, QString("10"));
+
+        // An item that contradicts its archive, half a release name, and a
+        // folder the updater would refuse.
+        QCOMPARE(run({"item", folder.filePath("key"), folder.filePath("release.tar.xz"), "--build", "21",
+                      "--url", "https://example.org/r.tar.xz"})
+                     .first,
+                 1);
+        QCOMPARE(run({"pack", install, folder.filePath("half.tar.xz"), "--version", "2.0"}).first, 1);
+        QVERIFY(::symlink("/etc", (install + "/share/etc").toUtf8()) == 0);
+        QCOMPARE(run({"pack", install, folder.filePath("escaping.tar.xz")}).first, 1);
+        QVERIFY(!QFile::exists(folder.filePath("escaping.tar.xz")));
+    }
+
+    void releaseManifests_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << QByteArray(R"({"version": "1.5", "build": "30"})") << true;
+        QTest::newRow("no build") << QByteArray(R"({"version": "1.5"})") << false;
+        QTest::newRow("build a number") << QByteArray(R"({"version": "1.5", "build": 30})") << false;
+        QTest::newRow("empty version") << QByteArray(R"({"version": "", "build": "30"})") << false;
+        QTest::newRow("control character") << QByteArray(R"({"version": "1.5\n", "build": "30"})") << false;
+        QTest::newRow("too long") << (R"({"version": ")" + QByteArray(65, '1') + R"(", "build": "30"})")
+                                  << false;
+        QTest::newRow("not an object") << QByteArray(R"(["1.5", "30"])") << false;
+    }
+    void releaseManifests() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, valid);
+        QCOMPARE(ReleaseManifest::parse(json).has_value(), valid);
     }
 };
 

@@ -1,7 +1,8 @@
 // The updater against a local HTTP server and a throw-away install folder:
 // the permission request, checks and their results, release notes, the
-// schedule, skip and remind-later, refused and damaged downloads, and
-// installs by the helper, with and without a rollback.
+// schedule, skip and remind-later, refused and damaged downloads, releases
+// that are not what was offered, installs by the helper, with and without a
+// rollback, interrupted installs and what they leave.
 
 #include "UpdaterHarness.h"
 
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <unistd.h>
@@ -433,7 +435,7 @@ private slots:
         QFETCH(int, code);
         UpdaterHarness harness;
         UpdateItem item = harness.publish("2.0", "20");
-        QByteArray archive = harness.fixture.releaseArchive("2.0");
+        QByteArray archive = harness.fixture.releaseArchive("2.0", "20");
         if (damage == "signature") {
             item.signature[5] = static_cast<char>(item.signature[5] ^ 0x40);
         } else if (damage == "unsigned") {
@@ -607,20 +609,172 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
     }
 
-    void swapStepsRollBack() {
+    void swapWithNothingStagedChangesNothing() {
         loomia::test::InstallFixture fixture;
         const std::filesystem::path parent = fixture.parent().toStdString();
         const InstallPlan plan{parent / "Loomia", parent / ".loomia-update-test"};
         std::filesystem::create_directories(plan.staging);
+        for (const SwapMethod method : {SwapMethod::automatic, SwapMethod::renames}) {
+            std::string message;
+            QCOMPARE(swapInstallFolder(plan, message, method), SwapOutcome::nothingChanged);
+            QCOMPARE(fixture.installedVersion(), QString("1.0"));
+            QVERIFY(!message.empty());
+        }
+    }
+
+    // Only the signed manifest inside the release says what it is: a
+    // release that is not the offered item is refused after unpacking and
+    // the install folder stays as it was.
+    void offeredItemMustBeTheSignedRelease_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("build");
+        QTest::newRow("older release offered as newer") << "0.5"
+                                                        << "5";
+        QTest::newRow("installed release offered as newer") << "1.0"
+                                                            << "10";
+        QTest::newRow("other build of the offered version") << "2.0"
+                                                            << "19";
+        QTest::newRow("no manifest") << "2.0"
+                                     << "";
+    }
+    void offeredItemMustBeTheSignedRelease() {
+        QFETCH(QString, version);
+        QFETCH(QString, build);
+        UpdaterHarness harness;
+        const QByteArray archive = harness.fixture.releaseArchive(version, build);
+        harness.server.serve("/Loomia-2.0.tar.xz", {archive});
+        harness.serveFeed(
+            {harness.fixture.item("2.0", "20", harness.server.url("/Loomia-2.0.tar.xz"), archive)});
+        QVERIFY(harness.make().start(nullptr));
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+        QCOMPARE(harness.driver.error->code, UpdateErrorCode::downloadDamaged);
+        QCOMPARE(harness.driver.count("ready"), 0);
+        QCOMPARE(harness.quitRequests, 0);
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+    }
+
+    // A helper ended half-way leaves a state the next launch finishes (the
+    // exchange already put the new release in place) or, where no program
+    // is at the install folder's path or the release cannot start, the
+    // helper started again.
+    void interruptedSwapIsFinished_data() {
+        QTest::addColumn<QString>("interrupted");
+        QTest::addColumn<QString>("finisher");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QStringList>("launches");
+        QTest::newRow("after the exchange") << "exchange"
+                                            << "launch"
+                                            << "2.0" << QStringList{"2.0 acknowledged"};
+        QTest::newRow("between the renames") << "renames"
+                                             << "helper"
+                                             << "2.0" << QStringList{"2.0 acknowledged"};
+        QTest::newRow("waiting, release does not start") << "waiting"
+                                                         << "helper"
+                                                         << "1.0" << QStringList{"2.0 failed", "1.0"};
+        QTest::newRow("rollback claimed") << "rollback claimed"
+                                          << "helper"
+                                          << "1.0" << QStringList{"1.0"};
+        QTest::newRow("rollback claimed, then a launch") << "rollback claimed"
+                                                         << "launch"
+                                                         << "2.0" << QStringList{"2.0"};
+        QTest::newRow("between the rollback's renames") << "rollback renames"
+                                                        << "helper"
+                                                        << "1.0" << QStringList{"1.0"};
+    }
+    void interruptedSwapIsFinished() {
+        QFETCH(QString, interrupted);
+        QFETCH(QString, finisher);
+        QFETCH(QString, version);
+        QFETCH(QStringList, launches);
+        loomia::test::InstallFixture fixture;
+        const std::filesystem::path parent = QDir(fixture.parent()).canonicalPath().toStdString();
+        const InstallPlan plan{parent / "Loomia", parent / ".loomia-update-test"};
+        std::filesystem::create_directories(plan.staging);
+        QVERIFY(StagingLock::create(plan));
+        fixture.writeRelease(QString::fromStdString(plan.newRelease().string()), "2.0", "20",
+                             interrupted == "waiting" ? loomia::test::ReleaseStart::fails
+                                                      : loomia::test::ReleaseStart::acknowledges);
+        struct Ended {};
+        const auto end = [] { throw Ended{}; };
         std::string message;
-        // Nothing staged: the old release stays where it is.
-        QCOMPARE(swapInstallFolder(plan, message), SwapOutcome::rolledBack);
+        if (interrupted == "exchange" || interrupted == "renames") {
+            QVERIFY_THROWS_EXCEPTION(
+                Ended, swapInstallFolder(
+                           plan, message,
+                           interrupted == "exchange" ? SwapMethod::automatic : SwapMethod::renames, end));
+            // The exchange leaves no moment without a program at the path.
+            QCOMPARE(std::filesystem::exists(plan.installFolder / "bin/loomia"), interrupted == "exchange");
+        } else {
+            QCOMPARE(swapInstallFolder(plan, message), SwapOutcome::swapped);
+        }
+        if (interrupted.startsWith("rollback")) {
+            QVERIFY(claimInstalledMarker(plan.installFolder, "rollback"));
+        }
+        if (interrupted == "rollback renames") {
+            std::filesystem::rename(plan.installFolder, plan.failedRelease());
+        }
+
+        if (finisher == "launch") {
+            QCOMPARE(QProcess::execute(QString::fromStdString((plan.installFolder / "bin/loomia").string())),
+                     0);
+        } else {
+            QProcess helper;
+            helper.start(QStringLiteral(LOOMIA_UPDATE_HELPER),
+                         {"--install-folder", QString::fromStdString(plan.installFolder.string()),
+                          "--staging", QString::fromStdString(plan.staging.string()), "--relaunch",
+                          "bin/loomia"});
+            QVERIFY(helper.waitForFinished(processWait));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.launches(), launches, processWait);
+        QCOMPARE(fixture.installedVersion(), version);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.stagingFolders().isEmpty(), processWait);
+        QVERIFY(!fixture.markerPresent());
+    }
+
+    // What updates of this install folder left when their Loomia or helper
+    // was ended goes at the next launch; what someone holds, what belongs
+    // to another install folder and what is not ours stays.
+    void abandonedStagingGoesAtLaunch() {
+        loomia::test::InstallFixture fixture;
+        const std::filesystem::path parent = QDir(fixture.parent()).canonicalPath().toStdString();
+        const std::filesystem::path root = parent / "Loomia";
+        const auto stage = [&](const std::string& name, const std::filesystem::path& owner) {
+            const InstallPlan plan{owner, parent / name};
+            std::filesystem::create_directories(plan.newRelease());
+            return StagingLock::create(plan);
+        };
+        QVERIFY(stage(".loomia-update-ended", root));
+        const auto held = stage(".loomia-update-held", root);
+        QVERIFY(held);
+        QVERIFY(stage(".loomia-update-other", parent / "Other"));
+        std::filesystem::create_directories(parent / ".loomia-update-unlocked/new");
+        std::filesystem::create_directories(parent / "Documents");
+        QVERIFY(!acknowledgeInstalledUpdate(root));
+        QCOMPARE(fixture.stagingFolders(),
+                 (QStringList{".loomia-update-held", ".loomia-update-other", ".loomia-update-unlocked"}));
+        QVERIFY(std::filesystem::is_directory(parent / "Documents"));
         QCOMPARE(fixture.installedVersion(), QString("1.0"));
-        QVERIFY(!message.empty());
-        // Staging folder missing: the first rename already fails.
-        std::filesystem::remove_all(plan.staging);
-        QCOMPARE(swapInstallFolder(plan, message), SwapOutcome::nothingChanged);
-        QCOMPARE(fixture.installedVersion(), QString("1.0"));
+    }
+
+    // Loomia's hold on the staging folder passes to the helper it starts, so
+    // a launch meanwhile leaves the update alone.
+    void helperHoldsTheStagingFolderFromTheStart() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        QVERIFY(harness.make().start(nullptr));
+        harness.quitEndsStandIn = false;
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.quitRequests, 1, processWait);
+        harness.dropUpdater();
+        QVERIFY(!acknowledgeInstalledUpdate(QDir(harness.fixture.root()).canonicalPath().toStdString()));
+        QCOMPARE(harness.fixture.stagingFolders().size(), 1);
+        harness.endStandIn();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), QStringList{"2.0 acknowledged"}, processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
     }
 
     void acknowledgementOnlyRemovesAStagingFolder() {

@@ -11,6 +11,7 @@
 #include "ui/style/GlassPalette.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/style/TextStyles.h"
+#include "ui/style/WindowMeasures.h"
 #include "ui/text/UiText.h"
 #include "ui/window/CompactWindowControls.h"
 
@@ -27,9 +28,6 @@ namespace loomia {
 
 namespace {
 
-// Added to the model's compact height: the strip of the window controls
-// above the rows and the card's padding.
-constexpr int heightAllowance = 54;
 constexpr int padding = 14;
 constexpr int topInset = 24;
 constexpr int errorScrollLimit = 74;
@@ -268,7 +266,7 @@ void CompactProgressView::refresh(const ChangedProperties& changed) {
     refreshTexts();
     refreshRows();
     refreshRemainingTime();
-    setFixedHeight(static_cast<int>(std::ceil(model_->compactHeight())) + heightAllowance);
+    setFixedHeight(WindowMeasures::compactWindowHeight(model_->compactHeight()));
     // The prompt's field takes the keyboard as soon as a question opens.
     if (changed.contains(model_->passwordRequired) && model_->passwordRequired) {
         passwordField_->setFocus(Qt::OtherFocusReason);

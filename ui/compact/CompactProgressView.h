@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/binding/ModelBinding.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -41,7 +42,7 @@ class CompactProgressView final : public QWidget {
 public:
     explicit CompactProgressView(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
 
-    static constexpr int cardWidth = 325;
+    static constexpr int cardWidth = WindowMeasures::compactWidth;
     // Whether the remaining time is being redrawn every second.
     bool remainingTimeTicking() const { return tick_.isActive(); }
 

@@ -120,7 +120,7 @@ void CompatibleGlassButton::paint(QPainter& painter, const QRectF& bounds, const
             fill = fill.lighter(108);
         }
         painter.fillPath(shape, fill);
-        text = QColor(0x1a, 0x12, 0x05);
+        text = GlassPalette::inkOnGold();
     } else {
         CompatibleGlassSurface::paint(painter, shape,
                                       face.pressed ? QColor::fromRgbF(1, 1, 1, 0.14f)

@@ -19,7 +19,6 @@ public:
     void setFullText(const QString& text);
     const QString& fullText() const { return full_; }
     void setMaximumLines(int lines);
-    int maximumLines() const { return maximumLines_; }
 
     // The lines `text` takes at `width` in this label's font.
     QStringList wrapped(const QString& text, int width) const;

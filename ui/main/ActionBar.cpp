@@ -88,7 +88,7 @@ void ActionBar::refresh() {
     primary_->setVisible(!busy);
     primary_->setText(
         UiText::tr(model, mode == Mode::pack ? std::string_view("Archiv erstellen") : rawValue(mode)));
-    primary_->setIcon(SymbolIcon::icon(qs(symbol(mode)), QColor(0x1a, 0x12, 0x05)));
+    primary_->setIcon(SymbolIcon::icon(qs(symbol(mode)), GlassPalette::inkOnGold()));
     const bool needsDestination = mode == Mode::pack || mode == Mode::unpack;
     primary_->setEnabled(!model.files.get().empty() &&
                          !(needsDestination && !model.destinationFolder().has_value()));

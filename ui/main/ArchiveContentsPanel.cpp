@@ -54,12 +54,7 @@ ArchiveContentsPanel::ArchiveContentsPanel(std::shared_ptr<ArchiveModel> model, 
 }
 
 void ArchiveContentsPanel::closeListing() {
-    ArchiveModel& model = *model_;
-    model.files.set({});
-    model.queue.set({});
-    model.result.set(std::nullopt);
-    model.error.set(std::nullopt);
-    model.status.set("Bereit");
+    model_->closeListing();
 }
 
 void ArchiveContentsPanel::refresh() {

@@ -18,6 +18,7 @@
 #include "ui/style/DarkPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <QLocale>
 #include <QStackedWidget>
@@ -49,14 +50,14 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
       ownDesktop_(desktop ? nullptr : std::make_unique<QtDesktopServices>()),
       desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
       menuButton_(new QToolButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
-      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new InfoView(model_)), modePage_(new QWidget),
+      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new QWidget), modePage_(new QWidget),
       workArea_(new WorkArea(model_, desktop_)), contentsPanel_(new ArchiveContentsPanel(model_)),
       actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
-    setMinimumSize(760, 560);
+    setMinimumSize(WindowMeasures::mainMinimumSize);
 
-    auto* panes = row(this, 4);
+    auto* panes = row(this, WindowMeasures::paneGap);
     panes->addWidget(sidebar_);
     auto* main = new MainColumn(this);
     panes->addWidget(main, 1);
@@ -79,6 +80,9 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     connect(languageSwitch_, &LanguageSwitch::chosen, this,
             [this](const QString& language) { model_->language.set(language.toStdString()); });
 
+    // The about page is built the first time it is shown: its update card
+    // brings the updater to life, which must not happen before.
+    column(infoPage_, 0);
     auto* modeStack = column(modePage_, 0);
     modeStack->addWidget(workArea_, 1);
     modeStack->addWidget(contentsPanel_, 1);
@@ -107,9 +111,12 @@ QWidget* ContentView::currentPage() const {
 void ContentView::refresh(const ChangedProperties& changed) {
     const ArchiveModel& model = *model_;
     // The settings page wins when both page flags are set.
-    pages_->setCurrentWidget(model.showSettings.get() ? settingsPage_
-                             : model.showInfo.get()   ? infoPage_
-                                                      : modePage_);
+    QWidget* page = model.showSettings.get() ? settingsPage_ : model.showInfo.get() ? infoPage_ : modePage_;
+    if (page == infoPage_ && !infoView_) {
+        infoView_ = new InfoView(model_);
+        infoPage_->layout()->addWidget(infoView_);
+    }
+    pages_->setCurrentWidget(page);
     // A loaded listing takes the work area's place in list mode; the action
     // bar stays under either.
     const bool listing = model.mode.get() == Mode::list && model.catalogLoaded.get();

@@ -17,6 +17,7 @@ class ArchiveContentsPanel;
 class ArchiveModel;
 class DesktopServices;
 class ErrorAlert;
+class InfoView;
 class LanguageSwitch;
 class SheetOverlay;
 class Sidebar;
@@ -48,6 +49,8 @@ public:
     QWidget* currentPage() const;
     QWidget* settingsPage() const { return settingsPage_; }
     QWidget* infoPage() const { return infoPage_; }
+    // The about page's view, built the first time the page is shown.
+    InfoView* infoView() const { return infoView_; }
     QWidget* modePage() const { return modePage_; }
     // The modal sheet layers: the licences and the formats overview, each
     // while the model asks for it.
@@ -68,6 +71,7 @@ private:
     QStackedWidget* pages_;
     QWidget* settingsPage_;
     QWidget* infoPage_;
+    InfoView* infoView_ = nullptr;
     QWidget* modePage_;
     WorkArea* workArea_;
     ArchiveContentsPanel* contentsPanel_;

@@ -28,8 +28,9 @@ constexpr std::array<std::string_view, 3> notes{
     "XIP: "
     "macOS prüft die Signatur. CPT: Entpacken und Prüfen; Inhaltsliste noch nicht verfügbar. Unterstützung "
     "einzelner Varianten hängt vom jeweiligen Format ab.",
-    "Das mitgelieferte RAR-Werkzeug ist die Testversion seines Herstellers. Die Hinweise der Werkzeugautoren "
-    "stehen unter Lizenzen.",
+    "RAR-Archive erstellt Loomia mit dem Programm „rar“ des Systems, wenn es installiert ist (Debian: Paket "
+    "„rar“ "
+    "aus non-free); ohne es beginnt Packen mit 7Z. Die Hinweise der Werkzeugautoren stehen unter Lizenzen.",
 };
 
 } // namespace

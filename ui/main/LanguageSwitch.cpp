@@ -34,7 +34,7 @@ protected:
         if (isChecked()) {
             painter.fillPath(continuousRoundedRect(inner, 6), GlassPalette::goldOrange());
         }
-        painter.setPen(isChecked() ? QColor(0x1a, 0x12, 0x05) : GlassPalette::primaryText());
+        painter.setPen(isChecked() ? GlassPalette::inkOnGold() : GlassPalette::primaryText());
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }

@@ -10,6 +10,7 @@
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/style/WindowMeasures.h"
 #include "ui/text/UiText.h"
 
 #include <QLabel>
@@ -55,7 +56,7 @@ Sidebar::Sidebar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
       local_(label({}, LabelStyle{.style = TextStyle::caption, .wrap = true})), version_(caption({})),
       settingsEntry_(new SidebarEntry(QStringLiteral("slider.horizontal.3"))),
       infoEntry_(new SidebarEntry(QStringLiteral("info.circle"))) {
-    setFixedWidth(190);
+    setFixedWidth(WindowMeasures::sidebarWidth);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* stack = column(this, 18, QMargins(16, 16 + 34, 16, 16));
 
@@ -77,31 +78,17 @@ Sidebar::Sidebar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
         const Mode mode = allModes[index];
         modeEntries_[index] = new SidebarEntry(qs(symbol(mode)));
         entries->addWidget(modeEntries_[index]);
-        connect(modeEntries_[index], &QAbstractButton::clicked, this, [this, mode] {
-            model_->showSettings.set(false);
-            model_->showInfo.set(false);
-            if (model_->mode.get() != mode) {
-                model_->mode.set(mode);
-                model_->files.set({});
-                model_->queue.set({});
-                model_->result.set(std::nullopt);
-            }
-        });
+        connect(modeEntries_[index], &QAbstractButton::clicked, this,
+                [this, mode] { model_->showWorkArea(mode); });
     }
     settingsEntry_->setAccessibleName(QStringLiteral("sidebar.settings"));
     settingsEntry_->setObjectName(QStringLiteral("sidebar.settings"));
     entries->addWidget(settingsEntry_);
-    connect(settingsEntry_, &QAbstractButton::clicked, this, [this] {
-        model_->showInfo.set(false);
-        model_->showSettings.set(true);
-    });
+    connect(settingsEntry_, &QAbstractButton::clicked, this, [this] { model_->showSettingsPage(); });
     infoEntry_->setAccessibleName(QStringLiteral("sidebar.info"));
     infoEntry_->setObjectName(QStringLiteral("sidebar.info"));
     entries->addWidget(infoEntry_);
-    connect(infoEntry_, &QAbstractButton::clicked, this, [this] {
-        model_->showSettings.set(false);
-        model_->showInfo.set(true);
-    });
+    connect(infoEntry_, &QAbstractButton::clicked, this, [this] { model_->showInfoPage(); });
 
     stack->addStretch();
     auto* footer = column(stack, 7);

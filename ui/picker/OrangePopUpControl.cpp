@@ -1,6 +1,7 @@
 #include "ui/picker/OrangePopUpControl.h"
 
 #include "ui/style/ContinuousShape.h"
+#include "ui/style/GlassPalette.h"
 #include "ui/style/TextStyles.h"
 
 #include <QActionGroup>
@@ -85,8 +86,9 @@ void OrangePopUpControl::paintEvent(QPaintEvent*) {
     const bool enabled = isEnabled();
     const QRectF bounds = rect();
 
-    painter.fillPath(continuousRoundedRect(bounds, fillRadius),
-                     QColor::fromRgbF(1.0f, 0.6f, 0.0f, enabled ? 1.0f : disabledFillAlpha));
+    QColor fill = GlassPalette::badgeOrange();
+    fill.setAlphaF(enabled ? 1.0f : disabledFillAlpha);
+    painter.fillPath(continuousRoundedRect(bounds, fillRadius), fill);
 
     const QColor foreground = QColor::fromRgbF(1, 1, 1, enabled ? 1.0f : disabledForegroundAlpha);
     const qreal x = bounds.right() - chevronInset;

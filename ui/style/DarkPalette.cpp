@@ -26,12 +26,18 @@ QPalette darkPalette() {
         palette.setColor(group, QPalette::ToolTipBase, QColor(0x2a, 0x2a, 0x2c));
         palette.setColor(group, QPalette::ToolTipText, text);
         palette.setColor(group, QPalette::Link, GlassPalette::goldOrange());
+    }
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Light, button.lighter(150));
         palette.setColor(group, QPalette::Midlight, button.lighter(125));
         palette.setColor(group, QPalette::Mid, button.darker(125));
         palette.setColor(group, QPalette::Dark, button.darker(150));
         palette.setColor(group, QPalette::Shadow, Qt::black);
     }
+    // The style etches disabled menu texts with this colour one point below
+    // the text: left at Qt's white it drew a bright copy under every
+    // disabled item, so they looked enabled.  On a dark ground no etch.
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     const QColor disabled = QColor::fromRgbF(1, 1, 1, 0.3f);
     palette.setColor(QPalette::Disabled, QPalette::Window, GlassPalette::windowBackground());
     palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);

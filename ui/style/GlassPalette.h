@@ -30,6 +30,11 @@ inline QColor badgeOrange() {
 inline QColor windowBackground() {
     return QColor(0x32, 0x32, 0x32);
 }
+// Dark ink on the gold and orange fills (prominent buttons, the chosen
+// language, the mode badge's symbol).
+inline QColor inkOnGold() {
+    return QColor(0x1a, 0x12, 0x05);
+}
 // Primary and secondary foreground on the dark surfaces.
 inline QColor primaryText() {
     return QColor(255, 255, 255);

@@ -2,17 +2,23 @@
 
 #include "engine/files/WorkFolder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <utility>
 
 namespace loomia::updates {
 
 namespace {
 
 constexpr const char* markerName = ".loomia-update-installed";
+// Markers and lock files are a path long; anything larger is not ours.
+constexpr std::streamsize largestNote = 4096;
 
 bool renamePath(const std::filesystem::path& from, const std::filesystem::path& to, std::string& message) {
     if (std::rename(from.c_str(), to.c_str()) == 0) {
@@ -22,15 +28,63 @@ bool renamePath(const std::filesystem::path& from, const std::filesystem::path& 
     return false;
 }
 
-bool writeMarker(const InstallPlan& plan, std::string& message) {
-    std::ofstream out(installedMarker(plan.installFolder), std::ios::binary | std::ios::trunc);
-    out << plan.staging.string();
+enum class Exchange { done, unsupported, failed };
+
+// Swaps two paths in one step.  File systems without the exchange (and
+// kernels before 3.15) answer "unsupported": the caller renames instead.
+Exchange exchangePaths(const std::filesystem::path& first, const std::filesystem::path& second,
+                       std::string& message) {
+    if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) {
+        return Exchange::done;
+    }
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        return Exchange::unsupported;
+    }
+    message = "cannot exchange " + first.string() + " and " + second.string() + ": " + std::strerror(errno);
+    return Exchange::failed;
+}
+
+bool present(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+bool isFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
+}
+
+// The text of a small file we wrote (a marker or a lock file), never through a link.
+std::optional<std::string> readNote(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    std::string text(largestNote, '\0');
+    const ssize_t read = ::read(descriptor, text.data(), text.size());
+    ::close(descriptor);
+    if (read < 0) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(read));
+    return text;
+}
+
+bool writeNote(const std::filesystem::path& path, const std::string& text, std::string& message) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
     out.close();
     if (!out) {
-        message = "cannot write " + installedMarker(plan.installFolder).string();
+        message = "cannot write " + path.string();
         return false;
     }
     return true;
+}
+
+std::filesystem::path claimedMarker(const std::filesystem::path& installFolder, const std::string& claim) {
+    std::filesystem::path claimed = installedMarker(installFolder);
+    claimed += "." + claim;
+    return claimed;
 }
 
 // Only a staging folder beside the install folder may be removed.
@@ -38,30 +92,126 @@ bool isStagingBeside(const std::filesystem::path& staging, const std::filesystem
     const std::string name = staging.filename().string();
     return staging.is_absolute() && staging.parent_path() == installFolder.parent_path() &&
            name.size() > stagingPrefix.size() && name.starts_with(stagingPrefix) &&
-           name.find('/') == std::string::npos;
+           name.find('/') == std::string::npos && isFolder(staging);
+}
+
+// Where the old release waits: "old", or still "new" when the helper was
+// ended between the exchange and the rename that follows it.
+std::filesystem::path stagedOldRelease(const InstallPlan& plan) {
+    return isFolder(plan.oldRelease()) ? plan.oldRelease() : plan.newRelease();
+}
+
+// Removes the staging folders of this install folder whose lock is free.
+void removeAbandonedStaging(const std::filesystem::path& installFolder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(installFolder.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const InstallPlan plan{installFolder, it->path()};
+        if (!isStagingBeside(plan.staging, installFolder) ||
+            readNote(plan.lockFile()) != std::optional(installFolder.string())) {
+            continue;
+        }
+        if (const auto lock = StagingLock::take(plan)) {
+            removeWorkTree(plan.staging);
+        }
+    }
 }
 
 } // namespace
+
+std::optional<StagingLock> StagingLock::create(const InstallPlan& plan) {
+    const int descriptor =
+        ::open(plan.lockFile().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    StagingLock lock(descriptor);
+    const std::string owner = plan.installFolder.string();
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 ||
+        ::write(descriptor, owner.data(), owner.size()) != static_cast<ssize_t>(owner.size())) {
+        return std::nullopt;
+    }
+    return lock;
+}
+
+std::optional<StagingLock> StagingLock::take(const InstallPlan& plan) {
+    const int descriptor = ::open(plan.lockFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    StagingLock lock(descriptor);
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        return std::nullopt;
+    }
+    return lock;
+}
+
+StagingLock StagingLock::adopt(int descriptor) {
+    ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    return StagingLock(descriptor);
+}
+
+StagingLock::StagingLock(StagingLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+StagingLock& StagingLock::operator=(StagingLock&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+StagingLock::~StagingLock() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
 
 std::filesystem::path installedMarker(const std::filesystem::path& installFolder) {
     return installFolder / markerName;
 }
 
-SwapOutcome swapInstallFolder(const InstallPlan& plan, std::string& message) {
-    if (!renamePath(plan.installFolder, plan.oldRelease(), message)) {
+SwapOutcome swapInstallFolder(const InstallPlan& plan, std::string& message, SwapMethod method,
+                              const std::function<void()>& betweenSteps) {
+    if (!isFolder(plan.newRelease()) || !isFolder(plan.installFolder)) {
+        message = "nothing to swap: " + plan.newRelease().string() + " or " + plan.installFolder.string() +
+                  " is missing";
         return SwapOutcome::nothingChanged;
     }
-    if (renamePath(plan.newRelease(), plan.installFolder, message) && writeMarker(plan, message)) {
+    const std::filesystem::path newMarker = installedMarker(plan.newRelease());
+    std::error_code ignored;
+    if (!writeNote(newMarker, plan.staging.string(), message)) {
+        return SwapOutcome::nothingChanged;
+    }
+    if (method == SwapMethod::automatic) {
+        switch (exchangePaths(plan.installFolder, plan.newRelease(), message)) {
+        case Exchange::done:
+            if (betweenSteps) {
+                betweenSteps();
+            }
+            // Only for clarity: recovery finds the old release in "new" as well.
+            std::rename(plan.newRelease().c_str(), plan.oldRelease().c_str());
+            return SwapOutcome::swapped;
+        case Exchange::failed:
+            std::filesystem::remove(newMarker, ignored);
+            return SwapOutcome::nothingChanged;
+        case Exchange::unsupported:
+            break;
+        }
+    }
+    if (!renamePath(plan.installFolder, plan.oldRelease(), message)) {
+        std::filesystem::remove(newMarker, ignored);
+        return SwapOutcome::nothingChanged;
+    }
+    if (betweenSteps) {
+        betweenSteps();
+    }
+    if (renamePath(plan.newRelease(), plan.installFolder, message)) {
         return SwapOutcome::swapped;
     }
     std::string restoreMessage;
-    if (std::filesystem::exists(plan.installFolder)) {
-        if (!restoreOldRelease(plan, restoreMessage)) {
-            message += "; " + restoreMessage;
-            return SwapOutcome::broken;
-        }
-        return SwapOutcome::rolledBack;
-    }
     if (!renamePath(plan.oldRelease(), plan.installFolder, restoreMessage)) {
         message += "; " + restoreMessage;
         return SwapOutcome::broken;
@@ -69,34 +219,72 @@ SwapOutcome swapInstallFolder(const InstallPlan& plan, std::string& message) {
     return SwapOutcome::rolledBack;
 }
 
-bool restoreOldRelease(const InstallPlan& plan, std::string& message) {
+bool restoreOldRelease(const InstallPlan& plan, std::string& message, SwapMethod method) {
+    const std::filesystem::path old = stagedOldRelease(plan);
+    if (method == SwapMethod::automatic) {
+        switch (exchangePaths(plan.installFolder, old, message)) {
+        case Exchange::done:
+            return true;
+        case Exchange::failed:
+            return false;
+        case Exchange::unsupported:
+            break;
+        }
+    }
     return renamePath(plan.installFolder, plan.failedRelease(), message) &&
-           renamePath(plan.oldRelease(), plan.installFolder, message);
+           renamePath(old, plan.installFolder, message);
 }
 
 bool claimInstalledMarker(const std::filesystem::path& installFolder, const std::string& claim) {
-    const std::filesystem::path marker = installedMarker(installFolder);
-    std::filesystem::path claimed = marker;
-    claimed += "." + claim;
-    return std::rename(marker.c_str(), claimed.c_str()) == 0;
+    return std::rename(installedMarker(installFolder).c_str(), claimedMarker(installFolder, claim).c_str()) ==
+           0;
+}
+
+SwapState swapState(const InstallPlan& plan) {
+    const std::optional<std::string> staging(plan.staging.string());
+    if (readNote(installedMarker(plan.installFolder)) == staging) {
+        return SwapState::swapped;
+    }
+    if (readNote(claimedMarker(plan.installFolder, "rollback")) == staging) {
+        return SwapState::rollbackClaimed;
+    }
+    if (!present(plan.installFolder) && isFolder(plan.oldRelease())) {
+        if (isFolder(plan.newRelease())) {
+            return SwapState::halfSwapped;
+        }
+        if (isFolder(plan.failedRelease())) {
+            return SwapState::halfRolledBack;
+        }
+    }
+    return SwapState::untouched;
 }
 
 bool acknowledgeInstalledUpdate(const std::filesystem::path& installFolder) {
-    if (!claimInstalledMarker(installFolder, "ack")) {
-        return false;
+    bool acknowledged = false;
+    if (claimInstalledMarker(installFolder, "ack")) {
+        const std::filesystem::path claimed = claimedMarker(installFolder, "ack");
+        const std::filesystem::path staging(readNote(claimed).value_or(std::string()));
+        std::error_code ignored;
+        std::filesystem::remove(claimed, ignored);
+        if (isStagingBeside(staging, installFolder)) {
+            removeWorkTree(staging);
+        }
+        acknowledged = true;
     }
-    std::filesystem::path claimed = installedMarker(installFolder);
-    claimed += ".ack";
-    std::ifstream in(claimed, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    std::error_code ignored;
-    std::filesystem::remove(claimed, ignored);
-    const std::filesystem::path staging(text);
-    if (isStagingBeside(staging, installFolder)) {
-        removeWorkTree(staging);
+    const std::filesystem::path rollback = claimedMarker(installFolder, "rollback");
+    if (const auto named = readNote(rollback)) {
+        const InstallPlan plan{installFolder, std::filesystem::path(*named)};
+        if (!isStagingBeside(plan.staging, installFolder)) {
+            std::error_code ignored;
+            std::filesystem::remove(rollback, ignored);
+        } else if (const auto lock = StagingLock::take(plan)) {
+            std::error_code ignored;
+            std::filesystem::remove(rollback, ignored);
+            removeWorkTree(plan.staging);
+        }
     }
-    return true;
+    removeAbandonedStaging(installFolder);
+    return acknowledged;
 }
 
 } // namespace loomia::updates

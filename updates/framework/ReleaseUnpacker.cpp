@@ -1,12 +1,16 @@
 #include "updates/framework/ReleaseUnpacker.h"
 
+#include "updates/framework/ReleaseManifest.h"
+
 #include "tools/toolsupport/MemberPath.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace loomia::updates {
 
@@ -34,14 +38,32 @@ QStringList extractArguments(const QString& archive, const QString& target) {
 
 } // namespace
 
-QStringList releasePackArguments(const QString& folder, const QString& archive) {
+QStringList releasePackArguments(const QString& folder, const QString& archive,
+                                 const QString& manifestFolder) {
     // Owners are not recorded: the release belongs to whoever installs it.
-    return {QStringLiteral("-c"),    QStringLiteral("-J"),
-            QStringLiteral("--uid"), QStringLiteral("0"),
-            QStringLiteral("--gid"), QStringLiteral("0"),
-            QStringLiteral("-f"),    archive,
-            QStringLiteral("-C"),    folder,
-            QStringLiteral(".")};
+    // The archive's suffix picks the compression.  An earlier update's
+    // acknowledgement marks are no part of a release.
+    QStringList arguments = {QStringLiteral("-c"),        QStringLiteral("-a"),
+                             QStringLiteral("--uid"),     QStringLiteral("0"),
+                             QStringLiteral("--gid"),     QStringLiteral("0"),
+                             QStringLiteral("--exclude"), QStringLiteral("./.loomia-update-installed*")};
+    const QString packedManifest = QStringLiteral("./") + QLatin1String(ReleaseManifest::relativePath);
+    if (!manifestFolder.isEmpty()) {
+        // The given manifest takes the place of the folder's own (the
+        // folder's names all start with "./", the manifest's does not).
+        arguments << QStringLiteral("--exclude") << packedManifest << QStringLiteral("-s")
+                  << QStringLiteral(",^release\\.json$,") + packedManifest + QLatin1Char(',');
+    }
+    arguments << QStringLiteral("-f") << archive << QStringLiteral("-C") << folder << QStringLiteral(".");
+    if (!manifestFolder.isEmpty()) {
+        arguments << QStringLiteral("-C") << manifestFolder << QStringLiteral("release.json");
+    }
+    return arguments;
+}
+
+QStringList releaseManifestArguments(const QString& archive) {
+    return {QStringLiteral("-x"), QStringLiteral("-O"), QStringLiteral("-f"), archive,
+            QStringLiteral("./") + QLatin1String(ReleaseManifest::relativePath)};
 }
 
 namespace {
@@ -52,6 +74,23 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& ro
 }
 
 } // namespace
+
+bool isSystemToolLink(const std::filesystem::path& relative, const std::filesystem::path& target) {
+    // share/loomia/Resources/Tools/<folder>/<tool>, nothing deeper or elsewhere.
+    static const std::vector<std::filesystem::path> place = {"share", "loomia", "Resources", "Tools"};
+    const std::vector<std::filesystem::path> pieces(relative.begin(), relative.end());
+    if (pieces.size() != place.size() + 2 || !std::equal(place.begin(), place.end(), pieces.begin()) ||
+        pieces[place.size()] == ".." || pieces[place.size()] == ".") {
+        return false;
+    }
+    // A program directly in a system program folder, named without detours.
+    static const std::vector<std::filesystem::path> programFolders = {"/usr/bin", "/bin", "/usr/local/bin"};
+    const std::filesystem::path name = target.filename();
+    return target.is_absolute() && target == target.lexically_normal() && !name.empty() && name != "." &&
+           name != ".." &&
+           std::find(programFolders.begin(), programFolders.end(), target.parent_path()) !=
+               programFolders.end();
+}
 
 QString findEscapingItem(const QString& rootText) {
     std::error_code error;
@@ -69,8 +108,14 @@ QString findEscapingItem(const QString& rootText) {
         }
         if (std::filesystem::is_symlink(status)) {
             const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-            if (error || target.is_absolute()) {
+            if (error) {
                 return relative;
+            }
+            if (target.is_absolute()) {
+                if (!isSystemToolLink(path.lexically_relative(root), target)) {
+                    return relative;
+                }
+                continue;
             }
             // Resolves the links on the way (a link to "." followed by ".."
             // must not pass as staying inside).

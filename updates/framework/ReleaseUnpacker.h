@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 
 namespace loomia::updates {
 
@@ -50,13 +51,28 @@ private:
     bool finished_ = false;
 };
 
-// The command line that packs an install folder's contents into a release
-// archive (tar.xz) the unpacker reads: run `tool` with these arguments.
-QStringList releasePackArguments(const QString& folder, const QString& archive);
+// The command line (of bsdtar) that packs an install folder's contents into
+// a release archive the unpacker reads, compressed by the archive's suffix
+// (".tar.xz", ".tar.zst", …).  When `manifestFolder` is given, its
+// "release.json" is packed as the release's manifest in place of the
+// folder's own.  Both folders must be absolute.
+QStringList releasePackArguments(const QString& folder, const QString& archive,
+                                 const QString& manifestFolder = {});
+// The command line (of bsdtar) that writes a release archive's manifest to
+// standard output.
+QStringList releaseManifestArguments(const QString& archive);
 
-// Checks an unpacked tree: every item is a folder, a regular file or a
-// symbolic link with a relative target that resolves inside `root`.
-// Returns the first offending path relative to root, or an empty text.
+// The one kind of link a release may hold that leaves it: a system tool the
+// resource folder names, "share/loomia/Resources/Tools/<folder>/<tool>"
+// (`relative`, inside the release) pointing straight at a program in
+// /usr/bin, /bin or /usr/local/bin (`target`, absolute and normal).  The
+// install step makes these links for the tools it takes from the system.
+bool isSystemToolLink(const std::filesystem::path& relative, const std::filesystem::path& target);
+
+// Checks a release tree (unpacked, or about to be packed): every item is a
+// folder, a regular file, a symbolic link with a relative target that
+// resolves inside `root`, or a system tool link.  Returns the first
+// offending path relative to root, or an empty text.
 QString findEscapingItem(const QString& root);
 
 } // namespace loomia::updates

@@ -4,9 +4,28 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 namespace loomia::updates {
 
 namespace {
+
+// The largest length a JSON number (a double) still holds exactly.
+constexpr double largestExactLength = 9007199254740992.0; // 2^53
+
+// A byte count: a whole number from 1 to 2^53.  Anything else (a fraction,
+// a negative number, one too large to hold exactly or to convert) is none.
+std::optional<qint64> lengthField(const QJsonObject& object, const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    if (!(number >= 1.0 && number <= largestExactLength) || std::floor(number) != number) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(number);
+}
 
 QUrl urlField(const QJsonObject& object, const char* key) {
     const QUrl url(object.value(QLatin1String(key)).toString(), QUrl::StrictMode);
@@ -26,8 +45,11 @@ std::optional<UpdateItem> readItem(const QJsonObject& object) {
     item.releaseNotesHtml = object.value(QLatin1String("releaseNotes")).toString();
     item.releaseNotesUrl = urlField(object, "releaseNotesUrl");
     item.downloadUrl = urlField(object, "url");
-    // JSON numbers are doubles: lengths up to 2^53 stay exact.
-    item.length = static_cast<qint64>(object.value(QLatin1String("length")).toDouble(0));
+    const auto length = lengthField(object, "length");
+    if (!length && object.contains(QLatin1String("length"))) {
+        return std::nullopt;
+    }
+    item.length = length.value_or(0);
     const auto signature =
         QByteArray::fromBase64Encoding(object.value(QLatin1String("signature")).toString().toLatin1(),
                                        QByteArray::AbortOnBase64DecodingErrors);

@@ -1,7 +1,9 @@
 #include "updates/framework/Updater.h"
 
+#include "updates/framework/DetachedLaunch.h"
 #include "updates/framework/Ed25519.h"
 #include "updates/framework/InstallSwap.h"
+#include "updates/framework/ReleaseManifest.h"
 #include "updates/framework/ReleaseUnpacker.h"
 #include "updates/framework/UpdateFeed.h"
 
@@ -12,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <unistd.h>
 
@@ -29,9 +30,10 @@ struct Updater::Session {
     QPointer<UpdateFetch> notes;
     QPointer<ReleaseUnpacker> unpacker;
     std::unique_ptr<QFile> archive;
-    // The staging folder beside the install folder; the helper owns it
-    // once it was started.
+    // The staging folder beside the install folder, and its lock, which the
+    // helper inherits; the helper owns the folder once it was started.
     QString staging;
+    std::optional<StagingLock> lock;
 };
 
 namespace {
@@ -315,6 +317,12 @@ void Updater::beginDownload() {
         return;
     }
     session_->staging = QFile::decodeName(pattern);
+    session_->lock = StagingLock::create({root.toStdString(), session_->staging.toStdString()});
+    if (!session_->lock) {
+        fail(UpdateError::make(UpdateErrorCode::installFolderNotWritable,
+                               QStringLiteral("the staging folder cannot be locked: ") + session_->staging));
+        return;
+    }
     session_->archive = std::make_unique<QFile>(stagingArchive(session_->staging));
     if (!session_->archive->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         fail(UpdateError::make(UpdateErrorCode::installFolderNotWritable, session_->archive->errorString()));
@@ -376,10 +384,31 @@ void Updater::unpacked(bool ok, const QString& message) {
         fail(UpdateError::make(UpdateErrorCode::downloadDamaged, message));
         return;
     }
-    const QString program = newReleaseFolder(session_->staging) + QLatin1Char('/') + setup_.location.program;
-    if (!QFileInfo(program).isExecutable()) {
+    const QString release = newReleaseFolder(session_->staging);
+    if (!QFileInfo(release + QLatin1Char('/') + setup_.location.program).isExecutable()) {
         fail(UpdateError::make(UpdateErrorCode::downloadDamaged,
                                QStringLiteral("the release holds no program")));
+        return;
+    }
+    // The feed is not signed; the manifest inside the release is.  The
+    // release must be the one offered, and newer than the installed one.
+    const UpdateItem& item = session_->item;
+    const auto manifest = ReleaseManifest::load(release);
+    if (!manifest) {
+        fail(UpdateError::make(UpdateErrorCode::downloadDamaged,
+                               QStringLiteral("the release does not say which release it is")));
+        return;
+    }
+    if (manifest->version != item.version || manifest->build != item.build) {
+        fail(UpdateError::make(UpdateErrorCode::downloadDamaged,
+                               QStringLiteral("the release is %1 (build %2), not the offered %3 (build %4)")
+                                   .arg(manifest->version, manifest->build, item.version, item.build)));
+        return;
+    }
+    if (compareReleases(manifest->version, manifest->build, setup_.host.version, setup_.host.build) <= 0) {
+        fail(UpdateError::make(UpdateErrorCode::downloadDamaged,
+                               QStringLiteral("the release %1 (build %2) is not newer than the installed one")
+                                   .arg(manifest->version, manifest->build)));
         return;
     }
     QFile::remove(session_->archive->fileName());
@@ -401,21 +430,26 @@ void Updater::readyAnswered(UpdateChoice choice) {
 }
 
 void Updater::install() {
-    const QStringList arguments = {QStringLiteral("--pid"),
-                                   QString::number(setup_.processId),
-                                   QStringLiteral("--install-folder"),
-                                   setup_.location.root,
-                                   QStringLiteral("--staging"),
-                                   session_->staging,
-                                   QStringLiteral("--relaunch"),
-                                   setup_.location.program,
-                                   QStringLiteral("--quit-timeout"),
-                                   QString::number(setup_.limits.helperQuitTimeoutSeconds),
-                                   QStringLiteral("--start-timeout"),
-                                   QString::number(setup_.limits.helperStartTimeoutSeconds)};
-    if (!QProcess::startDetached(setup_.helperProgram, arguments)) {
+    const std::vector<std::string> arguments = {"--pid",
+                                                std::to_string(setup_.processId),
+                                                "--install-folder",
+                                                QFile::encodeName(setup_.location.root).toStdString(),
+                                                "--staging",
+                                                QFile::encodeName(session_->staging).toStdString(),
+                                                "--relaunch",
+                                                QFile::encodeName(setup_.location.program).toStdString(),
+                                                "--lock-descriptor",
+                                                "3",
+                                                "--quit-timeout",
+                                                std::to_string(setup_.limits.helperQuitTimeoutSeconds),
+                                                "--start-timeout",
+                                                std::to_string(setup_.limits.helperStartTimeoutSeconds)};
+    std::string message;
+    if (!launchDetached(QFile::encodeName(setup_.helperProgram).toStdString(), arguments,
+                        session_->lock->descriptor(), message)) {
         fail(UpdateError::make(UpdateErrorCode::installFailed,
-                               QStringLiteral("the update helper cannot start")));
+                               QStringLiteral("the update helper cannot start: ") +
+                                   QString::fromStdString(message)));
         return;
     }
     // From here on the staging folder is the helper's, and this session never ends.

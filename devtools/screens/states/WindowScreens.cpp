@@ -6,6 +6,7 @@
 #include "app/GlassProgressWindow.h"
 #include "app/MainWindow.h"
 #include "ui/compact/CompactProgressView.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <chrono>
 #include <cmath>
@@ -55,7 +56,7 @@ std::unique_ptr<QWidget> compactWindow(ScreenContext& context) {
     auto window = std::make_unique<GlassProgressWindow>(new CompactProgressView(context.model));
     // As the coordinator fits it.
     window->setFixedSize(GlassProgressWindow::contentWidth,
-                         static_cast<int>(std::lround(model.compactHeight() + 54)));
+                         WindowMeasures::compactWindowHeight(model.compactHeight()));
     return window;
 }
 

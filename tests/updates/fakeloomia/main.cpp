@@ -1,5 +1,6 @@
 // Stands in for Loomia in a throw-away install folder: at launch it
-// acknowledges an installed update as Loomia does, and notes each launch in
+// acknowledges an installed update (and removes abandoned staging folders)
+// as Loomia does, and notes each launch in
 // "launches.txt" beside the install folder: "<version>", "<version>
 // acknowledged", "<version> failed" when the release is marked to exit
 // before it acknowledges, "<version> silent" when it is marked to keep

@@ -1,6 +1,7 @@
 #include "InstallFixture.h"
 
 #include "updates/framework/InstallSwap.h"
+#include "updates/framework/ReleaseManifest.h"
 #include "updates/framework/ReleaseUnpacker.h"
 
 #include <QDir>
@@ -24,13 +25,17 @@ void writeAll(const QString& path, const QByteArray& data) {
 }
 
 InstallFixture::InstallFixture() : key_(updates::generateEd25519KeyPair()) {
-    writeRelease(root(), QStringLiteral("1.0"), ReleaseStart::acknowledges);
+    writeRelease(root(), QStringLiteral("1.0"), QStringLiteral("10"), ReleaseStart::acknowledges);
 }
 
-void InstallFixture::writeRelease(const QString& folder, const QString& version, ReleaseStart start) const {
+void InstallFixture::writeRelease(const QString& folder, const QString& version, const QString& build,
+                                  ReleaseStart start) const {
     QDir().mkpath(folder + QStringLiteral("/bin"));
     QFile::copy(QStringLiteral(LOOMIA_FAKE_LOOMIA), folder + QStringLiteral("/bin/loomia"));
     writeAll(folder + QStringLiteral("/share/loomia/version.txt"), version.toUtf8());
+    if (!build.isEmpty()) {
+        writeAll(updates::ReleaseManifest::fileIn(folder), updates::ReleaseManifest{version, build}.toJson());
+    }
     writeAll(folder + QStringLiteral("/share/loomia/self-contained"), "app.vantly.loomia\n");
     if (start == ReleaseStart::fails) {
         writeAll(folder + QStringLiteral("/share/loomia/fail-start"), "");
@@ -39,10 +44,11 @@ void InstallFixture::writeRelease(const QString& folder, const QString& version,
     }
 }
 
-QByteArray InstallFixture::releaseArchive(const QString& version, ReleaseStart start) const {
+QByteArray InstallFixture::releaseArchive(const QString& version, const QString& build,
+                                          ReleaseStart start) const {
     const QString folder = base_.path() + QStringLiteral("/releases/") + version;
     QDir(folder).removeRecursively();
-    writeRelease(folder, version, start);
+    writeRelease(folder, version, build, start);
     const QString archive = folder + QStringLiteral(".tar.xz");
     QFile::remove(archive);
     QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("bsdtar")),

@@ -18,7 +18,7 @@ enum class ReleaseStart {
 };
 
 // A throw-away self-contained install folder "<tmp>/apps/Loomia" holding
-// the fake Loomia (bin/loomia) of version 1.0, and release archives of
+// the fake Loomia (bin/loomia) of version 1.0 build 10, and release archives of
 // other versions signed with a key of its own.
 class InstallFixture {
 public:
@@ -27,13 +27,20 @@ public:
     QString root() const { return base_.path() + QStringLiteral("/apps/Loomia"); }
     QString parent() const { return base_.path() + QStringLiteral("/apps"); }
 
-    // A release archive (tar.xz) of a fake Loomia of this version.
-    QByteArray releaseArchive(const QString& version, ReleaseStart start = ReleaseStart::acknowledges) const;
+    // A release archive (tar.xz) of a fake Loomia of this version and build
+    // (its manifest says so).
+    QByteArray releaseArchive(const QString& version, const QString& build,
+                              ReleaseStart start = ReleaseStart::acknowledges) const;
     // An installable feed item for an archive served at `url`, signed with the fixture's key.
     updates::UpdateItem item(const QString& version, const QString& build, const QUrl& url,
                              const QByteArray& archive) const;
     // The updater's setup for this folder (version 1.0, build 10, x86_64, glibc 2.36).
     updates::UpdaterSetup setup(const QUrl& feed, qint64 waitForPid, std::function<void()> quit) const;
+
+    // Writes a fake Loomia of this version and build into `folder` (no
+    // manifest when `build` is empty).
+    void writeRelease(const QString& folder, const QString& version, const QString& build,
+                      ReleaseStart start = ReleaseStart::acknowledges) const;
 
     QString installedVersion() const;
     QStringList stagingFolders() const;
@@ -43,8 +50,6 @@ public:
     const updates::Ed25519KeyPair& key() const { return key_; }
 
 private:
-    void writeRelease(const QString& folder, const QString& version, ReleaseStart start) const;
-
     QTemporaryDir base_;
     updates::Ed25519KeyPair key_;
 };

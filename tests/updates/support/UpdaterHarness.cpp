@@ -60,7 +60,7 @@ void UpdaterHarness::serveFeed(const QList<UpdateItem>& items) {
 }
 
 UpdateItem UpdaterHarness::publish(const QString& version, const QString& build, ReleaseStart start) {
-    const QByteArray archive = fixture.releaseArchive(version, start);
+    const QByteArray archive = fixture.releaseArchive(version, build, start);
     const QString path = QStringLiteral("/Loomia-%1.tar.xz").arg(version);
     server.serve(path, {archive});
     return fixture.item(version, build, server.url(path), archive);

@@ -57,6 +57,8 @@ public:
                                 ReleaseStart start = ReleaseStart::acknowledges);
 
     void endStandIn();
+    // Ends the updater as Loomia's exit would (without ending its session).
+    void dropUpdater() { updater_.reset(); }
 
 private:
     QProcess standIn_;

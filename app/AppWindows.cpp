@@ -1,0 +1,112 @@
+#include "app/AppWindows.h"
+
+#include "app/GlassProgressWindow.h"
+#include "app/MainMenu.h"
+#include "app/MainWindow.h"
+#include "model/ArchiveModel.h"
+#include "ui/compact/CompactProgressView.h"
+#include "ui/main/ContentView.h"
+#include "ui/style/WindowMeasures.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolButton>
+
+namespace loomia {
+
+namespace {
+
+void centre(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
+} // namespace
+
+AppWindows::AppWindows(std::shared_ptr<ArchiveModel> model, std::function<void()> closeRequested)
+    : model_(std::move(model)), closeRequested_(std::move(closeRequested)) {}
+
+AppWindows::~AppWindows() = default;
+
+void AppWindows::presentMain() {
+    if (progress_) {
+        progress_->hide();
+    }
+    if (!main_) {
+        main_ = std::make_unique<MainWindow>(model_);
+        connect(main_.get(), &MainWindow::closeRequested, this, [this] { closeRequested_(); });
+        attachMenu(*main_);
+        centre(*main_);
+    }
+    main_->show();
+    main_->raise();
+    main_->activateWindow();
+}
+
+void AppWindows::presentProgress() {
+    if (main_) {
+        main_->hide();
+    }
+    if (!progress_) {
+        progress_ = std::make_unique<GlassProgressWindow>(new CompactProgressView(model_));
+        connect(progress_.get(), &GlassProgressWindow::closeRequested, this, [this] { closeRequested_(); });
+        attachMenu(*progress_);
+        fitProgress();
+        centre(*progress_);
+    }
+    fitProgress();
+    progress_->show();
+    progress_->raise();
+    progress_->activateWindow();
+}
+
+void AppWindows::hideAll() {
+    for (QWidget* window : {static_cast<QWidget*>(main_.get()), static_cast<QWidget*>(progress_.get())}) {
+        if (window) {
+            window->hide();
+        }
+    }
+}
+
+void AppWindows::fitProgress() {
+    if (!progress_) {
+        return;
+    }
+    // The top-left corner stays; the window grows and shrinks downward.
+    const QPoint topLeft = progress_->pos();
+    progress_->setFixedSize(GlassProgressWindow::contentWidth,
+                            WindowMeasures::compactWindowHeight(model_->compactHeight()));
+    progress_->move(topLeft);
+}
+
+void AppWindows::raiseProgress() {
+    if (progress_) {
+        fitProgress();
+        progress_->show();
+        progress_->raise();
+    }
+}
+
+void AppWindows::setMenu(QMenu* menu) {
+    menu_ = menu;
+    for (QWidget* window : {static_cast<QWidget*>(main_.get()), static_cast<QWidget*>(progress_.get())}) {
+        if (window) {
+            attachMenu(*window);
+        }
+    }
+}
+
+void AppWindows::attachMenu(QWidget& window) const {
+    if (!menu_) {
+        return;
+    }
+    if (auto* main = qobject_cast<MainWindow*>(&window)) {
+        main->content()->menuButton()->setMenu(menu_);
+    }
+    window.addActions(MainMenu::commandItems(*menu_));
+}
+
+} // namespace loomia
