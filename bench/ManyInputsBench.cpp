@@ -114,11 +114,13 @@ std::vector<ArchiveQueueItem> waitingQueue(const std::vector<std::filesystem::pa
 void scroll(PaintWatchingApplication& application, const QWidget& window, QScrollBar& bar) {
     std::vector<double> frames;
     double cpu = 0;
+    double mostCpu = 0;
     for (int value = bar.minimum() + 90; value <= bar.maximum(); value += 90) {
         const Frame step = frame(application, window, [&] { bar.setValue(value); });
         if (step.wallMs >= 0) {
             frames.push_back(step.wallMs);
             cpu += step.cpuMs;
+            mostCpu = std::max(mostCpu, step.cpuMs);
         }
     }
     if (frames.empty()) {
@@ -140,10 +142,10 @@ void scroll(PaintWatchingApplication& application, const QWidget& window, QScrol
         std::printf("\n");
     }
     std::printf(
-        "scrolling %zu frames of 90 points: longest %.1f ms, 99th percentile %.1f ms, median %.1f ms, "
-        "mean CPU %.2f ms   target 16 ms  %s\n",
+        "scrolling %zu frames of 90 points: longest %.1f ms, 99th percentile %.1f ms, median %.1f ms; "
+        "main thread CPU per frame: mean %.2f ms, most %.1f ms   target 16 ms  %s\n",
         frames.size(), longest, p99, sorted[sorted.size() / 2], cpu / static_cast<double>(frames.size()),
-        longest <= 16 ? "ok" : "MISSED");
+        mostCpu, longest <= 16 ? "ok" : "MISSED");
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace loomia {
 
 QSize ActionRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    return {option.rect.width(), rowHeight(index, option.rect.width())};
+    return {option.rect.width(), rowHeight(index.row(), option.rect.width())};
 }
 
 bool ActionRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
@@ -67,7 +67,7 @@ int ActionRowsView::focusedAction() const {
 }
 
 void ActionRowsView::reshape() {
-    heightFor_.reset();
+    heightsFor_.clear();
     updateGeometry();
     doItemsLayout();
     viewport()->update();
@@ -89,7 +89,7 @@ void ActionRowsView::rowsChanged() {
     if (pressed_ >= rows) {
         pressed_ = -1;
     }
-    heightFor_.reset();
+    heightsFor_.clear();
     updateGeometry();
 }
 
@@ -116,23 +116,28 @@ bool ActionRowsView::hasHeightForWidth() const {
 }
 
 int ActionRowsView::heightForWidth(int width) const {
-    if (heightFor_ && heightFor_->first == width) {
-        return heightFor_->second;
+    for (const auto& [known, height] : heightsFor_) {
+        if (known == width) {
+            return height;
+        }
     }
     const int rows = model() ? model()->rowCount() : 0;
     int height = 0;
     if (rows > 0) {
         const ActionRowDelegate& rowDelegate = delegate();
         if (rowDelegate.uniformRows()) {
-            height = rows * rowDelegate.rowHeight(model()->index(0, 0), width);
+            height = rows * rowDelegate.rowHeight(0, width);
         } else {
             for (int row = 0; row < rows; ++row) {
-                height += rowDelegate.rowHeight(model()->index(row, 0), width);
+                height += rowDelegate.rowHeight(row, width);
             }
         }
         height -= rowDelegate.rowGap();
     }
-    heightFor_ = std::pair(width, height);
+    if (heightsFor_.size() >= 3) {
+        heightsFor_.erase(heightsFor_.begin());
+    }
+    heightsFor_.emplace_back(width, height);
     return height;
 }
 
@@ -330,7 +335,7 @@ void ActionRowsView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     if (widthChanged && !delegate().uniformRows()) {
         // Wrapped texts take another number of lines at another width.
-        heightFor_.reset();
+        heightsFor_.clear();
         doItemsLayout();
     }
 }

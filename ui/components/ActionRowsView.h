@@ -4,6 +4,8 @@
 #include <QStyledItemDelegate>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QScrollArea;
 
@@ -16,9 +18,10 @@ class ActionRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    // The row's height at `width`, with the gap under it that separates it
-    // from the next row.
-    virtual int rowHeight(const QModelIndex& index, int width) const = 0;
+    // The height of row `row` at `width`, with the gap under it that
+    // separates it from the next row.  (By number: the view adds up
+    // thousands of them.)
+    virtual int rowHeight(int row, int width) const = 0;
     // The gap under every row; the view leaves out the last one's.
     virtual int rowGap() const { return 0; }
     // All rows as high as the first (the view then measures one).
@@ -109,8 +112,8 @@ private:
     int hovered_ = -1;
     int pressed_ = -1;
     int currentBeforeReset_ = -1;
-    // The height last computed for a width.
-    mutable std::optional<std::pair<int, int>> heightFor_;
+    // The heights last computed, by width: layouts ask for a few widths in turn.
+    mutable std::vector<std::pair<int, int>> heightsFor_;
 };
 
 } // namespace loomia

@@ -28,7 +28,7 @@ QSize FileRowDelegate::removeSize() const {
     return size;
 }
 
-int FileRowDelegate::rowHeight(const QModelIndex&, int) const {
+int FileRowDelegate::rowHeight(int, int) const {
     const int text = QFontMetrics(textFont(TextStyle::body)).height();
     return padding + std::max({iconSize, text, removeSize().height()}) + padding;
 }

@@ -21,7 +21,7 @@ public:
 
     explicit FileRowDelegate(const FileRowsModel& rows, QObject* parent = nullptr);
 
-    int rowHeight(const QModelIndex& index, int width) const override;
+    int rowHeight(int row, int width) const override;
     bool uniformRows() const override { return true; }
     std::optional<QRect> actionRect(const QModelIndex& index, const QRect& row) const override;
     bool actionEnabled(const QModelIndex& index) const override;

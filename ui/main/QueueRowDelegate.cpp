@@ -70,8 +70,8 @@ int QueueRowDelegate::messageHeight(const QString& text, int width) const {
     return heights[width] = std::min(measure_->heightForWidth(width), most);
 }
 
-int QueueRowDelegate::rowHeight(const QModelIndex& index, int width) const {
-    const QueueRowsModel::Row& row = rows_.row(index.row());
+int QueueRowDelegate::rowHeight(int number, int width) const {
+    const QueueRowsModel::Row& row = rows_.row(number);
     int height = lineHeight_;
     if (row.message) {
         height += blockSpacing + messageHeight(rows_.messageText(row), width);

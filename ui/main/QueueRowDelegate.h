@@ -28,7 +28,7 @@ public:
     explicit QueueRowDelegate(const QueueRowsModel& rows, QObject* parent = nullptr);
     ~QueueRowDelegate() override;
 
-    int rowHeight(const QModelIndex& index, int width) const override;
+    int rowHeight(int row, int width) const override;
     int rowGap() const override { return gap; }
     bool uniformRows() const override;
     std::optional<QRect> actionRect(const QModelIndex& index, const QRect& row) const override;

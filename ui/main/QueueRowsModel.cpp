@@ -62,30 +62,33 @@ bool QueueRowsModel::follow(const std::vector<ArchiveQueueItem>& queue) {
     if (queue.size() != rows_.size()) {
         return false;
     }
+    // One pass: the same items in the same places, and which of them changed.
+    std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < queue.size(); ++i) {
-        if (queue[i].id + 1 != rows_[i].number) {
+        const ArchiveQueueItem& item = queue[i];
+        const Row& row = rows_[i];
+        if (item.id + 1 != row.number) {
             return false;
+        }
+        if (item.state != row.state || !sameOutput(item.output, row.output) || item.message != row.message) {
+            changed.push_back(i);
         }
     }
     bool reshaped = false;
-    for (std::size_t i = 0; i < queue.size(); ++i) {
+    for (const std::size_t i : changed) {
         const ArchiveQueueItem& item = queue[i];
         Row& row = rows_[i];
-        const bool outputChanged = !sameOutput(item.output, row.output);
-        const bool messageChanged = item.message != row.message;
-        if (item.state == row.state && !outputChanged && !messageChanged) {
-            continue;
-        }
-        if (outputChanged) {
+        if (!sameOutput(item.output, row.output)) {
             outputs_ += item.output.has_value();
             outputs_ -= row.output.has_value();
+            reshaped = true;
         }
-        reshaped = reshaped || outputChanged || messageChanged;
+        reshaped = reshaped || item.message != row.message;
         row.state = item.state;
         row.output = item.output;
         row.message = item.message;
-        const QModelIndex changed = index(static_cast<int>(i));
-        Q_EMIT dataChanged(changed, changed);
+        const QModelIndex index = this->index(static_cast<int>(i));
+        Q_EMIT dataChanged(index, index);
     }
     if (reshaped) {
         Q_EMIT this->reshaped();
