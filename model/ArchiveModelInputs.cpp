@@ -2,8 +2,8 @@
 #include "model/ArchiveModel.h"
 
 #include "engine/volumes/ArchiveInputs.h"
-#include "model/AppText.h"
 #include "model/DestinationSettings.h"
+#include "model/ShownText.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -143,8 +143,7 @@ std::string ArchiveModel::suggestedName() const {
 
 std::string ArchiveModel::errorMessage() const {
     // Line by line: an engine message may name a path on a line of its own.
-    return JobLog::neutralToolNames(AppText::lines(error.get().value_or(""), language.get()),
-                                    translator_.text);
+    return JobLog::neutralToolNames(shownText(error.get().value_or(""), language.get()), translator_.text);
 }
 
 void ArchiveModel::showResultInFinder(bool closeCompact, const std::function<bool(const Path&)>& reveal) {
