@@ -28,7 +28,7 @@ QueueCard::QueueCard(std::shared_ptr<ArchiveModel> model, DesktopServices& deskt
     heading->addWidget(title_, 1);
     view_->setModel(rows_);
     stack->addWidget(view_);
-    title_->setText(UiText::tr(*model_, "Archiv-Warteschlange"));
+    showTitle();
 
     connect(view_, &ActionRowsView::actionTriggered, this, [this](int row) {
         if (const auto& output = rows_->row(row).output) {
@@ -41,11 +41,18 @@ QueueCard::QueueCard(std::shared_ptr<ArchiveModel> model, DesktopServices& deskt
             rows_->refresh();
         }
         if (changed.contains(model_->language)) {
-            title_->setText(UiText::tr(*model_, "Archiv-Warteschlange"));
+            showTitle();
             // Messages may take another number of lines in another language.
             view_->reshape();
         }
     });
+}
+
+void QueueCard::showTitle() {
+    const QString title = UiText::tr(*model_, "Archiv-Warteschlange");
+    title_->setText(title);
+    // A screen reader names the list by the card's title.
+    view_->setAccessibleName(title);
 }
 
 } // namespace loomia

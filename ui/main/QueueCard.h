@@ -27,6 +27,8 @@ public:
     QueueRowsModel* rowsModel() const { return rows_; }
 
 private:
+    void showTitle();
+
     std::shared_ptr<ArchiveModel> model_;
     DesktopServices& desktop_;
     ModelBinding binding_;
