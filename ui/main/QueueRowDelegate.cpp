@@ -65,6 +65,10 @@ int QueueRowDelegate::messageHeight(const QString& text, int width) const {
     if (const auto known = heights.constFind(width); known != heights.constEnd()) {
         return *known;
     }
+    if (heights.size() >= 16) {
+        // Widths of a window being resized: only the last few matter.
+        heights.clear();
+    }
     measure_->setText(text);
     const int most = measure_->fontMetrics().lineSpacing() * messageLines;
     return heights[width] = std::min(measure_->heightForWidth(width), most);
