@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "model/ArchiveModel.h"
+#include "ui/binding/ModelBinding.h"
 #include "ui/main/ContentView.h"
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
@@ -26,6 +27,7 @@ constexpr int resizeMargin = 6;
 class PaneContour final : public QWidget {
 public:
     explicit PaneContour(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("paneContour"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
     }
@@ -44,11 +46,13 @@ protected:
 } // namespace
 
 MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), content_(new ContentView(std::move(model))),
-      contour_(new PaneContour(this)),
-      close_(new WindowControlButton(WindowControlButton::Kind::close, this)),
-      minimise_(new WindowControlButton(WindowControlButton::Kind::minimise, this)),
-      zoom_(new WindowControlButton(WindowControlButton::Kind::zoom, this)) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), content_(new ContentView(model)),
+      // The contour and the window buttons lie inside the content, in
+      // front of its panes and behind its sheets.
+      contour_(new PaneContour(content_)),
+      close_(new WindowControlButton(WindowControlButton::Kind::close, content_)),
+      minimise_(new WindowControlButton(WindowControlButton::Kind::minimise, content_)),
+      zoom_(new WindowControlButton(WindowControlButton::Kind::zoom, content_)) {
     setWindowTitle(QStringLiteral("Loomia"));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -62,13 +66,26 @@ MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     close_->move(18, 18);
     minimise_->move(38, 18);
     zoom_->move(58, 18);
+    // The buttons' names follow the interface language.
+    auto* binding = new ModelBinding(model, this);
+    const auto nameButtons = [this, model] {
+        for (WindowControlButton* button : {close_, minimise_, zoom_}) {
+            button->setLanguage(model->language.get());
+        }
+    };
+    connect(binding, &ModelBinding::changed, this, [model, nameButtons](const ChangedProperties& changed) {
+        if (changed.contains(model->language)) {
+            nameButtons();
+        }
+    });
+    nameButtons();
     connect(close_, &QAbstractButton::clicked, this, &QWidget::close);
     connect(minimise_, &QAbstractButton::clicked, this, &QWidget::showMinimized);
     connect(zoom_, &QAbstractButton::clicked, this,
             [this] { isMaximized() ? showNormal() : showMaximized(); });
     for (QWidget* control : {static_cast<QWidget*>(close_), static_cast<QWidget*>(minimise_),
                              static_cast<QWidget*>(zoom_), contour_}) {
-        control->raise();
+        content_->putBehindSheets(control);
     }
 }
 
@@ -101,7 +118,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    contour_->setGeometry(rect());
+    contour_->setGeometry(content_->rect());
     updateShape();
 }
 

@@ -135,10 +135,11 @@ public:
     void createTar(const std::filesystem::path& archive, const std::filesystem::path& root,
                    const std::vector<std::string>& inputs);
     // entryCount: the number of entries when the caller already knows it,
-    // which spares the counting pass.
+    // which spares the counting pass.  only: unpack just that entry.
     void tarRead(const std::filesystem::path& archive, ArchiveAction action,
                  const std::filesystem::path& target, const std::string& password,
-                 std::optional<int> entryCount = std::nullopt);
+                 std::optional<int> entryCount = std::nullopt,
+                 const std::optional<EntrySelection>& only = std::nullopt);
     void sevenRead(const ArchiveRequest& request, const std::filesystem::path& archive,
                    const std::filesystem::path& target);
     void streamRead(const ArchiveRequest& request, const std::filesystem::path& archive,

@@ -10,6 +10,16 @@
 
 namespace loomia {
 
+// One entry of an archive, as a drag out of the contents browser names it:
+// its path as the listing gives it, and whether it is a folder, which brings
+// everything in it.
+struct EntrySelection {
+    std::string path;
+    bool folder = false;
+
+    bool operator==(const EntrySelection&) const = default;
+};
+
 // One unit of work handed to the engine.
 struct ArchiveRequest {
     ArchiveAction action;
@@ -25,6 +35,9 @@ struct ArchiveRequest {
     std::optional<std::string> volume;
     // 1, 3 or 5.
     int compression = 3;
+    // Unpacking: only this entry, where the archive's tool can choose
+    // entries (7-Zip, the system TAR); the other readers unpack everything.
+    std::optional<EntrySelection> only;
 
     bool operator==(const ArchiveRequest&) const = default;
 };

@@ -92,9 +92,13 @@ constexpr std::array<PlatformWording, 25> wordings{{
 }};
 // clang-format on
 
-// Lines that pass through the table without a row of their own.
-constexpr std::array<PlatformWording, 1> lineWordings{{
+// Lines that pass through the table without a row of their own: the
+// computer's make, and the names of the window buttons this desktop draws
+// (the table names only closing).
+constexpr std::array<PlatformWording, 3> lineWordings{{
     {"Intel & Apple Silicon", "x86-64 & ARM64", "x86-64 & ARM64"},
+    {"Minimieren", "Minimieren", "Minimize"},
+    {"Maximieren", "Maximieren", "Maximize"},
 }};
 
 } // namespace

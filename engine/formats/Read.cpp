@@ -49,7 +49,7 @@ void readRar(const ReadCall& call) {
 }
 
 void readZipFamily(const ReadCall& call) {
-    extractZipFamily(call.engine, call.archive, call.target, call.request.password);
+    extractZipFamily(call.engine, call.archive, call.target, call.request.password, call.request.only);
 }
 
 void readWpress(const ReadCall& call) {
@@ -106,7 +106,7 @@ void readTar(const ReadCall& call) {
     if (!call.listing()) {
         refuseEncryptedZip(call.engine, call.archive);
     }
-    call.engine.tarRead(call.archive, call.request.action, call.target, "");
+    call.engine.tarRead(call.archive, call.request.action, call.target, "", std::nullopt, call.request.only);
 }
 
 void readStream(const ReadCall& call) {

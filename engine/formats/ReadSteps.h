@@ -3,6 +3,7 @@
 #include "engine/ArchiveEngine.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,10 @@ std::string readerCommandLetter(ArchiveAction action);
 
 // Extracts a ZIP-family archive with the system TAR, after checking whether
 // it is encrypted: the system TAR prompts endlessly for a missing password.
+// With only, just that entry is checked and extracted.
 void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
-                      const std::filesystem::path& target, const std::string& password);
+                      const std::filesystem::path& target, const std::string& password,
+                      const std::optional<EntrySelection>& only = std::nullopt);
 
 // Guards the system TAR where it is given no password: a ZIP under another
 // name (".tar", or a decoded stream) that is encrypted would make it prompt

@@ -2,10 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace loomia {
 
@@ -19,9 +24,97 @@ std::filesystem::path fromQt(const QString& path) {
     return std::filesystem::path(path.toStdString());
 }
 
+// The entries the name field names (one path, or several names in quotes as
+// the dialog writes a selection there), resolved against the shown folder;
+// nothing unless every one of them exists.
+QStringList typedEntries(const QFileDialog& dialog) {
+    const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString text = field ? field->text().trimmed() : QString();
+    QStringList names;
+    if (text.startsWith(QLatin1Char('"'))) {
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        for (const QRegularExpressionMatch& match : quoted.globalMatch(text)) {
+            names << match.captured(1);
+        }
+    } else if (!text.isEmpty()) {
+        names << text;
+    }
+    QStringList entries;
+    for (QString name : names) {
+        if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/"))) {
+            name.replace(0, 1, QDir::homePath());
+        }
+        const QFileInfo entry(dialog.directory().absoluteFilePath(name));
+        if (!entry.exists()) {
+            return {};
+        }
+        entries << QDir::cleanPath(entry.absoluteFilePath());
+    }
+    return entries;
+}
+
+// Ends the dialog with what the name field names (typed, or written there
+// by a selection), else the list's selection, else what the dialog holds.
+void choose(QFileDialog& dialog) {
+    QStringList chosen = typedEntries(dialog);
+    auto* view = dialog.findChild<QAbstractItemView*>("listView");
+    if (chosen.isEmpty() && view && view->selectionModel()) {
+        for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+            chosen << dialog.directory().absoluteFilePath(index.data().toString());
+        }
+    }
+    if (chosen.isEmpty()) {
+        chosen = dialog.selectedFiles();
+    }
+    dialog.setProperty("loomiaChosen", chosen);
+    static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+}
+
+// Typed entries reach the choice: the confirm button stays usable while the
+// name field names existing entries (the dialog, set to choose folders,
+// turns it off for a file), and Return in the name field chooses (the
+// dialog's own Return handling there accepts folders only).  Return is taken
+// from the field's signal, which also comes while its completion list holds
+// the keyboard.
+class ConfirmTypedEntries final : public QObject {
+public:
+    ConfirmTypedEntries(QFileDialog& dialog, QPushButton& confirm)
+        : QObject(&confirm), dialog_(dialog), confirm_(confirm) {
+        confirm.installEventFilter(this);
+        if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            // Connected after the dialog's own handlers, so these have the last word.
+            connect(field, &QLineEdit::textChanged, this, [this] { enable(); });
+            // The dialog's own handler may have ended it already (for a
+            // folder); what the field names is the choice all the same.
+            connect(field, &QLineEdit::returnPressed, this, [this] {
+                if (!typedEntries(dialog_).isEmpty() || (dialog_.isVisible() && confirm_.isEnabled())) {
+                    choose(dialog_);
+                }
+            });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
+            enable();
+        }
+        return false;
+    }
+
+private:
+    void enable() {
+        if (!confirm_.isEnabled() && !typedEntries(dialog_).isEmpty()) {
+            confirm_.setEnabled(true);
+        }
+    }
+
+    QFileDialog& dialog_;
+    QPushButton& confirm_;
+};
+
 // Qt's dialog offers either files or folders.  For both at once, its views
-// are allowed to select anything and the confirm button takes the selection
-// as it is.
+// are allowed to select anything and the confirm button chooses.
 void allowFilesAndFolders(QFileDialog& dialog) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, false);
@@ -36,20 +129,8 @@ void allowFilesAndFolders(QFileDialog& dialog) {
         return;
     }
     confirm->disconnect();
-    QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] {
-        auto* view = dialog.findChild<QAbstractItemView*>("listView");
-        QStringList chosen;
-        if (view && view->selectionModel()) {
-            for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
-                chosen << dialog.directory().absoluteFilePath(index.data().toString());
-            }
-        }
-        if (chosen.isEmpty()) {
-            chosen = dialog.selectedFiles();
-        }
-        dialog.setProperty("loomiaChosen", chosen);
-        static_cast<QDialog&>(dialog).done(QDialog::Accepted);
-    });
+    new ConfirmTypedEntries(dialog, *confirm); // owned by the button
+    QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { choose(dialog); });
 }
 
 } // namespace

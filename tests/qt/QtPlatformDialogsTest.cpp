@@ -106,6 +106,62 @@ private slots:
         QCOMPARE(names[1], std::string("Fotos"));
     }
 
+    // Files and folders chosen with the keyboard alone: the path typed into
+    // the name field, then Return.
+    void openPanelTakesATypedPath_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("file by name") << "Bericht.pdf"
+                                      << "@/Bericht.pdf";
+        QTest::newRow("file by path") << "@/Fotos/Strand.jpg"
+                                      << "@/Fotos/Strand.jpg";
+        QTest::newRow("file elsewhere") << "@/Fotos/../Bericht.pdf"
+                                        << "@/Bericht.pdf";
+        QTest::newRow("folder by name") << "Fotos"
+                                        << "@/Fotos";
+        QTest::newRow("folder by path") << "@/Fotos"
+                                        << "@/Fotos";
+    }
+    void openPanelTakesATypedPath() {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("Fotos"));
+        for (const char* name : {"Bericht.pdf", "Fotos/Strand.jpg"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        typed.replace('@', dir.path());
+        chosen.replace('@', dir.path());
+
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* view = dialog->findChild<QAbstractItemView*>("listView");
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+            QWidget* field = QApplication::focusWidget();
+            QVERIFY(field);
+            QTest::keyClicks(field, typed);
+            // One Return, also while the completion list shows (it takes the
+            // keys then, as the window system hands them to a popup).
+            QWidget* popup = QApplication::activePopupWidget();
+            QTest::keyClick(popup ? popup : QApplication::focusWidget(), Qt::Key_Return);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        loomia::QtFileDialogs dialogs;
+        const auto result = dialogs.open({.title = "Packen",
+                                          .prompt = "Auswählen",
+                                          .chooseFiles = true,
+                                          .chooseFolders = true,
+                                          .multiple = true,
+                                          .startFolder = dir.path().toStdString()});
+        QVERIFY(result);
+        QCOMPARE(result->size(), std::size_t(1));
+        QCOMPARE(QDir::cleanPath(QString::fromStdString(result->front().string())), chosen);
+    }
+
     void cancelledPanelGivesNothing() {
         QTimer::singleShot(0, [] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

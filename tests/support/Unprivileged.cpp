@@ -53,4 +53,12 @@ bool rerunAsUnprivilegedUser() {
     return true;
 }
 
+std::vector<std::string> asOtherUser() {
+    const std::filesystem::path setpriv = findProgram("setpriv");
+    if (::geteuid() != 0 || setpriv.empty()) {
+        return {};
+    }
+    return {setpriv.string(), "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+}
+
 } // namespace loomia::test

@@ -2,6 +2,8 @@
 #include "ui/about/InfoView.h"
 
 #include "PreviewModel.h"
+#include "model/OrbVersion.h"
+#include "support/Pixels.h"
 #include "ui/about/OrbUpdateCard.h"
 #include "ui/components/SheetOverlay.h"
 #include "ui/licenses/LicensesView.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace loomia;
@@ -136,6 +139,50 @@ private Q_SLOTS:
         QCOMPARE(view.contentColumn()->x(), 0);
         view.resize(600, 700);
         QTRY_COMPARE(view.contentColumn()->width(), view.viewport()->width());
+    }
+
+    // The page ends with its buttons and the spacer under them, and the
+    // brand texts keep their spacing of 8 beside the taller icon.
+    void thePageIsAsTallAsItsContent() {
+        PreviewModel preview;
+        const auto updates = idleUpdates(preview.settings());
+        InfoView view(preview.model(), updates.get());
+        view.resize(566, 560);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget* page = view.widget();
+        const QRect buttons(view.licensesButton()->mapTo(page, QPoint()), view.licensesButton()->size());
+        QCOMPARE(page->height(), buttons.bottom() + 1 + 20 + 36);
+        QCOMPARE(view.verticalScrollBar()->maximum(), page->height() - view.viewport()->height());
+
+        // Each text as tall as its line, 8 apart.
+        QList<QRect> brand;
+        for (const QString& text :
+             {QStringLiteral("Loomia"),
+              QStringLiteral("Version ") + QString::fromStdString(OrbVersion::current()),
+              QStringLiteral("Deine Dateien. Sicher verpackt.")}) {
+            const auto labels = view.findChildren<QLabel*>();
+            const auto found = std::find_if(labels.begin(), labels.end(),
+                                            [&text](const QLabel* label) { return label->text() == text; });
+            QVERIFY2(found != labels.end(), qPrintable(text));
+            QCOMPARE((*found)->height(), (*found)->sizeHint().height());
+            brand << QRect((*found)->mapTo(page, QPoint()), (*found)->size());
+        }
+        QCOMPARE(brand[1].top() - brand[0].bottom() - 1, 8);
+        QCOMPARE(brand[2].top() - brand[1].bottom() - 1, 8);
+    }
+
+    // The update card's box is the window's tinted check box: gold when on.
+    void theAutomaticChecksBoxIsTinted() {
+        PreviewModel preview;
+        const auto updates = idleUpdates(preview.settings());
+        OrbUpdateCard card("de", *updates);
+        QCheckBox* box = card.automaticChecks();
+        box->setChecked(true);
+        box->resize(box->sizeHint());
+        const QImage checked = test::renderWidget(*box);
+        QVERIFY(!test::allPixels(checked, QRect(0, 0, 20, checked.height()),
+                                 [](const QColor& color) { return !test::looksGold(color); }));
     }
 
     void licencesSheetOverTheWindow() {

@@ -3,22 +3,28 @@
 // extraction, folders copied whole, and a drop that reads the file list.
 #include "PreviewModel.h"
 #include "engine/ArchiveFailure.h"
+#include "model/ArchiveDragFolders.h"
+#include "model/ArchivePromiseExport.h"
+#include "platform/qt/XdndDirectSave.h"
 #include "support/DragFolders.h"
 #include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
+#include "support/SlowTools.h"
 #include "support/TempDir.h"
 #include "ui/browser/ArchiveBrowserTable.h"
 #include "ui/browser/ArchiveBrowserView.h"
 #include "ui/browser/ArchiveDragData.h"
-#include "ui/browser/ArchivePromiseExport.h"
-#include "ui/browser/XdndDirectSave.h"
+#include "ui/main/ArchiveContentsPanel.h"
+#include "ui/main/ContentView.h"
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -113,6 +119,17 @@ private Q_SLOTS:
         QCOMPARE(readFile(target / "docs/sub/deep.txt"), std::string("deep"));
         QVERIFY(fs::is_symlink(target / "docs/inner"));
         QCOMPARE(fs::read_symlink(target / "docs/inner"), fs::path("readme.txt"));
+        QVERIFY(dragFolders().empty());
+    }
+
+    // Only the dragged entry is extracted, but an entry that is a link to
+    // another one needs that one too: it arrives as a whole extraction
+    // gives it, as the file it leads to.
+    void aLinkToAnotherEntryArrivesAsThatEntry() {
+        const TempDir target;
+        ArchivePromiseExport::write(archive_, entryAt("docs/inner"), resources, "", target / "inner");
+        QVERIFY(!fs::is_symlink(target / "inner"));
+        QCOMPARE(readFile(target / "inner"), std::string("readme"));
         QVERIFY(dragFolders().empty());
     }
 
@@ -242,11 +259,34 @@ private Q_SLOTS:
         QCOMPARE(alerts.front().message, std::string("Entpacken unterbrochen"));
         QCOMPARE(alerts.front().informative,
                  std::string("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
-        QCOMPARE(model.error.get(), std::optional<std::string>(
-                                        "Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
+        // The browser's alert is the one notice: the model's error, which the
+        // main window shows as an alert of its own, stays clear.
+        QCOMPARE(model.error.get(), std::nullopt);
 
         ArchiveDragFolders::removeHolding();
         QVERIFY(dragFolders().empty());
+    }
+
+    // The extraction behind a drop can take a while, after the drop and away
+    // from the pointer: the browser says that it is working until it ends.
+    void theBrowserShowsWorkWhileADroppedEntryIsExtracted() {
+        const TempDir slow;
+        const SlowTools tools(slow.path(), 1);
+        PreviewModel preview(tools.resources());
+        preview.model()->listedArchive.set(archive_);
+        preview.model()->archiveEntries.set({ArchiveEntry("top.txt", false, 3, {}, "a")});
+        ArchiveBrowserView view(preview.model());
+        QVERIFY(view.workingText().isEmpty());
+        QStringList seen;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] { seen << view.workingText(); });
+        look.start(50);
+        const QList<QUrl> urls = view.dragData(0)->urls(); // waits for the extraction
+        look.stop();
+        QCOMPARE(urls.size(), 1);
+        QVERIFY2(seen.contains("Entpacken läuft …"), qPrintable(seen.join('|')));
+        QVERIFY(view.workingText().isEmpty());
+        ArchiveDragFolders::removeHolding();
     }
 
     void theFailureHandlerSpeaksTheInterfaceLanguage() {
@@ -263,6 +303,52 @@ private Q_SLOTS:
         QTRY_COMPARE(alerts.size(), std::size_t{1});
         QCOMPARE(alerts.front().message, std::string("Extraction interrupted"));
         QCOMPARE(alerts.front().informative, std::string("The archive entry could not be read safely."));
+        ArchiveDragFolders::removeHolding();
+    }
+
+    // The main window as a person sees it: a failed drop brings up one
+    // alert, not the browser's and the main window's error alert stacked.
+    void aFailedDropShowsOneAlertInTheMainWindow() {
+        PreviewModel preview(resources);
+        ArchiveModel& model = *preview.model();
+        model.listedArchive.set(archive_);
+        model.archiveEntries.set({ArchiveEntry("gone.txt", false, 3, {}, "c")});
+        ContentView content(preview.model());
+        content.resize(900, 640);
+        content.show();
+        ArchiveBrowserView* browser = content.contentsPanel()->browser();
+        QTRY_COMPARE(browser->rows().size(), std::size_t{1});
+        const auto openAlerts = [&] {
+            QStringList texts;
+            for (const QMessageBox* box : content.findChildren<QMessageBox*>()) {
+                if (box->isVisible()) {
+                    texts << box->text() + " / " + box->informativeText();
+                }
+            }
+            return texts;
+        };
+
+        QVERIFY(browser->dragData(0)->urls().isEmpty());
+        QTRY_COMPARE(openAlerts().size(), 1);
+        QTest::qWait(100); // nothing else comes after it
+        QCOMPARE(openAlerts(), QStringList{"Entpacken unterbrochen / Der Eintrag konnte nicht sicher aus dem "
+                                           "Archiv gelesen werden."});
+        ArchiveDragFolders::removeHolding();
+    }
+
+    // A drop that fails after its browser has gone is told through the
+    // model's error, which the main window shows.
+    void aFailureAfterTheBrowserWentReachesTheModel() {
+        PreviewModel preview(resources);
+        preview.model()->listedArchive.set(archive_);
+        preview.model()->archiveEntries.set({ArchiveEntry("gone.txt", false, 3, {}, "c")});
+        auto view = std::make_unique<ArchiveBrowserView>(preview.model());
+        std::unique_ptr<ArchiveDragData> data = view->dragData(0);
+        view.reset();
+        QVERIFY(data->urls().isEmpty());
+        QTRY_COMPARE(
+            preview.model()->error.get(),
+            std::optional<std::string>("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
         ArchiveDragFolders::removeHolding();
     }
 

@@ -242,7 +242,15 @@ private Q_SLOTS:
         QCOMPARE(answers.back(), std::optional<std::string>("zweites"));
     }
 
+    // The cancel button, or Escape wherever the focus is in the window.
+    void cancelEndsTheQuestionAndTheRun_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("button") << "button";
+        QTest::newRow("Escape in the field") << "compact.passwordField";
+        QTest::newRow("Escape on a button") << "compact.cancel";
+    }
     void cancelEndsTheQuestionAndTheRun() {
+        QFETCH(QString, how);
         PreviewModel preview;
         ArchiveModel& model = *preview.model();
         running(model);
@@ -250,7 +258,15 @@ private Q_SLOTS:
         model.beginPasswordEntry("/tmp/Fotos.rar", false,
                                  [&](std::optional<std::string> a) { answers.push_back(a); });
         CompactProgressView view(preview.model());
-        QTest::mouseClick(part<QPushButton>(view, "compact.cancel"), Qt::LeftButton);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        if (how == "button") {
+            QTest::mouseClick(part<QPushButton>(view, "compact.cancel"), Qt::LeftButton);
+        } else {
+            QWidget* focused = part(view, how.toLatin1().constData());
+            focused->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(focused, Qt::Key_Escape);
+        }
         QVERIFY(model.operationCancelled());
         QCOMPARE(answers.size(), 1u);
         QCOMPARE(answers.front(), std::nullopt);

@@ -129,8 +129,8 @@ private Q_SLOTS:
         model.showSettings.set(true);
         settle();
         QCOMPARE(view.currentPage(), view.settingsPage());
-        QCOMPARE(view.sidebar()->settingsEntry()->accessibleName(), QStringLiteral("sidebar.settings"));
-        QCOMPARE(view.sidebar()->infoEntry()->accessibleName(), QStringLiteral("sidebar.info"));
+        QCOMPARE(view.sidebar()->settingsEntry()->objectName(), QStringLiteral("sidebar.settings"));
+        QCOMPARE(view.sidebar()->infoEntry()->objectName(), QStringLiteral("sidebar.info"));
     }
 
     void whileBusyOnlyTheLanguageSwitchWorks() {

@@ -127,6 +127,31 @@ private Q_SLOTS:
         QVERIFY2(brightest > 200, qPrintable(QString::number(brightest)));
     }
 
+    // Nothing is blurred behind the glass: what lies behind a pane (black
+    // text on a white window, say) must not read through where the pane's
+    // own texts sit.  Over black and over white the glass differs by no
+    // more than a faint shade.
+    void theGlassHidesTextBehindIt() {
+        UiEnvironment::override(UiEnvironment{.reduceTransparency = false});
+        GlassBackdrop backdrop;
+        backdrop.resize(200, 120);
+        const auto over = [&backdrop](const QColor& ground) {
+            QImage image(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(ground);
+            backdrop.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage onWhite = over(Qt::white);
+        const QImage onBlack = over(Qt::black);
+        for (const QPoint& at : {QPoint(100, 10), QPoint(100, 60), QPoint(100, 110)}) {
+            const QColor light = onWhite.pixelColor(at);
+            const QColor dark = onBlack.pixelColor(at);
+            const int shade = std::max(
+                {light.red() - dark.red(), light.green() - dark.green(), light.blue() - dark.blue()});
+            QVERIFY2(shade <= 3, qPrintable(QString::number(shade)));
+        }
+    }
+
     void backdropLetsClicksThrough() {
         QWidget window;
         window.resize(300, 200);

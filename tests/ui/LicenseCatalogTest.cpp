@@ -2,8 +2,10 @@
 #include "ui/licenses/LicenseCatalog.h"
 
 #include "PreviewModel.h"
+#include "support/Settle.h"
+#include "ui/components/SheetOverlay.h"
 #include "ui/licenses/LicensesView.h"
-
+#include "ui/main/ContentView.h"
 #include "ui/picker/OrangePopUpControl.h"
 
 #include <QAction>
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +157,74 @@ private Q_SLOTS:
         QCOMPARE(view.documentText()->text(), QStringLiteral("Unable to load the license text."));
         QCOMPARE(view.documentPicker()->options().front().label, QStringLiteral("All license texts"));
         QCOMPARE(view.finishedButton()->text(), QStringLiteral("Finished"));
+    }
+
+    void sheetFitsTheWindow_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("sheet");
+        QTest::newRow("room enough") << QSize(1000, 780) << QSize(720, 680);
+        QTest::newRow("default window") << QSize(800, 620) << QSize(720, 596);
+        QTest::newRow("smallest window") << QSize(760, 560) << QSize(720, 536);
+    }
+    void sheetFitsTheWindow() {
+        QFETCH(QSize, window);
+        QFETCH(QSize, sheet);
+        PreviewModel preview(std::filesystem::path(LOOMIA_TEST_RESOURCES));
+        ContentView content(preview.model());
+        content.resize(window);
+        content.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        preview.model()->showLicenses.set(true);
+        test::settle();
+        auto* view = qobject_cast<LicensesView*>(content.sheetOverlay()->sheet());
+        QVERIFY(view);
+        QCOMPARE(view->size(), sheet);
+        // Whole, contour included, with room around it; what does not fit scrolls.
+        const int margin = SheetOverlay::margin;
+        QVERIFY(content.rect().adjusted(margin, margin, -margin, -margin).contains(view->geometry()));
+        QVERIFY(view->page()->verticalScrollBar()->maximum() > 0);
+    }
+
+    void sheetFollowsTheLanguage() {
+        PreviewModel preview;
+        LicensesView view(preview.model(), resources());
+        preview.model()->language.set("en");
+        test::settle();
+        QCOMPARE(view.finishedButton()->text(), QStringLiteral("Finished"));
+        QCOMPARE(view.documentText()->text(), QStringLiteral("Unable to load the license text."));
+        QCOMPARE(view.documentPicker()->title(), QStringLiteral("Document"));
+        QCOMPARE(view.documentPicker()->control()->items().front(), QStringLiteral("All license texts"));
+        QStringList shown;
+        for (const QLabel* text : view.findChildren<QLabel*>()) {
+            shown << text->text();
+        }
+        for (const char* english : {"Licenses & archive formats", "Extraction formats", "RAR archive engines",
+                                    "Original license texts"}) {
+            QVERIFY2(shown.contains(QString::fromUtf8(english)), english);
+        }
+        QVERIFY(!shown.contains(QStringLiteral("Lizenzen & Archivformate")));
+    }
+
+    // Every document: the page ends with the document's card, the picker's
+    // button at the trailing edge above it.
+    void thePageEndsWithTheDocument() {
+        PreviewModel preview;
+        LicensesView view(preview.model(), QStringLiteral(LOOMIA_TEST_RESOURCES));
+        view.resize(720, 596);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget* page = view.page()->widget();
+        QWidget* card = view.documentText()->parentWidget();
+        for (const LicenseDocument& document : LicenseCatalog::documents()) {
+            view.setDocument(qs(document.filename));
+            test::settle();
+            QVERIFY2(!view.documentText()->text().startsWith(QStringLiteral("Lizenztext")),
+                     document.filename.data());
+            QCOMPARE(page->height(), card->geometry().bottom() + 1);
+            const QRect control =
+                view.documentPicker()->control()->geometry().translated(view.documentPicker()->pos());
+            QCOMPARE(control.right(), card->geometry().right());
+        }
     }
 };
 

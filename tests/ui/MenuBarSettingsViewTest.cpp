@@ -44,7 +44,7 @@ struct FakeService {
 
 GlassSwitch* toggle(const QWidget& view, const char* name) {
     auto* found = view.findChild<GlassSwitch*>(QString::fromLatin1(name));
-    if (!found || found->accessibleName() != QString::fromLatin1(name)) {
+    if (!found) {
         qFatal("no switch %s", name);
     }
     return found;

@@ -395,6 +395,12 @@ private Q_SLOTS:
         QCOMPARE(unit.control()->accessibleName(), u("Unit"));
         QCOMPARE(unit.minimumControlWidth(), 62.0);
         QCOMPARE(unit.width(), 90);
+        // Its button ends where the other pickers' buttons end.
+        const auto right = [&card](const OrangeMenuPickerBase& picker) {
+            return picker.control()->mapTo(&card, QPoint(picker.control()->width(), 0)).x();
+        };
+        QCOMPARE(right(unit), right(*card.splitPicker()));
+        QCOMPARE(right(unit), right(*card.formatPicker()));
         QCOMPARE(labels(unit), (QStringList{"MB", "GB"}));
         Q_EMIT unit.control()->activated(1);
         settle();

@@ -5,7 +5,10 @@
 #include "ui/style/GlassPalette.h"
 #include "ui/style/UiEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <vector>
 
 using namespace loomia;
 using namespace loomia::test;
@@ -90,6 +93,43 @@ private Q_SLOTS:
         bar.setFraction(0.8);
         QCOMPARE(bar.shownFraction(), 0.1); // not there yet
         QTRY_COMPARE_WITH_TIMEOUT(bar.shownFraction(), 0.8, 1000);
+    }
+
+    // A tool that reports often: the bar stays within a fifth of a second of
+    // the fraction it was given, and reaches the last one a fifth of a
+    // second after it came.
+    void aFastStreamOfFractionsIsNotLeftBehind() {
+        UiEnvironment::override(UiEnvironment{.reduceMotion = false});
+        GlassArchiveProgressStyle bar(GlassPalette::goldOrange());
+        bar.resize(barWidth, 12);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        bar.setFraction(0.0);
+        QElapsedTimer clock;
+        clock.start();
+        struct Given {
+            qint64 at;
+            double fraction;
+        };
+        std::vector<Given> given;
+        double fraction = 0;
+        while (fraction < 0.6) {
+            fraction += 0.005;
+            bar.setFraction(fraction);
+            given.push_back({clock.elapsed(), fraction});
+            QTest::qWait(4);
+            // What was given more than 0.2 s (and a few frames) ago is shown.
+            const qint64 now = clock.elapsed();
+            double due = 0;
+            for (const Given& earlier : given) {
+                if (earlier.at <= now - 200 - 60) {
+                    due = earlier.fraction;
+                }
+            }
+            QVERIFY2(bar.shownFraction() >= due - 1e-9,
+                     qPrintable(QStringLiteral("%1 shown, %2 due").arg(bar.shownFraction()).arg(due)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bar.shownFraction(), fraction, 200 + 100);
     }
 
     void withoutAFractionTheBarIsIndeterminate() {

@@ -38,6 +38,8 @@ using loomia::test::PrivateXServer;
 
 // Generous: real programs start, pack, download and unpack ~90 MB.
 constexpr int stepWait = 60000;
+// The sidebar's about entry as screen readers announce it (the German interface).
+constexpr QLatin1String aboutEntry("Info");
 constexpr const char* checkButton = "Nach Updates suchen …";
 
 QByteArray readFile(const QString& path) {
@@ -203,7 +205,7 @@ class UpdateEndToEndTest : public QObject {
         const QDeadlineTimer deadline(stepWait);
         while (!deadline.hasExpired()) {
             const QList<qint64> running = runningFrom(program_);
-            if (running.size() == 1 && desktop_->shows(running.front(), QStringLiteral("sidebar.info"))) {
+            if (running.size() == 1 && desktop_->shows(running.front(), aboutEntry)) {
                 pid = running.front();
                 break;
             }
@@ -240,7 +242,7 @@ class UpdateEndToEndTest : public QObject {
 
     // The about page's check, and "Installieren" on the offer.
     void checkAndInstall(qint64 pid) {
-        QVERIFY(pressWhenShown(pid, QStringLiteral("sidebar.info")));
+        QVERIFY(pressWhenShown(pid, aboutEntry));
         QVERIFY(pressWhenShown(pid, QString::fromUtf8(checkButton)));
         QVERIFY(pressWhenShown(pid, QStringLiteral("Installieren")));
     }
@@ -356,7 +358,7 @@ private slots:
         QCOMPARE(shownLoomia(), pid);
         QTest::qWait(1500);
         QVERIFY(server_.requests().isEmpty());
-        QVERIFY(pressWhenShown(pid, QStringLiteral("sidebar.info")));
+        QVERIFY(pressWhenShown(pid, aboutEntry));
         QTRY_COMPARE_WITH_TIMEOUT(server_.requests(), QStringList{"/feed.json"}, stepWait);
     }
 
@@ -373,7 +375,7 @@ private slots:
         QVERIFY(!QFile::exists(prefix_ + QStringLiteral("/.loomia-update-installed")));
         QCOMPARE(QDir(apps_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Loomia"});
-        QVERIFY(pressWhenShown(relaunched, QStringLiteral("sidebar.info")));
+        QVERIFY(pressWhenShown(relaunched, aboutEntry));
         QVERIFY(waitForText(relaunched, QStringLiteral("Installiert: Version 1.0.0 · Build 2")));
         QVERIFY(helpers().isEmpty());
     }
@@ -469,7 +471,7 @@ private slots:
         QCOMPARE(shownLoomia(), next);
         QVERIFY(stagingFolders().isEmpty());
         QVERIFY(!QFile::exists(prefix_ + QStringLiteral("/.loomia-update-installed")));
-        QVERIFY(pressWhenShown(next, QStringLiteral("sidebar.info")));
+        QVERIFY(pressWhenShown(next, aboutEntry));
         QVERIFY(waitForText(next, QStringLiteral("Installiert: Version 1.0.0 · Build 4")));
     }
 

@@ -7,6 +7,7 @@
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
+#include "ui/layout/ScrollPage.h"
 #include "ui/licenses/LicenseCatalog.h"
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
@@ -116,6 +117,8 @@ void addBrand(QVBoxLayout* stack, const Translate& tr, const QString& version, q
         brand->addWidget(brandImage(devicePixelRatio));
     }
     auto* names = loomia::column(brand, 8);
+    // As tall as the three texts, centred beside the taller icon.
+    brand->setAlignment(names, Qt::AlignVCenter);
     auto* name = label(QStringLiteral("Loomia"), LabelStyle{});
     name->setFont(textFont(36, QFont::Bold));
     names->addWidget(name);
@@ -202,7 +205,9 @@ void InfoView::rebuild() {
     const Translate tr = [&model](std::string_view german) { return UiText::tr(model, german); };
     const QString version = qs(OrbVersion::current());
 
-    auto* page = new QWidget;
+    // As tall as its cards at the width it gets: nothing to scroll into
+    // below the buttons.
+    auto* page = new ScrollPage;
     page->setAttribute(Qt::WA_TranslucentBackground);
     auto* outer = row(page, 0);
     column_ = new QWidget;

@@ -3,6 +3,7 @@
 #include "model/ShownText.h"
 
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/TintedCheckBox.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/SymbolIcon.h"
@@ -19,7 +20,7 @@ OrbUpdateCard::OrbUpdateCard(const std::string& language, QWidget* parent)
 
 OrbUpdateCard::OrbUpdateCard(const std::string& language, AppUpdates& updates, QWidget* parent)
     : OrbPanel(parent), updates_(updates), binding_(updates.observers, nullptr),
-      version_(label({}, LabelStyle{.style = TextStyle::body})), automatic_(new QCheckBox),
+      version_(label({}, LabelStyle{.style = TextStyle::body})), automatic_(new TintedCheckBox),
       check_(new CompatibleGlassButton({}, true)), note_(caption({}, nullptr, TextStyle::caption)) {
     const auto text = [&language](std::string_view german) {
         return QString::fromStdString(shownText(german, language));

@@ -11,12 +11,13 @@
 #include "ui/browser/EntryKind.h"
 #include "ui/browser/SymbolGlyph.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/ReturnPress.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/SymbolIcon.h"
 
-#include <QCoreApplication>
 #include <QDrag>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QToolButton>
 
 #include <algorithm>
@@ -34,17 +34,6 @@ namespace loomia {
 namespace {
 
 constexpr int navigationHeight = 24;
-
-// Searches of big listings run here, one at a time, so a burst of typing
-// never keeps several cores busy with answers nobody will see.
-QThreadPool& queryPool() {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool(qApp);
-        made->setMaxThreadCount(1);
-        return made;
-    }();
-    return *pool;
-}
 
 CompatibleGlassButton* navigationButton(const QString& symbol) {
     auto* button = new CompatibleGlassButton;
@@ -105,6 +94,17 @@ void ArchiveBrowserView::buildHeader(QVBoxLayout* stack) {
     headerTitle_ = label({}, LabelStyle{.style = TextStyle::headline});
     header->addWidget(headerTitle_);
     header->addStretch();
+    // Shown while a dragged entry is being extracted, which may take a while
+    // and happens after the drop, away from the pointer.
+    working_ = new QWidget;
+    QHBoxLayout* working = row(working_, 5);
+    working->addWidget(new Spinner(nullptr, 12));
+    workingLabel_ =
+        label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()});
+    working->addWidget(workingLabel_);
+    working_->hide();
+    header->addWidget(working_);
+    header->addSpacing(8);
     count_ = label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()});
     header->addWidget(count_);
 }
@@ -128,6 +128,7 @@ void ArchiveBrowserView::buildSearchRow(QVBoxLayout* stack) {
     searchRow->addWidget(searchField_, 1);
     clear_ = new QToolButton;
     clear_->setAutoRaise(true);
+    pressWithReturn(*clear_);
     clear_->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill"), GlassPalette::secondaryText()));
     clear_->setIconSize(QSize(14, 14));
     clear_->setFixedSize(18, 18);
@@ -203,7 +204,7 @@ void ArchiveBrowserView::observeModel() {
     // stop any worker that is reading it.
     observation_ = model_->observers().observe([this](const PublishedProperty& property) {
         if (&property == &model_->archiveEntries) {
-            holdQueries();
+            query_.hold();
         }
     });
     connect(binding_, &ModelBinding::changed, this, &ArchiveBrowserView::refresh);
@@ -211,16 +212,7 @@ void ArchiveBrowserView::observeModel() {
 
 ArchiveBrowserView::~ArchiveBrowserView() {
     model_->observers().unobserve(observation_);
-    holdQueries();
-}
-
-void ArchiveBrowserView::holdQueries() {
-    if (stop_) {
-        stop_->store(true);
-    }
-    // Waits for a worker that is reading the listing now; later ones see
-    // the stop and leave it alone.
-    const std::lock_guard wait(*reading_);
+    query_.hold();
 }
 
 const BrowserRows& ArchiveBrowserView::rows() const {
@@ -250,7 +242,7 @@ void ArchiveBrowserView::refresh(const ChangedProperties& changed) {
 
 void ArchiveBrowserView::readEntries() {
     // The model's own listing, never copied and not owned: workers read it
-    // only while it cannot change or go (see holdQueries), so none of them
+    // only while it cannot change or go (see BrowserQuery::hold), so none of them
     // ever holds the model, which must end on the main thread.
     const auto& entries = model_->archiveEntries.get();
     listing_ = std::make_shared<BrowserRows::Listing>(
@@ -262,9 +254,15 @@ void ArchiveBrowserView::readEntries() {
 void ArchiveBrowserView::applyTexts() {
     const auto tr = [this](const char* german) { return UiText::tr(*model_, german); };
     headerTitle_->setText(tr("Archivinhalt"));
+    workingLabel_->setText(tr("Entpacken läuft …"));
     searchField_->setPlaceholderText(tr("Im Archiv suchen …"));
     up_->setToolTip(tr("Eine Ebene zurück"));
     root_->setToolTip(tr("Archivwurzel"));
+    // Screen readers: the field by its purpose, the symbol buttons by their help texts.
+    searchField_->setAccessibleName(searchField_->placeholderText());
+    up_->setAccessibleName(up_->toolTip());
+    root_->setAccessibleName(root_->toolTip());
+    clear_->setAccessibleName(tr("Entfernen"));
     hint_->setText(
         tr("Ordner per Doppelklick oder über den Pfeil öffnen. Dateien oder Ordner auf den Desktop "
            "oder in einen Finder-Ordner ziehen, um sie zu entpacken."));
@@ -322,11 +320,7 @@ void ArchiveBrowserView::setSearch(const QString& text) {
 }
 
 void ArchiveBrowserView::requery() {
-    ++generation_;
-    if (stop_) {
-        stop_->store(true);
-        stop_.reset();
-    }
+    query_.drop();
     showState(); // title, buttons and clear button follow at once
     if (listing_->entries().size() <= immediateRows) {
         pending_ = false;
@@ -334,27 +328,9 @@ void ArchiveBrowserView::requery() {
         return;
     }
     pending_ = true;
-    stop_ = std::make_shared<std::atomic<bool>>(false);
-    QPointer<ArchiveBrowserView> guard(this);
-    queryPool().start([guard, generation = generation_, stop = stop_, reading = reading_, listing = listing_,
-                       folder = folder_, search = search_] {
-        const std::lock_guard hold(*reading);
-        if (stop->load()) {
-            return; // a newer question or a new listing came first
-        }
-        std::optional<BrowserRows> answer = BrowserRows::query(*listing, folder, search, stop.get());
-        if (!answer) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, generation, answer = std::move(*answer)] {
-                if (guard && guard->generation_ == generation) {
-                    guard->pending_ = false;
-                    guard->showRows(answer);
-                }
-            },
-            Qt::QueuedConnection);
+    query_.ask(listing_, folder_, search_, [this](BrowserRows rows) {
+        pending_ = false;
+        showRows(std::move(rows));
     });
 }
 
@@ -467,13 +443,22 @@ QString ArchiveBrowserView::hintText() const {
     return detail_->currentIndex() == 0 ? hint_->text() : QString();
 }
 
-std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) const {
+QString ArchiveBrowserView::workingText() const {
+    return working_->isVisibleTo(this) ? workingLabel_->text() : QString();
+}
+
+void ArchiveBrowserView::dragWorking(bool started) {
+    dragsWorking_ = std::max(0, dragsWorking_ + (started ? 1 : -1));
+    working_->setVisible(dragsWorking_ > 0);
+}
+
+std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) {
     const std::optional<std::filesystem::path>& archive = model_->listedArchive.get();
     const std::optional<std::filesystem::path>& resources = model_->resourceURLForDrag();
     if (row >= rows().size() || !archive || !resources) {
         return nullptr;
     }
-    QPointer<const ArchiveBrowserView> view(this);
+    QPointer<ArchiveBrowserView> view(this);
     return std::make_unique<ArchiveDragData>(ArchiveDragSource{
         .archive = *archive,
         .entry = rows()[row],
@@ -481,10 +466,18 @@ std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) c
         .password = model_->password.get(),
         .failure = dragFailureHandler(model_,
                                       [view](const AlertContent& content) {
-                                          if (view && view->showAlert) {
-                                              view->showAlert(content);
+                                          if (!view || !view->showAlert) {
+                                              return false;
                                           }
+                                          view->showAlert(content);
+                                          return true;
                                       }),
+        .working =
+            [view](bool working) {
+                if (view) {
+                    view->dragWorking(working);
+                }
+            },
     });
 }
 

@@ -2,15 +2,14 @@
 
 #include "engine/ArchiveEntry.h"
 #include "platform/AlertPresenter.h"
+#include "ui/browser/BrowserQuery.h"
 #include "ui/browser/BrowserRows.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -69,6 +68,8 @@ public:
     QString detailPath() const; // empty while the hint shows
     QString detailKind() const;
     QString hintText() const; // empty while an entry is described
+    // The note that a dragged entry is being extracted; empty when none is.
+    QString workingText() const;
     CompatibleGlassButton* upButton() const { return up_; }
     CompatibleGlassButton* rootButton() const { return root_; }
     QToolButton* clearButton() const { return clear_; }
@@ -80,7 +81,7 @@ public:
     std::function<void(const AlertContent& content)> showAlert;
     // The data a drag of this row would carry, or null when nothing can be
     // extracted (no listed archive or no tools).
-    std::unique_ptr<ArchiveDragData> dragData(std::size_t row) const;
+    std::unique_ptr<ArchiveDragData> dragData(std::size_t row);
 
 Q_SIGNALS:
     // The rows shown changed (after a folder, a search or the listing changed).
@@ -105,7 +106,8 @@ private:
     void tableSelectionChanged();
     void dragRow(std::size_t row, QPoint hotSpot);
     void showDefaultAlert(const AlertContent& content);
-    void holdQueries();
+    // Shows the note while any drag's extraction runs.
+    void dragWorking(bool started);
 
     std::shared_ptr<ArchiveModel> model_;
     ModelBinding* binding_;
@@ -117,16 +119,16 @@ private:
     std::string search_;
     std::optional<std::string> selection_;
 
-    std::uint64_t generation_ = 0;
-    std::shared_ptr<std::atomic<bool>> stop_;
-    // Held by the worker while it reads the model's listing.
-    std::shared_ptr<std::mutex> reading_ = std::make_shared<std::mutex>();
+    BrowserQuery query_;
     std::size_t observation_ = 0;
     bool pending_ = false;
     bool showingRows_ = false;
 
     QLabel* headerTitle_;
     QLabel* count_;
+    QWidget* working_;
+    QLabel* workingLabel_;
+    int dragsWorking_ = 0;
     QLineEdit* searchField_;
     QToolButton* clear_;
     CompatibleGlassButton* up_;

@@ -1,21 +1,21 @@
 #include "ui/browser/ArchiveDragData.h"
 
-#include "engine/files/WorkFolder.h"
-#include "engine/text/Uuid.h"
-#include "ui/browser/ArchivePromiseExport.h"
-#include "ui/browser/XdndDirectSave.h"
+#include "model/ArchiveDragFolders.h"
+#include "model/ArchivePromiseExport.h"
+#include "model/FailureText.h"
+#include "platform/qt/XdndDirectSave.h"
+#include "platform/qt/XdndDropEnd.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace loomia {
@@ -26,26 +26,100 @@ namespace {
 
 const QString uriList = QStringLiteral("text/uri-list");
 
-std::optional<fs::path>& holdingFolder() {
-    static std::optional<fs::path> folder;
-    return folder;
+// The drag folder goes when the application ends, and only then: targets
+// copy from it after their drops.
+void removeHoldingAtQuit() {
+    static bool connected = false;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!connected && application != nullptr) {
+        connected = true;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                         [] { ArchiveDragFolders::removeHolding(); });
+    }
 }
 
 } // namespace
 
-// One extraction for one drag; shared with the worker that runs it.  Only
-// the main thread touches it.
+// One extraction for one drag.  Shared by the drag's data, the worker that
+// runs it and whoever waits for it, so it outlives each of them; apart from
+// `stop` and `destination` only the main thread touches it.
 struct ArchiveDragData::Extraction {
+    fs::path destination;
+    // The file list's folder of its own in the drag folder.
+    std::optional<fs::path> dropFolder;
+    ArchivePromiseExport::Stop stop;
     bool done = false;
-    std::optional<fs::path> file;
+    bool ok = false;
     std::string failure;
+    // Nobody wants the result any more (the drag went before a file list
+    // was ready, or the application quits).
+    bool abandoned = false;
     std::vector<QEventLoop*> waiters;
+    // Tells the browser that the work has ended.
+    std::function<void(bool)> working;
+
+    void abandon() {
+        abandoned = true;
+        stop.request();
+        clean();
+    }
+
+    void finish(bool succeeded, std::string message) {
+        done = true;
+        ok = succeeded;
+        failure = std::move(message);
+        clean();
+        if (working) {
+            std::exchange(working, nullptr)(false);
+        }
+        for (QEventLoop* waiter : waiters) {
+            waiter->quit();
+        }
+    }
+
+    // A file list that failed or that nobody will read leaves nothing.
+    void clean() {
+        if (done && dropFolder && (abandoned || !ok)) {
+            ArchiveDragFolders::removeDropFolder(*dropFolder);
+            dropFolder.reset();
+        }
+    }
+
+    // Waits with the event loop running: the window keeps painting and
+    // answering while the archive is extracted.  False when the wait ended
+    // first (the application quits); the extraction is then abandoned.
+    // For a file list, a target that ends its drop meanwhile has stopped
+    // waiting for it: that abandons it too.
+    bool wait() {
+        if (!done) {
+            std::optional<XdndDropEnd> dropEnd;
+            if (dropFolder) {
+                dropEnd.emplace([this] {
+                    if (!done) {
+                        abandon();
+                    }
+                });
+            }
+            QEventLoop loop;
+            waiters.push_back(&loop);
+            loop.exec();
+            std::erase(waiters, &loop);
+        }
+        if (!done) {
+            abandon();
+        }
+        return done;
+    }
 };
 
 ArchiveDragData::ArchiveDragData(ArchiveDragSource source)
     : source_(std::move(source)), directSave_(XdndDirectSave::onX11(source_.entry.name())) {}
 
-ArchiveDragData::~ArchiveDragData() = default;
+ArchiveDragData::~ArchiveDragData() {
+    if (fileList_ && !fileList_->done) {
+        fileList_->abandon();
+    }
+}
 
 QStringList ArchiveDragData::formats() const {
     if (directSave_) {
@@ -66,93 +140,107 @@ void ArchiveDragData::offerDirectSave() {
     }
 }
 
-std::shared_ptr<ArchiveDragData::Extraction> ArchiveDragData::start(std::function<fs::path()> place) const {
+std::shared_ptr<ArchiveDragData::Extraction>
+ArchiveDragData::start(fs::path destination, std::optional<fs::path> dropFolder) const {
     auto extraction = std::make_shared<Extraction>();
-    QThreadPool::globalInstance()->start([source = source_, place = std::move(place), extraction] {
-        std::optional<fs::path> file;
+    extraction->destination = std::move(destination);
+    extraction->dropFolder = std::move(dropFolder);
+    if (source_.working) {
+        source_.working(true);
+        extraction->working = source_.working;
+    }
+    QThreadPool::globalInstance()->start([archive = source_.archive, entry = source_.entry,
+                                          resources = source_.resources, password = source_.password,
+                                          extraction] {
+        bool ok = false;
         std::string failure;
         try {
-            file = place();
-            ArchivePromiseExport::write(source.archive, source.entry, source.resources, source.password,
-                                        *file);
+            ArchivePromiseExport::write(archive, entry, resources, password, extraction->destination,
+                                        &extraction->stop);
+            ok = true;
         } catch (const std::exception& error) {
-            file.reset();
-            failure = error.what();
+            failure = failureText(error);
         }
         QMetaObject::invokeMethod(
-            qApp,
-            [extraction, file = std::move(file), failure = std::move(failure)] {
-                extraction->done = true;
-                extraction->file = file;
-                extraction->failure = failure;
-                for (QEventLoop* waiter : extraction->waiters) {
-                    waiter->quit();
-                }
-            },
+            qApp, [extraction, ok, failure = std::move(failure)] { extraction->finish(ok, failure); },
             Qt::QueuedConnection);
     });
     return extraction;
 }
 
-// Waits with the event loop running: the window keeps painting and
-// answering while the archive is extracted.
-void ArchiveDragData::wait(Extraction& extraction) {
-    if (extraction.done) {
-        return;
+namespace {
+
+// Tells the user of a failed extraction, after the drop target has had its
+// answer.  A drag nobody waits for any more has not failed.
+void reportFailure(const std::function<void(const std::string&)>& failure, bool abandoned, bool ok,
+                   const std::string& message) {
+    if (!ok && !abandoned && failure) {
+        QMetaObject::invokeMethod(
+            qApp, [failure, message] { failure(message); }, Qt::QueuedConnection);
     }
-    QEventLoop loop;
-    extraction.waiters.push_back(&loop);
-    loop.exec();
-    std::erase(extraction.waiters, &loop);
 }
 
-void ArchiveDragData::reportFailure(const Extraction& extraction) const {
-    if (!extraction.file && source_.failure) {
-        // Reported after the drop target has had its answer.
-        QMetaObject::invokeMethod(
-            qApp, [failure = source_.failure, message = extraction.failure] { failure(message); },
-            Qt::QueuedConnection);
-    }
-}
+} // namespace
 
 char ArchiveDragData::saveDirectly(const QByteArray& uri) const {
     const XdndDirectSave::Destination place = XdndDirectSave::destination(uri);
     if (const char* answer = std::get_if<char>(&place)) {
         return *answer;
     }
-    const std::shared_ptr<Extraction> extraction = start([path = std::get<fs::path>(place)] { return path; });
-    wait(*extraction);
-    reportFailure(*extraction);
-    return extraction->file ? XdndDirectSave::saved : XdndDirectSave::failed;
+    // Only these are used after the wait, which this object may not outlive.
+    const std::shared_ptr<Extraction> extraction = start(std::get<fs::path>(place));
+    const std::function<void(const std::string&)> failure = source_.failure;
+    if (!extraction->wait()) {
+        return XdndDirectSave::failed;
+    }
+    reportFailure(failure, extraction->abandoned, extraction->ok, extraction->failure);
+    return extraction->ok ? XdndDirectSave::saved : XdndDirectSave::failed;
 }
 
 QVariant ArchiveDragData::retrieveData(const QString& mimeType, QMetaType type) const {
+    const QPointer<const ArchiveDragData> alive(this);
     if (directSave_ && mimeType == XdndDirectSave::format()) {
         // The target wrote its place into the offer before asking.
         const std::optional<QByteArray> uri = directSave_->targetUri();
         const char answer = uri ? saveDirectly(*uri) : XdndDirectSave::failed;
-        directSave_->withdraw();
+        if (alive) {
+            directSave_->withdraw(); // gone with this object otherwise
+        }
         return QByteArray(1, answer);
     }
     if (mimeType != uriList) {
         return {};
     }
-    if (!extraction_) {
-        // A folder of its own per drag, so two drags of equal names never meet.
-        extraction_ = start([holding = ArchiveDragFolders::holding(), name = source_.entry.name()] {
-            const fs::path folder = holding / makeUuid();
-            fs::create_directory(folder);
-            return folder / name;
-        });
-        wait(*extraction_);
-        reportFailure(*extraction_);
-    } else {
-        wait(*extraction_);
+    const bool first = !fileList_;
+    if (first) {
+        removeHoldingAtQuit();
+        std::optional<fs::path> folder;
+        try {
+            folder = ArchiveDragFolders::newDropFolder();
+        } catch (const std::exception& error) {
+            reportFailure(source_.failure, false, false, failureText(error));
+            return {};
+        }
+        fileList_ = start(*folder / source_.entry.name(), folder);
     }
-    if (!extraction_->file) {
+    // Only these are used after the wait, which this object may not outlive.
+    const std::shared_ptr<Extraction> extraction = fileList_;
+    const std::function<void(const std::string&)> failure = source_.failure;
+    if (!extraction->wait()) {
         return {};
     }
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(extraction_->file->string()));
+    if (!alive) {
+        // The drop has ended meanwhile: nobody will read the file.
+        extraction->abandon();
+        return {};
+    }
+    if (first) {
+        reportFailure(failure, extraction->abandoned, extraction->ok, extraction->failure);
+    }
+    if (!extraction->ok || extraction->abandoned) {
+        return {};
+    }
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(extraction->destination.string()));
     // Readers of urls() want the list itself; everyone else the encoded text.
     if (type.id() == QMetaType::QVariantList || type.id() == QMetaType::QUrl) {
         return QVariantList{url};
@@ -161,48 +249,5 @@ QVariant ArchiveDragData::retrieveData(const QString& mimeType, QMetaType type) 
     list.append("\r\n");
     return list;
 }
-
-namespace ArchiveDragFolders {
-
-fs::path holding() {
-    std::optional<fs::path>& folder = holdingFolder();
-    if (!folder) {
-        folder = ArchivePromiseExport::makePrivateFolder();
-        // Drop targets copy after the drop has ended; the folder stays for
-        // them until the application ends.
-        if (QCoreApplication* application = QCoreApplication::instance()) {
-            QObject::connect(application, &QCoreApplication::aboutToQuit, application,
-                             [] { removeHolding(); });
-        }
-    }
-    return *folder;
-}
-
-void removeHolding() {
-    if (std::optional<fs::path>& folder = holdingFolder()) {
-        removeWorkTree(*folder);
-        folder.reset();
-    }
-}
-
-void removeStale() {
-    std::error_code error;
-    const fs::path temp = fs::temp_directory_path(error);
-    if (error) {
-        return;
-    }
-    for (fs::directory_iterator it(temp, error), end; !error && it != end; it.increment(error)) {
-        const fs::path& path = it->path();
-        struct stat info {};
-        if (!path.filename().native().starts_with(ArchivePromiseExport::folderPrefix) ||
-            ::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-            path == holdingFolder()) {
-            continue;
-        }
-        removeWorkTree(path);
-    }
-}
-
-} // namespace ArchiveDragFolders
 
 } // namespace loomia

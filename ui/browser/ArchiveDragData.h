@@ -23,20 +23,30 @@ struct ArchiveDragSource {
     std::string password;
     // Called on the main thread with the German message when extracting fails.
     std::function<void(const std::string& message)> failure;
+    // Called on the main thread when an extraction for the drag begins
+    // (true) and when it has ended (false), however it ended.
+    std::function<void(bool working)> working;
 };
 
 // The dragged entry as a file list (text/uri-list).  Nothing is extracted
 // until a drop target asks for the list; then the entry is extracted once,
-// on a worker thread while the event loop keeps running, into this run's
-// drag folder, which stays until the application quits, because the target
-// copies the file after the drop has ended.
+// on a worker thread while the event loop keeps running, into a folder of
+// this run's drag folder, which stays until the application quits, because
+// the target copies the file after the drop has ended.
 //
 // On X11 the drag also offers X Direct Save: a drop target that takes part
 // names the place itself, and the entry is extracted straight there.
+//
+// Qt deletes the drag, and with it this object, when the target ends the
+// drop, which a target that stops waiting does while the extraction still
+// runs; the browser deletes it when it goes.  Nothing here touches this
+// object after waiting unless it still exists.
 class ArchiveDragData final : public QMimeData {
     Q_OBJECT
 public:
     explicit ArchiveDragData(ArchiveDragSource source);
+    // A file-list extraction still running is stopped and its copy removed:
+    // with the drag gone nobody will read it.
     ~ArchiveDragData() override;
 
     QStringList formats() const override;
@@ -51,7 +61,9 @@ public:
     // the entry is extracted there (waiting with the event loop running) and
     // the answer is XdndDirectSave::saved; a place elsewhere than on this
     // machine gets useOtherFormat, a malformed one or a failed extraction
-    // failed (the failure handler hears of the extraction's failure).
+    // failed (the failure handler hears of the extraction's failure).  The
+    // target named the place, so the extraction goes on there should the
+    // drag go meanwhile.
     char saveDirectly(const QByteArray& uri) const;
 
 protected:
@@ -59,28 +71,14 @@ protected:
 
 private:
     struct Extraction;
-    // Extracts the entry on a worker to the path place() gives there.
-    std::shared_ptr<Extraction> start(std::function<std::filesystem::path()> place) const;
-    static void wait(Extraction& extraction);
-    void reportFailure(const Extraction& extraction) const;
+    // Extracts the entry on a worker to destination; a file list's in a
+    // drop folder of its own, which goes when the file list is not wanted.
+    std::shared_ptr<Extraction> start(std::filesystem::path destination,
+                                      std::optional<std::filesystem::path> dropFolder = std::nullopt) const;
 
     ArchiveDragSource source_;
-    mutable std::shared_ptr<Extraction> extraction_;
+    mutable std::shared_ptr<Extraction> fileList_;
     std::unique_ptr<XdndDirectSave> directSave_;
 };
-
-// This run's folder for entries handed out through file lists, and the
-// clean-up the application runs at quit and at start.
-namespace ArchiveDragFolders {
-
-// "Loomia-drag-<UUID>" (0700) in the temporary directory, made on first use.
-std::filesystem::path holding();
-// Removes this run's folder (at quit).
-void removeHolding();
-// Removes "Loomia-drag-" folders of this user that an earlier run left
-// behind (at start, before any drag of this run).
-void removeStale();
-
-} // namespace ArchiveDragFolders
 
 } // namespace loomia

@@ -5,19 +5,22 @@
 namespace loomia {
 
 std::function<void(const std::string&)>
-dragFailureHandler(std::weak_ptr<ArchiveModel> model, std::function<void(const AlertContent&)> showAlert) {
+dragFailureHandler(std::weak_ptr<ArchiveModel> model, std::function<bool(const AlertContent&)> showAlert) {
     return [model = std::move(model), showAlert = std::move(showAlert)](const std::string& message) {
+        const std::shared_ptr<ArchiveModel> alive = model.lock();
         AlertContent content;
-        if (const std::shared_ptr<ArchiveModel> alive = model.lock()) {
-            alive->error.set(message);
+        if (alive) {
             content.message = alive->tr("Entpacken unterbrochen");
             content.informative = alive->tr(message);
         } else {
             content.message = "Loomia";
             content.informative = message;
         }
-        if (showAlert) {
-            showAlert(content);
+        if (showAlert && showAlert(content)) {
+            return;
+        }
+        if (alive) {
+            alive->error.set(message);
         }
     };
 }

@@ -15,6 +15,7 @@
 #include "ui/text/UiText.h"
 #include "ui/window/CompactWindowControls.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -123,9 +124,9 @@ CompactProgressView::CompactProgressView(std::shared_ptr<ArchiveModel> model, QW
     rows->addStretch(1);
 
     // In front of the card, where a title bar's buttons would be.
-    auto* controls = new CompactWindowControls(this);
-    controls->setGeometry(9, 9, 58, 14);
-    controls->raise();
+    controls_ = new CompactWindowControls(this);
+    controls_->setGeometry(9, 9, 58, 14);
+    controls_->raise();
 
     // The card fills the view, which is exactly as large as the window.
     auto* fill = column(this, 0);
@@ -275,7 +276,9 @@ void CompactProgressView::refresh(const ChangedProperties& changed) {
 
 void CompactProgressView::refreshTexts() {
     const ArchiveModel& model = *model_;
+    controls_->setLanguage(model.language.get());
     title_->setText(title());
+    progress_->setAccessibleName(title());
     const std::optional<double>& fraction = model.fraction.get();
     if (fraction && !model.passwordRequired) {
         // Whole percent, the fraction dropped: 0.999 is still 99 %.
@@ -286,6 +289,7 @@ void CompactProgressView::refreshTexts() {
     promptTitle_->setText(shown(model.passwordWasWrong ? "Passwort prüfen" : "Passwort erforderlich"));
     promptWrong_->setText(shown("Das Passwort konnte nicht bestätigt werden."));
     passwordField_->setPlaceholderText(shown("Passwort"));
+    passwordField_->setAccessibleName(passwordField_->placeholderText());
     const QString entry = QString::fromStdString(model.extractionPasswordEntry.get());
     if (passwordField_->text() != entry) {
         passwordField_->setText(entry);
@@ -313,12 +317,14 @@ void CompactProgressView::refreshTexts() {
         errorText_->setText(message);
     }
     retryPassword_->setPlaceholderText(shown("Passwort (optional)"));
+    retryPassword_->setAccessibleName(retryPassword_->placeholderText());
     const QString password = QString::fromStdString(model.password.get());
     if (retryPassword_->text() != password) {
         retryPassword_->setText(password);
     }
     destination_->setText(shown("Zielordner"));
     saveLog_->setToolTip(shown("Protokoll speichern …"));
+    saveLog_->setAccessibleName(saveLog_->toolTip());
     showMain_->setText(shown("App-Fenster öffnen"));
     retry_->setText(shown("Erneut versuchen"));
 }
@@ -384,6 +390,14 @@ void CompactProgressView::showEvent(QShowEvent* event) {
     if (model_->passwordRequired) {
         passwordField_->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void CompactProgressView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && model_->passwordRequired) {
+        model_->cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CompactProgressView::hideEvent(QHideEvent* event) {

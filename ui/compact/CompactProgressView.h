@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace loomia {
 
 class ArchiveModel;
+class CompactWindowControls;
 class CompatibleGlassButton;
 class GlassArchiveProgressStyle;
 class MiddleElidedLabel;
@@ -49,6 +50,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Escape answers an open password prompt as its cancel button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildHeader(QVBoxLayout* rows);
@@ -67,6 +70,7 @@ private:
     ModelBinding binding_;
     QTimer tick_;
 
+    CompactWindowControls* controls_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* percent_ = nullptr;
     MiddleElidedLabel* archive_ = nullptr;

@@ -1,6 +1,8 @@
 #include "ui/components/CompatibleGlassButton.h"
 
+#include "ui/components/ReturnPress.h"
 #include "ui/style/ContinuousShape.h"
+#include "ui/style/FocusRing.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/GlassSurface.h"
 #include "ui/style/TextStyles.h"
@@ -36,6 +38,7 @@ CompatibleGlassButton::CompatibleGlassButton(const QString& text, bool prominent
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
     setIconSize(QSize(15, 15));
+    pressWithReturn(*this);
 }
 
 QFont CompatibleGlassButton::font(ControlSize size) {
@@ -129,7 +132,7 @@ void CompatibleGlassButton::paint(QPainter& painter, const QRectF& bounds, const
         strokeInnerContour(painter, bounds, bounds.height() / 2, QColor::fromRgbF(1, 1, 1, 0.22f), 1);
     }
     if (face.focused) {
-        strokeInnerContour(painter, bounds, bounds.height() / 2, GlassPalette::goldOrange().lighter(130), 2);
+        FocusRing::paint(painter, bounds, bounds.height() / 2);
     }
 
     // Icon and title, centred together.

@@ -34,7 +34,8 @@ void GlassCard::paintSurface(QPainter& painter, const QRectF& rect, qreal corner
         painter.fillPath(shape, GlassPalette::windowBackground());
         painter.restore();
     }
-    CompatibleGlassSurface::paint(painter, shape, std::nullopt, environment);
+    CompatibleGlassSurface::paint(painter, shape, std::nullopt, CompatibleGlassSurface::Body::pane,
+                                  environment);
 }
 
 void GlassCard::paintContour(QPainter& painter, const QRectF& rect, qreal cornerRadius) {

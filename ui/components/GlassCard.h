@@ -10,9 +10,11 @@ namespace loomia {
 class ContourOverlay;
 
 // A container on glass in a continuous rounded rectangle, with an optional
-// gold-orange contour in front of its content.  With reduced transparency
-// the glass is the opaque window background and the contour stays.  Its
-// content is whatever layout or children it is given.
+// gold-orange contour in front of its content.  Its glass is the dense body
+// of a pane (the panes and the compact window are glass cards), which lets
+// nothing of other windows read through.  With reduced transparency the
+// glass is the opaque window background and the contour stays.  Its content
+// is whatever layout or children it is given.
 class GlassCard : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "ui/components/GlassSwitch.h"
 
 #include "ui/style/ContinuousShape.h"
+#include "ui/style/FocusRing.h"
 #include "ui/style/GlassPalette.h"
 
 #include <QPainter>
@@ -41,10 +42,7 @@ void GlassSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(isDown() ? QColor(230, 230, 230) : QColor(255, 255, 255));
     painter.drawEllipse(QRectF(x, track.top() + knobInset, knob, knob));
-    if (hasFocus()) {
-        strokeInnerContour(painter, QRectF(rect()), height() / 2.0, GlassPalette::goldOrange().lighter(130),
-                           1.5);
-    }
+    FocusRing::paint(painter, *this, QRectF(rect()), height() / 2.0);
 }
 
 } // namespace loomia

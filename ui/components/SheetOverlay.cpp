@@ -4,6 +4,7 @@
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -14,7 +15,25 @@ SheetOverlay::SheetOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     parent->installEventFilter(this);
+    // Focus can land behind the sheet without Tab: a click the window
+    // system routes, a view that focuses one of its fields, the window
+    // getting activated again.  It is taken back at once.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { takeBackFocus(now); });
     hide();
+}
+
+void SheetOverlay::setShape(std::function<QPainterPath()> shape) {
+    shape_ = std::move(shape);
+    update();
+}
+
+QPainterPath SheetOverlay::shape() const {
+    if (shape_) {
+        return shape_();
+    }
+    QPainterPath whole;
+    whole.addRect(QRectF(rect()));
+    return whole;
 }
 
 void SheetOverlay::present(QWidget* sheet) {
@@ -25,11 +44,7 @@ void SheetOverlay::present(QWidget* sheet) {
     place();
     show();
     raise();
-    // Focus moves into the sheet so keys reach it and Escape reaches us.
-    sheet_->setFocus(Qt::OtherFocusReason);
-    if (!sheet_->hasFocus()) {
-        setFocus(Qt::OtherFocusReason);
-    }
+    focusSheet(Qt::OtherFocusReason);
 }
 
 void SheetOverlay::close() {
@@ -62,20 +77,78 @@ bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
 void SheetOverlay::place() {
     setGeometry(parentWidget()->rect());
     if (sheet_) {
-        const QSize size = sheet_->sizeHint().boundedTo(rect().size() - QSize(24, 24));
+        // As large as the sheet asks, never beyond the room the window has:
+        // a sheet that gets less scrolls inside.
+        const QSize room = (rect().size() - QSize(2 * margin, 2 * margin)).expandedTo(QSize(0, 0));
+        const QSize size = sheet_->sizeHint().boundedTo(sheet_->maximumSize()).boundedTo(room);
         sheet_->setGeometry(
             QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }
 }
 
+QWidget* SheetOverlay::nextControl(QWidget* from, bool next) const {
+    QWidget* candidate = from;
+    for (;;) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == from) {
+            return nullptr;
+        }
+        if (sheet_->isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
+            return candidate;
+        }
+    }
+}
+
+bool SheetOverlay::focusNextPrevChild(bool next) {
+    if (!sheet_) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from)) {
+        from = this;
+    }
+    if (QWidget* control = nextControl(from, next)) {
+        control->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    // Tab never leaves the sheet, even when it has no control to go to.
+    return true;
+}
+
+void SheetOverlay::focusSheet(Qt::FocusReason reason) {
+    // The sheet's first control, or the overlay itself so that Escape
+    // still reaches it.
+    QWidget* control = sheet_ ? nextControl(this, true) : nullptr;
+    (control ? control : static_cast<QWidget*>(this))->setFocus(reason);
+}
+
+void SheetOverlay::takeBackFocus(QWidget* focused) {
+    if (!sheet_ || !isVisible() || !focused || focused == this || isAncestorOf(focused) ||
+        focused->window() != window() || !inFront()) {
+        return;
+    }
+    focusSheet(Qt::OtherFocusReason);
+}
+
+bool SheetOverlay::inFront() const {
+    const QObjectList& siblings = parentWidget()->children();
+    for (auto sibling = siblings.crbegin(); sibling != siblings.crend(); ++sibling) {
+        const auto* overlay = qobject_cast<const SheetOverlay*>(*sibling);
+        if (overlay && overlay->isVisible()) {
+            return overlay == this;
+        }
+    }
+    return false;
+}
+
 void SheetOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 140));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shape(), QColor(0, 0, 0, 140));
     if (sheet_) {
         // Nothing is blurred here, so the sheet's translucent glass lies on an
         // opaque ground: the page behind must not show through its texts.
         const auto* card = qobject_cast<const GlassCard*>(sheet_);
-        painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(continuousRoundedRect(QRectF(sheet_->geometry()), card ? card->cornerRadius() : 0),
                          GlassPalette::windowBackground());
     }

@@ -15,7 +15,9 @@
 #include "ui/main/Sidebar.h"
 #include "ui/main/WorkArea.h"
 #include "ui/settings/MenuBarSettingsView.h"
+#include "ui/style/ContinuousShape.h"
 #include "ui/style/DarkPalette.h"
+#include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/style/WindowMeasures.h"
@@ -59,10 +61,10 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
 
     auto* panes = row(this, WindowMeasures::paneGap);
     panes->addWidget(sidebar_);
-    auto* main = new MainColumn(this);
-    panes->addWidget(main, 1);
+    mainColumn_ = new MainColumn(this);
+    panes->addWidget(mainColumn_, 1);
 
-    auto* stack = column(main, 0);
+    auto* stack = column(mainColumn_, 0);
     auto* top = row(stack, 12, QMargins(20, 28, 20, 6));
     top->addStretch();
     // The button never takes the focus, so the Edit commands of its menu
@@ -94,14 +96,30 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     pages_->setAttribute(Qt::WA_TranslucentBackground);
     stack->addWidget(pages_, 1);
 
-    // Each sheet lies over the whole window while the model asks for it.
+    // Each sheet lies over both panes while the model asks for it.
     sheet_ = new SheetOverlay(this);
     connect(sheet_, &SheetOverlay::dismissed, this, [this] { model_->showLicenses.set(false); });
     formatsSheet_ = new SheetOverlay(this);
     connect(formatsSheet_, &SheetOverlay::dismissed, this, [this] { model_->showFormats.set(false); });
+    for (SheetOverlay* overlay : {sheet_, formatsSheet_}) {
+        overlay->setShape([this] { return paneShape(); });
+    }
 
     connect(&binding_, &ModelBinding::changed, this, &ContentView::refresh);
     refresh({&model_->language, &model_->error, &model_->showFormats, &model_->showLicenses});
+}
+
+QPainterPath ContentView::paneShape() const {
+    QPainterPath panes;
+    panes.setFillRule(Qt::WindingFill);
+    panes.addPath(continuousRoundedRect(QRectF(sidebar_->geometry()), Sidebar::cornerRadius));
+    panes.addPath(continuousRoundedRect(QRectF(mainColumn_->geometry()), GlassPalette::windowCornerRadius));
+    return panes;
+}
+
+void ContentView::putBehindSheets(QWidget* layer) {
+    const QObjectList& layers = children();
+    layer->stackUnder(layers.indexOf(sheet_) < layers.indexOf(formatsSheet_) ? sheet_ : formatsSheet_);
 }
 
 QWidget* ContentView::currentPage() const {

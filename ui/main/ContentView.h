@@ -3,6 +3,7 @@
 #include "platform/DesktopServices.h"
 #include "ui/binding/ModelBinding.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <memory>
@@ -56,6 +57,13 @@ public:
     // while the model asks for it.
     SheetOverlay* sheetOverlay() const { return sheet_; }
     SheetOverlay* formatsOverlay() const { return formatsSheet_; }
+    // The two panes as they are drawn, in the view's coordinates: the
+    // sidebar's and the main column's rounded rectangles.  The sheets dim
+    // only inside them.
+    QPainterPath paneShape() const;
+    // Stacks `layer`, one of the view's children, in front of the panes and
+    // behind the sheets (the window's outline and buttons).
+    void putBehindSheets(QWidget* layer);
 
 private:
     void refresh(const ChangedProperties& changed);
@@ -66,6 +74,7 @@ private:
     DesktopServices& desktop_;
     ModelBinding binding_;
     Sidebar* sidebar_;
+    QWidget* mainColumn_ = nullptr;
     QToolButton* menuButton_;
     LanguageSwitch* languageSwitch_;
     QStackedWidget* pages_;

@@ -1,7 +1,7 @@
 #include "ui/main/FileRowDelegate.h"
 
 #include "ui/main/FileRowsModel.h"
-#include "ui/style/ContinuousShape.h"
+#include "ui/style/FocusRing.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/style/TextStyles.h"
@@ -104,8 +104,8 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QApplication::style()->drawComplexControl(QStyle::CC_ToolButton, &button, painter, option.widget);
     if (view && view->focusedAction() == index.row()) {
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(button.rect).adjusted(1, 0, -1, 0);
-        strokeInnerContour(*painter, ring, ring.height() / 2, GlassPalette::goldOrange().lighter(130), 2);
+        const QRectF ring = button.rect;
+        FocusRing::paint(*painter, ring, ring.height() / 2);
     }
     painter->restore();
 }

@@ -1,6 +1,8 @@
 #include "ui/main/LanguageSwitch.h"
 
+#include "ui/components/ReturnPress.h"
 #include "ui/style/ContinuousShape.h"
+#include "ui/style/FocusRing.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/GlassSurface.h"
 #include "ui/style/TextStyles.h"
@@ -24,6 +26,9 @@ public:
         setFont(textFont(12, QFont::DemiBold));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_TranslucentBackground);
+        // Reached with Tab; a click leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
+        pressWithReturn(*this);
     }
 
 protected:
@@ -37,6 +42,7 @@ protected:
         painter.setPen(isChecked() ? GlassPalette::inkOnGold() : GlassPalette::primaryText());
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
+        FocusRing::paint(painter, *this, rect(), 8);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "model/ArchiveModel.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/ReturnPress.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
@@ -35,6 +36,7 @@ LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
 
     auto* group = column(stack, 8);
     disclosure_->setCheckable(true);
+    pressWithReturn(*disclosure_);
     disclosure_->setChecked(false); // closed each time the window's view is built
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setArrowType(Qt::RightArrow);

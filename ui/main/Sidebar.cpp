@@ -20,8 +20,6 @@ namespace loomia {
 
 namespace {
 
-constexpr qreal cornerRadius = 22;
-
 // The brand image, 32 by 32 in a rounded frame of radius 7.
 class BrandImage final : public QWidget {
 public:
@@ -81,11 +79,10 @@ Sidebar::Sidebar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
         connect(modeEntries_[index], &QAbstractButton::clicked, this,
                 [this, mode] { model_->showWorkArea(mode); });
     }
-    settingsEntry_->setAccessibleName(QStringLiteral("sidebar.settings"));
+    // The identifiers name the objects; screen readers read the texts.
     settingsEntry_->setObjectName(QStringLiteral("sidebar.settings"));
     entries->addWidget(settingsEntry_);
     connect(settingsEntry_, &QAbstractButton::clicked, this, [this] { model_->showSettingsPage(); });
-    infoEntry_->setAccessibleName(QStringLiteral("sidebar.info"));
     infoEntry_->setObjectName(QStringLiteral("sidebar.info"));
     entries->addWidget(infoEntry_);
     connect(infoEntry_, &QAbstractButton::clicked, this, [this] { model_->showInfoPage(); });

@@ -21,6 +21,8 @@ class SidebarEntry;
 class Sidebar final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qreal cornerRadius = 22;
+
     explicit Sidebar(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
 
     SidebarEntry* modeEntry(int index) const { return modeEntries_[std::size_t(index)]; }

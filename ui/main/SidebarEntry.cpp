@@ -1,6 +1,8 @@
 #include "ui/main/SidebarEntry.h"
 
+#include "ui/components/ReturnPress.h"
 #include "ui/style/ContinuousShape.h"
+#include "ui/style/FocusRing.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/style/TextStyles.h"
@@ -24,6 +26,9 @@ SidebarEntry::SidebarEntry(QString symbol, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Reached with Tab; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    pressWithReturn(*this);
 }
 
 void SidebarEntry::setSelected(bool selected) {
@@ -66,6 +71,7 @@ void SidebarEntry::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(textRect.width())));
     strokeInnerContour(painter, bounds, radius, GlassPalette::goldOrange(), GlassPalette::contourWidth);
+    FocusRing::paint(painter, *this, bounds, radius);
 }
 
 } // namespace loomia

@@ -24,11 +24,12 @@ OrangeMenuPickerBase::OrangeMenuPickerBase(bool showTitle, qreal minimumWidth, Q
         line->addWidget(titleLabel_);
         line->addSpacerItem(new QSpacerItem(titleGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     }
-    line->addWidget(control_, 0, Qt::AlignVCenter);
     if (!showTitle) {
-        // Alone, the button keeps to the leading edge of the room it gets.
+        // Alone, the button keeps to the trailing edge of the room it gets,
+        // where the buttons of the titled pickers above and below it end.
         line->addStretch(1);
     }
+    line->addWidget(control_, 0, Qt::AlignVCenter);
     connect(control_, &OrangePopUpControl::activated, this, [this](int index) { choose(index); });
 }
 

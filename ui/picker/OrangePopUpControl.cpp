@@ -1,6 +1,8 @@
 #include "ui/picker/OrangePopUpControl.h"
 
+#include "ui/components/ReturnPress.h"
 #include "ui/style/ContinuousShape.h"
+#include "ui/style/FocusRing.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/TextStyles.h"
 
@@ -25,8 +27,10 @@ constexpr qreal titleReserve = 32;
 } // namespace
 
 OrangePopUpControl::OrangePopUpControl(QWidget* parent) : QAbstractButton(parent), menu_(new QMenu(this)) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click opens the menu and leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    pressWithReturn(*this);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &OrangePopUpControl::popUp);
@@ -108,9 +112,12 @@ void OrangePopUpControl::paintEvent(QPaintEvent*) {
     const qreal textHeight = QFontMetricsF(painter.font()).height();
     const QRectF titleRect(bounds.left() + titleInset, bounds.center().y() - textHeight / 2,
                            std::max(bounds.width() - titleReserve, 0.0), textHeight);
+    painter.save();
     painter.setPen(foreground);
     painter.setClipRect(titleRect);
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter.restore();
+    FocusRing::paint(painter, *this, bounds, fillRadius);
 }
 
 } // namespace loomia

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace loomia {
 
@@ -18,6 +19,8 @@ constexpr int barHeight = 12;
 constexpr int sweepPadding = 4;
 constexpr int sweepBarHeight = 6;
 constexpr int sweepPeriodMs = 1400;
+// The value range the bar reports: fine enough for any percentage.
+constexpr int accessibleSteps = 1000;
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(static_cast<float>(alpha));
@@ -32,11 +35,12 @@ void strokeCapsuleContour(QPainter& painter, const QRectF& rect) {
 } // namespace
 
 GlassArchiveProgressStyle::GlassArchiveProgressStyle(QColor tint, QWidget* parent)
-    : QWidget(parent), tint_(std::move(tint)) {
+    : QProgressBar(parent), tint_(std::move(tint)) {
+    setTextVisible(false);
+    setRange(0, 0); // no fraction yet
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ease_.setDuration(200);
-    ease_.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&ease_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         shown_ = value.toDouble();
         update();
@@ -53,17 +57,32 @@ void GlassArchiveProgressStyle::setFraction(std::optional<double> fraction) {
     fraction_ = fraction;
     if (fraction) {
         const double target = std::clamp(*fraction, 0.0, 1.0);
-        ease_.stop();
-        if (!wasDeterminate || UiEnvironment::current().reduceMotion || !isVisible()) {
-            shown_ = target;
-        } else if (target != shown_) {
-            ease_.setStartValue(shown_);
-            ease_.setEndValue(target);
-            ease_.start();
+        // A bar already moving towards an earlier fraction heads for the new
+        // one at once, without easing in again: restarting the slow start on
+        // every report of a fast stream would leave it further and further
+        // behind.  Either way it arrives 0.2 s after the newest fraction.
+        const bool moving = ease_.state() == QAbstractAnimation::Running;
+        // The same fraction reported again leaves a bar heading there alone.
+        if (!moving || ease_.endValue().toDouble() != target) {
+            ease_.stop();
+            if (!wasDeterminate || UiEnvironment::current().reduceMotion || !isVisible()) {
+                shown_ = target;
+            } else if (target != shown_) {
+                ease_.setEasingCurve(moving ? QEasingCurve::OutQuad : QEasingCurve::InOutQuad);
+                ease_.setStartValue(shown_);
+                ease_.setEndValue(target);
+                ease_.start();
+            }
         }
     } else {
         ease_.stop();
         shown_ = 0;
+    }
+    if (fraction) {
+        setRange(0, accessibleSteps);
+        setValue(static_cast<int>(std::lround(std::clamp(*fraction, 0.0, 1.0) * accessibleSteps)));
+    } else {
+        setRange(0, 0);
     }
     if (wasDeterminate != fraction.has_value()) {
         updateGeometry();
@@ -81,12 +100,12 @@ QSize GlassArchiveProgressStyle::minimumSizeHint() const {
 }
 
 void GlassArchiveProgressStyle::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    QProgressBar::showEvent(event);
     updateSweep();
 }
 
 void GlassArchiveProgressStyle::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
+    QProgressBar::hideEvent(event);
     updateSweep();
 }
 

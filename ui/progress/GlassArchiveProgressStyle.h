@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QProgressBar>
 #include <QVariantAnimation>
-#include <QWidget>
 
 #include <optional>
 
@@ -11,9 +11,12 @@ namespace loomia {
 // The compact window's progress bar: a glass capsule with a gold contour.
 // With a fraction, a tinted fill grows from the left over a 12-high track
 // (no fill at all at 0; the fraction is clamped to 0...1) and eases to each
-// new width over 0.2 s, or jumps there when motion is reduced.  Without
-// one, a bar moves back and forth inside the capsule.
-class GlassArchiveProgressStyle final : public QWidget {
+// new width over 0.2 s, or jumps there when motion is reduced; a stream of
+// fractions never leaves it more than 0.2 s behind.  Without
+// one, a bar moves back and forth inside the capsule.  Screen readers meet
+// a progress bar whose value is the fraction in thousandths (a busy bar
+// without one).
+class GlassArchiveProgressStyle final : public QProgressBar {
     Q_OBJECT
 public:
     explicit GlassArchiveProgressStyle(QColor tint, QWidget* parent = nullptr);

@@ -43,14 +43,13 @@ QLabel* cardHeading(QBoxLayout* box, const char* symbol) {
     return text;
 }
 
-// A line with a text on the left and a switch on the right; the switch
-// carries the same text for screen readers and the given accessible name.
-QLabel* switchLine(QBoxLayout* box, GlassSwitch*& toggle, const char* accessibleName) {
+// A line with a text on the left and a switch on the right; the switch is
+// named `identifier` and carries the same text for screen readers.
+QLabel* switchLine(QBoxLayout* box, GlassSwitch*& toggle, const char* identifier) {
     auto* line = row(box, defaultSpacing);
     QLabel* text = label(QString(), LabelStyle{.style = TextStyle::body});
     toggle = new GlassSwitch;
-    toggle->setObjectName(QString::fromLatin1(accessibleName));
-    toggle->setAccessibleName(QString::fromLatin1(accessibleName));
+    toggle->setObjectName(QString::fromLatin1(identifier));
     line->addWidget(text);
     line->addStretch(1);
     line->addWidget(toggle);
@@ -171,7 +170,7 @@ void MenuBarSettingsView::refresh() {
 
     menuBarHeading_->setText(shown("Menüleiste"));
     menuBarSwitchText_->setText(shown("Menüleisten-Symbol anzeigen"));
-    menuBarSwitch_->setAccessibleDescription(menuBarSwitchText_->text());
+    menuBarSwitch_->setAccessibleName(menuBarSwitchText_->text());
     menuBarSwitch_->setChecked(model_->showMenuBar);
     noTray_->setText(
         shown("Diese Arbeitsumgebung bietet keinen Infobereich. Das Symbol kann nicht erscheinen; "
@@ -185,7 +184,7 @@ void MenuBarSettingsView::refresh() {
 
     loginHeading_->setText(shown("Anmeldestart"));
     loginSwitchText_->setText(shown("Beim Anmelden starten"));
-    loginSwitch_->setAccessibleDescription(loginSwitchText_->text());
+    loginSwitch_->setAccessibleName(loginSwitchText_->text());
     loginSwitch_->setChecked(login_->enabled());
     loginText_->setText(shown("Startet nach der Anmeldung im Hintergrund, ohne das Hauptfenster zu öffnen."));
     const bool notice = login_->needsApproval() || !login_->notice().empty();

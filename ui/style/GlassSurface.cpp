@@ -14,10 +14,12 @@ void fill(QPainter& painter, const QPainterPath& shape, const QBrush& brush) {
     painter.fillPath(shape, brush);
 }
 
-// Dark glass: a translucent dark body with a faint light sheen from the top
-// edge, so the surface reads as a pane over whatever lies behind.
-void paintGlass(QPainter& painter, const QPainterPath& shape, std::optional<QColor> tint) {
-    fill(painter, shape, QColor::fromRgbF(0.09f, 0.10f, 0.11f, 0.72f));
+// Dark glass: a dark body with a faint light sheen from the top edge, so
+// the surface reads as a pane over whatever lies behind.
+void paintGlass(QPainter& painter, const QPainterPath& shape, std::optional<QColor> tint,
+                CompatibleGlassSurface::Body body) {
+    const float opacity = body == CompatibleGlassSurface::Body::pane ? 0.99f : 0.72f;
+    fill(painter, shape, QColor::fromRgbF(0.09f, 0.10f, 0.11f, opacity));
     if (tint) {
         fill(painter, shape, *tint);
     }
@@ -32,12 +34,12 @@ void paintGlass(QPainter& painter, const QPainterPath& shape, std::optional<QCol
 } // namespace
 
 void CompatibleGlassSurface::paint(QPainter& painter, const QPainterPath& shape, std::optional<QColor> tint,
-                                   const UiEnvironment& environment) {
+                                   Body body, const UiEnvironment& environment) {
     painter.save();
     if (environment.reduceTransparency) {
         fill(painter, shape, GlassPalette::windowBackground());
     } else if (environment.material == UiEnvironment::Material::glass) {
-        paintGlass(painter, shape, tint);
+        paintGlass(painter, shape, tint, body);
     } else {
         fill(painter, shape, tint.value_or(Qt::transparent));
         LegacyGlassBackdrop::paint(painter, shape);

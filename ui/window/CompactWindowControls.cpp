@@ -1,35 +1,43 @@
 #include "ui/window/CompactWindowControls.h"
 
-#include "ui/style/SymbolIcon.h"
+#include "ui/style/GlassPalette.h"
+#include "ui/text/UiText.h"
 
 #include <QPainter>
+#include <QStyle>
 
 namespace loomia {
 
 namespace {
 
-QColor kindColor(WindowControlButton::Kind kind) {
+constexpr int glyphSize = 12;
+
+struct KindLook {
+    const char* themeIcon;
+    QStyle::StandardPixmap styleIcon;
+    const char* name;
+};
+
+KindLook look(WindowControlButton::Kind kind, bool maximised) {
     switch (kind) {
     case WindowControlButton::Kind::close:
-        return QColor(0xff, 0x5f, 0x57);
+        return {"window-close", QStyle::SP_TitleBarCloseButton, "Schließen"};
     case WindowControlButton::Kind::minimise:
-        return QColor(0xfe, 0xbc, 0x2e);
+        return {"window-minimize", QStyle::SP_TitleBarMinButton, "Minimieren"};
     case WindowControlButton::Kind::zoom:
-        return QColor(0x28, 0xc8, 0x40);
+        return maximised ? KindLook{"window-restore", QStyle::SP_TitleBarNormalButton, "Maximieren"}
+                         : KindLook{"window-maximize", QStyle::SP_TitleBarMaxButton, "Maximieren"};
     }
-    return Qt::gray;
+    return {"window-close", QStyle::SP_TitleBarCloseButton, "Schließen"};
 }
 
-QString kindName(WindowControlButton::Kind kind) {
-    switch (kind) {
-    case WindowControlButton::Kind::close:
-        return QStringLiteral("close");
-    case WindowControlButton::Kind::minimise:
-        return QStringLiteral("minimise");
-    case WindowControlButton::Kind::zoom:
-        return QStringLiteral("zoom");
-    }
-    return {};
+// `icon` at `size` as a silhouette in `color`.
+QPixmap tinted(const QIcon& icon, QSize size, qreal devicePixelRatio, const QColor& color) {
+    QPixmap shape = icon.pixmap(size, devicePixelRatio);
+    QPainter painter(&shape);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(), shape.size()), color);
+    return shape;
 }
 
 } // namespace
@@ -38,7 +46,24 @@ WindowControlButton::WindowControlButton(Kind kind, QWidget* parent) : QAbstract
     setFixedSize(14, 14);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(kindName(kind));
+    setLanguage("de");
+}
+
+QIcon WindowControlButton::glyph() const {
+    const KindLook shown = look(kind_, window() && window()->isMaximized());
+    const QString name = QString::fromLatin1(shown.themeIcon);
+    for (const QString& themed : {name + QStringLiteral("-symbolic"), name}) {
+        if (QIcon::hasThemeIcon(themed)) {
+            return QIcon::fromTheme(themed);
+        }
+    }
+    return style()->standardIcon(shown.styleIcon, nullptr, this);
+}
+
+void WindowControlButton::setLanguage(std::string_view language) {
+    const QString name = QString::fromStdString(UiText::text(look(kind_, false).name, language));
+    setAccessibleName(name);
+    setToolTip(name);
 }
 
 void WindowControlButton::enterEvent(QEnterEvent* event) {
@@ -56,17 +81,17 @@ void WindowControlButton::leaveEvent(QEvent* event) {
 void WindowControlButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The buttons are 12 across inside their 14-point cell, as title-bar
-    // buttons are; disabled ones are a neutral grey.
-    const QRectF dot(1, 1, 12, 12);
-    const QColor fill = isEnabled() ? kindColor(kind_) : QColor::fromRgbF(1, 1, 1, 0.18f);
-    painter.setPen(QPen(isEnabled() ? fill.darker(125) : QColor::fromRgbF(1, 1, 1, 0.12f), 0.5));
-    painter.setBrush(isDown() ? fill.darker(115) : fill);
-    painter.drawEllipse(dot.adjusted(0.25, 0.25, -0.25, -0.25));
-    if (hovered_ && isEnabled() && kind_ == Kind::close) {
-        SymbolIcon::paint(painter, QStringLiteral("xmark"), dot.adjusted(2.5, 2.5, -2.5, -2.5),
-                          QColor(0x4d, 0x00, 0x00, 0xcc));
+    const QRectF cell = rect();
+    if (isEnabled() && (hovered_ || isDown())) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(1, 1, 1, isDown() ? 0.26f : 0.14f));
+        painter.drawEllipse(cell);
     }
+    QColor foreground = GlassPalette::primaryText();
+    foreground.setAlphaF(isEnabled() ? 0.85f : 0.3f);
+    const QPixmap shown = tinted(glyph(), QSize(glyphSize, glyphSize), devicePixelRatioF(), foreground);
+    const QSizeF size = shown.deviceIndependentSize();
+    painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), shown);
 }
 
 CompactWindowControls::CompactWindowControls(QWidget* parent)
@@ -81,6 +106,12 @@ CompactWindowControls::CompactWindowControls(QWidget* parent)
     minimise_->setEnabled(false);
     zoom_->setEnabled(false);
     connect(close_, &QAbstractButton::clicked, this, &CompactWindowControls::closePanel);
+}
+
+void CompactWindowControls::setLanguage(std::string_view language) {
+    for (WindowControlButton* button : {close_, minimise_, zoom_}) {
+        button->setLanguage(language);
+    }
 }
 
 void CompactWindowControls::closePanel() {

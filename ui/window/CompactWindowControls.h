@@ -1,11 +1,18 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QWidget>
+
+#include <string_view>
 
 namespace loomia {
 
-// One round window button of our own title-bar-less windows.
+// One window button of our own title-bar-less windows, drawn as the desktop
+// draws its title-bar buttons: the icon theme's symbolic window icon where
+// the theme has one, else the running Qt style's title-bar icon, in the
+// light foreground of the dark windows, on a faint round ground while the
+// pointer is over it.
 class WindowControlButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -14,6 +21,12 @@ public:
 
     Kind kind() const { return kind_; }
     QSize sizeHint() const override { return {14, 14}; }
+    // The glyph drawn now (zoom shows the restore glyph while the window is
+    // maximised).
+    QIcon glyph() const;
+    // Names the button for screen readers and its tooltip, in the interface
+    // language `language` ("en" or German).
+    void setLanguage(std::string_view language);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +50,7 @@ public:
     WindowControlButton* closeButton() const { return close_; }
     WindowControlButton* minimiseButton() const { return minimise_; }
     WindowControlButton* zoomButton() const { return zoom_; }
+    void setLanguage(std::string_view language);
 
 private:
     void closePanel();

@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<QWidget> about(ScreenContext& context) {
     context.model->showInfo.set(true);
     auto view = std::make_unique<InfoView>(context.model);
-    view->resize(900, 2350);
+    view->resize(900, view->widget()->heightForWidth(900));
     return view;
 }
 

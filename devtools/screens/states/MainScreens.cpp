@@ -288,13 +288,7 @@ const ScreenRegistration about{Screen{
 const ScreenRegistration licenses{Screen{
     .name = QStringLiteral("main-licenses"),
     .description = QStringLiteral("main window with the licences sheet"),
-    .build =
-        [](ScreenContext& context) {
-            // The licences sheet is 680 high: the window must be taller than its default.
-            auto view = withFlag(context, &ArchiveModel::showLicenses);
-            view->resize(1000, 780);
-            return view;
-        },
+    .build = [](ScreenContext& context) { return withFlag(context, &ArchiveModel::showLicenses); },
 }};
 const ScreenRegistration error{Screen{
     .name = QStringLiteral("main-error"),

@@ -60,6 +60,16 @@ std::unique_ptr<QWidget> compactWindow(ScreenContext& context) {
     return window;
 }
 
+// The smallest main window with the licences sheet over the about page:
+// the sheet covers the outline and the window buttons and scrolls inside.
+std::unique_ptr<QWidget> mainWindowWithLicences(ScreenContext& context) {
+    context.model->showInfo.set(true);
+    context.model->showLicenses.set(true);
+    auto window = std::make_unique<MainWindow>(context.model);
+    window->resize(760, 560);
+    return window;
+}
+
 const ScreenRegistration registrations[]{
     ScreenRegistration{Screen{
         .name = QStringLiteral("window-main"),
@@ -70,6 +80,11 @@ const ScreenRegistration registrations[]{
         .name = QStringLiteral("window-main-opaque"),
         .description = QStringLiteral("the main window without a compositor: opaque, cut by its mask"),
         .build = opaqueMainWindow,
+    }},
+    ScreenRegistration{Screen{
+        .name = QStringLiteral("window-licenses"),
+        .description = QStringLiteral("the smallest main window with the licences sheet, 760 x 560"),
+        .build = mainWindowWithLicences,
     }},
     ScreenRegistration{Screen{
         .name = QStringLiteral("window-compact"),

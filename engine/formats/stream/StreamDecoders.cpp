@@ -3,6 +3,7 @@
 #include "engine/formats/ReadSteps.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace loomia {
@@ -72,6 +73,13 @@ bool hasTarMagic(const std::vector<std::uint8_t>& head) {
     // "ustar" at offset 257.
     static constexpr std::string_view magic = "ustar";
     return head.size() >= 262 && std::equal(magic.begin(), magic.end(), head.begin() + 257);
+}
+
+bool systemTarDecodes(const std::filesystem::path& archive) {
+    static constexpr std::array<std::string_view, 17> decoded{"gz",   "gzip", "tgz", "bz2",  "bzip2", "bz",
+                                                              "tbz",  "tbz2", "xz",  "txz",  "lzma",  "lz",
+                                                              "lzip", "tlz",  "zst", "zstd", "tzst"};
+    return std::ranges::find(decoded, archiveExtension(archive)) != decoded.end();
 }
 
 bool decodedNameSaysTar(const std::filesystem::path& archive) {

@@ -26,4 +26,9 @@ bool hasTarMagic(const std::vector<std::uint8_t>& head);
 // Whether the name the decoded file gets says it is a TAR.
 bool decodedNameSaysTar(const std::filesystem::path& archive);
 
+// Whether the system TAR decodes this stream format itself (gzip, bzip2,
+// xz, lzma, lzip, zstd), so it can read a compressed TAR without a decoder
+// in front of it.
+bool systemTarDecodes(const std::filesystem::path& archive);
+
 } // namespace loomia

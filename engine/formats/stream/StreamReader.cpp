@@ -43,6 +43,13 @@ void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesys
     if (request.action == ArchiveAction::test && testStreamWithoutStoring(*this, archive)) {
         return;
     }
+    // One entry of a compressed TAR the system TAR can decode itself: it
+    // reads the archive as it is, up to the entry, and nothing is stored.
+    if (request.action == ArchiveAction::unpack && request.only && decodedNameSaysTar(archive) &&
+        systemTarDecodes(archive)) {
+        tarRead(archive, request.action, target, "", std::nullopt, request.only);
+        return;
+    }
     // For an extraction, temp is the private folder on the target's file
     // system: the decoded data needs its space there, not in /tmp.
     const std::filesystem::path decoded = temp / "Dekodiert";
@@ -62,7 +69,7 @@ void ArchiveEngine::streamRead(const ArchiveRequest& request, const std::filesys
             if (request.action != ArchiveAction::list) {
                 refuseEncryptedZip(*this, file);
             }
-            tarRead(file, request.action, target, "");
+            tarRead(file, request.action, target, "", std::nullopt, request.only);
             continue;
         }
         const std::string name = file.filename().string();

@@ -35,6 +35,23 @@ public:
         return options;
     }
 
+    // The arguments that choose one entry: its name as a pattern that
+    // matches only itself (wildcard characters escaped) and, for a file,
+    // "-q" to stop at the first match instead of reading on to the end.
+    static std::vector<std::string> selecting(const EntrySelection& only) {
+        std::string pattern;
+        for (const char c : only.path) {
+            if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
+                pattern += '\\';
+            }
+            pattern += c;
+        }
+        if (only.folder) {
+            return {"--", pattern};
+        }
+        return {"-q", "--", pattern};
+    }
+
     // The listed names, unescaped, without the tool's messages.
     std::vector<std::string> names(std::string_view listing) const {
         std::vector<std::string> names;
@@ -93,7 +110,7 @@ private:
 
 void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction action,
                             const std::filesystem::path& target, const std::string& password,
-                            std::optional<int> entryCount) {
+                            std::optional<int> entryCount, const std::optional<EntrySelection>& only) {
     const SystemTar tar(systemTool(SystemTool::tar));
     const auto listNames = [&] {
         const std::string listing =
@@ -112,7 +129,11 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
     }
     // The verbose TAR prints one "x " line per entry; the number of entries
     // turns them into a fraction.  A TAR's own headers give it at little
-    // cost; anything else is counted by the tool's listing.
+    // cost; anything else is counted by the tool's listing.  One chosen
+    // entry needs no count: nobody watches its progress.
+    if (action == ArchiveAction::unpack && only) {
+        entryCount = 0;
+    }
     if (!entryCount) {
         entryCount = countTarEntries(archive);
     }
@@ -130,10 +151,14 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
     // plain permissions is restored: no owners, set-user-ID bits, file
     // flags (an immutable file could not be removed again), extended
     // attributes or access lists.
-    run(tar.program(),
-        {"-xvkf", archive.string(), "-C", target.string(), "--no-same-owner", "--no-same-permissions",
-         "--no-fflags", "--no-xattrs", "--no-acls"},
-        tar.options(countingEntries(*entryCount), password));
+    std::vector<std::string> arguments{"-xvkf", archive.string(), "-C", target.string()};
+    arguments.insert(arguments.end(),
+                     {"--no-same-owner", "--no-same-permissions", "--no-fflags", "--no-xattrs", "--no-acls"});
+    if (only) {
+        const std::vector<std::string> chosen = SystemTar::selecting(*only);
+        arguments.insert(arguments.end(), chosen.begin(), chosen.end());
+    }
+    run(tar.program(), arguments, tar.options(only ? RunOptions{} : countingEntries(*entryCount), password));
 }
 
 void ArchiveEngine::tarTestFed(const RunOptions::Feeder& decoder) {

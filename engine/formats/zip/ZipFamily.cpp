@@ -38,9 +38,22 @@ ZipProbe readProbe(std::string_view listing) {
     return probe;
 }
 
-ZipProbe probeZip(ArchiveEngine& engine, const std::filesystem::path& archive) {
-    return readProbe(
-        engine.run(engine.tool("7zz"), {"l", "-slt", "-ba", "-p-", "--", archive.string()}, captured()));
+// With only, 7-Zip lists just that entry (a folder with everything in it),
+// its name taken as it is (-spd), never as a wildcard.
+std::vector<std::string> sevenZipNames(const std::filesystem::path& archive,
+                                       const std::optional<EntrySelection>& only) {
+    if (!only) {
+        return {"--", archive.string()};
+    }
+    return {"-spd", "--", archive.string(), only->path};
+}
+
+ZipProbe probeZip(ArchiveEngine& engine, const std::filesystem::path& archive,
+                  const std::optional<EntrySelection>& only = std::nullopt) {
+    std::vector<std::string> arguments{"l", "-slt", "-ba", "-p-"};
+    const std::vector<std::string> names = sevenZipNames(archive, only);
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    return readProbe(engine.run(engine.tool("7zz"), arguments, captured()));
 }
 
 // Puts the owner's progress callback back however the extraction ends, so
@@ -76,10 +89,11 @@ void refuseEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& file
 }
 
 void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
-                      const std::filesystem::path& target, const std::string& password) {
-    const ZipProbe probe = probeZip(engine, archive);
+                      const std::filesystem::path& target, const std::string& password,
+                      const std::optional<EntrySelection>& only) {
+    const ZipProbe probe = probeZip(engine, archive, only);
     if (!probe.encrypted) {
-        engine.tarRead(archive, ArchiveAction::unpack, target, password, probe.entries);
+        engine.tarRead(archive, ArchiveAction::unpack, target, password, probe.entries, only);
         return;
     }
     if (password.empty()) {
@@ -93,10 +107,11 @@ void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archiv
     SevenZipPassword route = sevenZipReadPassword(password, "-p");
     std::vector<std::string> arguments{"t", "-y", "-bsp1"};
     arguments.insert(arguments.end(), route.arguments.begin(), route.arguments.end());
-    arguments.insert(arguments.end(), {"--", archive.string()});
+    const std::vector<std::string> names = sevenZipNames(archive, only);
+    arguments.insert(arguments.end(), names.begin(), names.end());
     engine.run(engine.tool("7zz"), arguments, withInput(route.stdinPayload));
     scaling.map(0.2, 0.8);
-    engine.tarRead(archive, ArchiveAction::unpack, target, password, probe.entries);
+    engine.tarRead(archive, ArchiveAction::unpack, target, password, probe.entries, only);
 }
 
 } // namespace loomia

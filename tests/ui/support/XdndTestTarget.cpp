@@ -128,26 +128,37 @@ public:
     }
 
     // Asks the drag's source for the selection in the given format.
-    std::optional<QByteArray> convert(xcb_atom_t format, uint32_t time) {
-        const xcb_atom_t into = atom("LOOMIA_DROP");
-        xcb_convert_selection(c_, window_, atom("XdndSelection"), format, into, time);
+    void request(xcb_atom_t format, uint32_t time) {
+        xcb_convert_selection(c_, window_, atom("XdndSelection"), format, atom("LOOMIA_DROP"), time);
         xcb_flush(c_);
+    }
+
+    // The source's answer to the last conversion, when it comes within
+    // `wait`: the data, or none when the source had none to give.
+    std::optional<std::optional<QByteArray>> answer(Clock::duration wait) {
         bool answered = false;
-        const bool notified = next([&](const xcb_generic_event_t& event) {
-            if ((event.response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
-                return false;
-            }
-            answered = reinterpret_cast<const xcb_selection_notify_event_t&>(event).property != XCB_ATOM_NONE;
-            return true;
-        });
-        return notified && answered ? property(window_, into) : std::nullopt;
+        const bool notified = next(
+            [&](const xcb_generic_event_t& event) {
+                if ((event.response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
+                    return false;
+                }
+                answered =
+                    reinterpret_cast<const xcb_selection_notify_event_t&>(event).property != XCB_ATOM_NONE;
+                return true;
+            },
+            wait);
+        if (!notified) {
+            return std::nullopt;
+        }
+        return answered ? property(window_, atom("LOOMIA_DROP")) : std::optional<QByteArray>();
     }
 
     bool positioned() const { return positioned_; }
 
 private:
-    bool next(const std::function<bool(const xcb_generic_event_t&)>& wanted) {
-        const auto deadline = Clock::now() + patience;
+    bool next(const std::function<bool(const xcb_generic_event_t&)>& wanted,
+              Clock::duration wait = patience) {
+        const auto deadline = Clock::now() + wait;
         while (Clock::now() < deadline && xcb_connection_has_error(c_) == 0) {
             Reply<xcb_generic_event_t> event(xcb_poll_for_event(c_));
             if (!event) {
@@ -245,23 +256,52 @@ XdndDropOutcome dropWithDirectSave(const XdndDropPlan& plan) {
         return outcome;
     }
     const uint32_t time = drop->data.data32[2];
+    const auto finish = [&](bool done) {
+        target.send(source, target.atom("XdndFinished"),
+                    {target.window(), done ? 1u : 0u, done ? target.atom("XdndActionCopy") : 0u, 0, 0});
+    };
+    // Asks for the data with the target's own patience.  A target that gives
+    // up ends the drop as failed and still listens for a late answer.
+    const auto ask = [&](xcb_atom_t format) -> std::optional<QByteArray> {
+        target.request(format, time);
+        if (const std::optional<std::optional<QByteArray>> data = target.answer(plan.answerPatience)) {
+            return *data;
+        }
+        outcome.gaveUp = true;
+        finish(false);
+        const std::optional<std::optional<QByteArray>> late = target.answer(patience);
+        outcome.lateAnswer = late.has_value();
+        outcome.lateData = late.value_or(std::nullopt).value_or(QByteArray());
+        return std::nullopt;
+    };
+
+    if (!plan.directSave) {
+        outcome.fileList = ask(target.atom("text/uri-list")).value_or(QByteArray());
+        if (!outcome.gaveUp) {
+            finish(!outcome.fileList.isEmpty());
+        }
+        return outcome;
+    }
 
     // X Direct Save: read the offer, write the place, ask for the answer.
     outcome.offeredName = target.property(source, directSave).value_or("(none)");
     target.setProperty(source, directSave, target.atom("text/plain"), plan.place);
-    const std::optional<QByteArray> answer = target.convert(directSave, time);
+    const std::optional<QByteArray> answer = ask(directSave);
+    outcome.offerWithdrawn = !target.property(source, directSave).has_value();
+    if (outcome.gaveUp) {
+        return outcome;
+    }
     if (!answer || answer->size() != 1) {
         outcome.failure = "no one-letter answer";
     } else {
         outcome.answer = answer->front();
     }
-    outcome.offerWithdrawn = !target.property(source, directSave).has_value();
     if (outcome.answer == 'F' && plan.fileListAfterF) {
-        outcome.fileList = target.convert(target.atom("text/uri-list"), time).value_or(QByteArray());
+        outcome.fileList = ask(target.atom("text/uri-list")).value_or(QByteArray());
     }
-    const bool done = outcome.answer == 'S' || !outcome.fileList.isEmpty();
-    target.send(source, target.atom("XdndFinished"),
-                {target.window(), done ? 1u : 0u, done ? target.atom("XdndActionCopy") : 0u, 0, 0});
+    if (!outcome.gaveUp) {
+        finish(outcome.answer == 'S' || !outcome.fileList.isEmpty());
+    }
     return outcome;
 }
 

@@ -1,12 +1,12 @@
-#include "ui/browser/XdndDirectSave.h"
+#include "platform/qt/XdndDirectSave.h"
 
-#include <QGuiApplication>
+#include "platform/qt/XcbConnection.h"
+
 #include <QSysInfo>
 
 #include <algorithm>
 
 #if defined(LOOMIA_HAVE_XCB)
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -96,25 +96,6 @@ std::uint64_t& newestOffer() {
     return number;
 }
 
-#if defined(LOOMIA_HAVE_XCB)
-xcb_connection_t* x11Connection() {
-    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return nullptr;
-    }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-#endif
-
 } // namespace
 
 QString XdndDirectSave::format() {
@@ -160,7 +141,7 @@ XdndDirectSave::~XdndDirectSave() {
 
 std::unique_ptr<XdndDirectSave> XdndDirectSave::onX11(std::string proposedName) {
 #if defined(LOOMIA_HAVE_XCB)
-    if (x11Connection() != nullptr) {
+    if (Xcb::connection() != nullptr) {
         return std::unique_ptr<XdndDirectSave>(new XdndDirectSave(std::move(proposedName)));
     }
 #endif
@@ -169,11 +150,11 @@ std::unique_ptr<XdndDirectSave> XdndDirectSave::onX11(std::string proposedName) 
 
 void XdndDirectSave::offer() {
 #if defined(LOOMIA_HAVE_XCB)
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = Xcb::connection();
     if (connection == nullptr) {
         return;
     }
-    const xcb_atom_t selection = atomNamed(connection, "XdndSelection");
+    const xcb_atom_t selection = Xcb::atom(connection, "XdndSelection");
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
     const xcb_window_t window = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
@@ -184,8 +165,8 @@ void XdndDirectSave::offer() {
     if (window == XCB_WINDOW_NONE || (window & ~setup->resource_id_mask) != setup->resource_id_base) {
         return;
     }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atomNamed(connection, "XdndDirectSave0"),
-                        atomNamed(connection, "text/plain"), 8, static_cast<uint32_t>(name_.size()),
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, Xcb::atom(connection, "XdndDirectSave0"),
+                        Xcb::atom(connection, "text/plain"), 8, static_cast<uint32_t>(name_.size()),
                         name_.data());
     xcb_flush(connection);
     window_ = window;
@@ -195,13 +176,13 @@ void XdndDirectSave::offer() {
 
 std::optional<QByteArray> XdndDirectSave::targetUri() const {
 #if defined(LOOMIA_HAVE_XCB)
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = Xcb::connection();
     if (connection == nullptr || window_ == 0) {
         return std::nullopt;
     }
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, window_, atomNamed(connection, "XdndDirectSave0"),
+        xcb_get_property(connection, 0, window_, Xcb::atom(connection, "XdndDirectSave0"),
                          XCB_GET_PROPERTY_TYPE_ANY, 0, longestUri / 4),
         nullptr);
     std::optional<QByteArray> uri;
@@ -218,9 +199,9 @@ std::optional<QByteArray> XdndDirectSave::targetUri() const {
 
 void XdndDirectSave::withdraw() {
 #if defined(LOOMIA_HAVE_XCB)
-    xcb_connection_t* connection = window_ != 0 && offer_ == newestOffer() ? x11Connection() : nullptr;
+    xcb_connection_t* connection = window_ != 0 && offer_ == newestOffer() ? Xcb::connection() : nullptr;
     if (connection != nullptr) {
-        xcb_delete_property(connection, window_, atomNamed(connection, "XdndDirectSave0"));
+        xcb_delete_property(connection, window_, Xcb::atom(connection, "XdndDirectSave0"));
         xcb_flush(connection);
     }
 #endif

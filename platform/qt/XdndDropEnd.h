@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+
+#include <cstdint>
+#include <functional>
+
+namespace loomia {
+
+// Hears, while it lives, when a drop target tells this application that it
+// has finished a drop (XdndFinished), as a target does that has stopped
+// waiting for the data.  Qt deletes the drag then, but not always before
+// the data it waited for is handed over; this says it at once.  Hears
+// nothing off X11.
+class XdndDropEnd final : public QAbstractNativeEventFilter {
+public:
+    explicit XdndDropEnd(std::function<void()> finished);
+    XdndDropEnd(const XdndDropEnd&) = delete;
+    XdndDropEnd& operator=(const XdndDropEnd&) = delete;
+    ~XdndDropEnd() override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::function<void()> finished_;
+    std::uint32_t atom_ = 0;
+};
+
+} // namespace loomia

@@ -1,0 +1,143 @@
+// What screen readers meet: every control a person can reach is announced
+// by what it shows (never by an identifier), the password fields by their
+// purpose, and the compact window's bar as a progress bar.
+#include "PreviewModel.h"
+#include "support/Settle.h"
+#include "ui/compact/CompactProgressView.h"
+#include "ui/main/ContentView.h"
+#include "ui/progress/GlassArchiveProgressStyle.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace loomia;
+
+namespace {
+
+enum class Screen {
+    packPage,
+    contentsPanel,
+    settingsPage,
+    aboutPage,
+    licencesSheet,
+    formatsSheet,
+    compactPrompt,
+    compactError
+};
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(widget);
+    return shown ? shown->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controlsAreNamedByWhatTheyShow_data() {
+        QTest::addColumn<Screen>("screen");
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"de", "en"}) {
+            const auto row = [language](const char* name) -> QTestData& {
+                return QTest::addRow("%s %s", name, language);
+            };
+            row("pack page") << Screen::packPage << language;
+            row("contents panel") << Screen::contentsPanel << language;
+            row("settings page") << Screen::settingsPage << language;
+            row("about page") << Screen::aboutPage << language;
+            row("licences sheet") << Screen::licencesSheet << language;
+            row("formats sheet") << Screen::formatsSheet << language;
+            row("compact prompt") << Screen::compactPrompt << language;
+            row("compact error") << Screen::compactError << language;
+        }
+    }
+    void controlsAreNamedByWhatTheyShow() {
+        QFETCH(Screen, screen);
+        QFETCH(QString, language);
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.language.set(language.toStdString());
+        model.files.set({"/tmp/Bericht.pdf"});
+        std::unique_ptr<QWidget> root;
+        switch (screen) {
+        case Screen::compactPrompt:
+        case Screen::compactError:
+            model.mode.set(Mode::unpack);
+            model.currentArchive.set("Fotos.rar");
+            if (screen == Screen::compactPrompt) {
+                model.busy.set(true);
+                model.beginPasswordEntry("/tmp/Fotos.rar", false, [](std::optional<std::string>) {});
+            } else {
+                model.error.set("Das Archiv ist beschädigt.");
+            }
+            root = std::make_unique<CompactProgressView>(preview.model());
+            break;
+        default:
+            if (screen == Screen::contentsPanel) {
+                model.mode.set(Mode::list);
+                model.files.set({"/tmp/Fotos.zip"});
+                model.listedArchive.set(std::filesystem::path("/tmp/Fotos.zip"));
+                model.catalogLoaded.set(true);
+            }
+            model.showSettings.set(screen == Screen::settingsPage);
+            model.showInfo.set(screen == Screen::aboutPage || screen == Screen::licencesSheet ||
+                               screen == Screen::formatsSheet);
+            model.showLicenses.set(screen == Screen::licencesSheet);
+            model.showFormats.set(screen == Screen::formatsSheet);
+            root = std::make_unique<ContentView>(preview.model());
+            root->resize(800, 620);
+            break;
+        }
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        test::settle();
+
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z]+(\\.[A-Za-z]+)+$"));
+        int named = 0;
+        for (QWidget* control : root->findChildren<QWidget*>()) {
+            if (!control->isVisible() ||
+                !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control))) {
+                continue;
+            }
+            const QString name = accessibleName(control);
+            const QByteArray which = QByteArray(control->metaObject()->className()) + ' ' +
+                                     control->objectName().toUtf8() + " \"" + name.toUtf8() + '"';
+            QVERIFY2(!name.trimmed().isEmpty() && !identifier.match(name).hasMatch(), which.constData());
+            ++named;
+        }
+        QVERIFY(named > 0);
+    }
+
+    void theCompactBarIsAProgressBar() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.mode.set(Mode::unpack);
+        model.busy.set(true);
+        model.fraction.set(0.42);
+        CompactProgressView view(preview.model());
+        view.show();
+        test::settle();
+        auto* bar = view.findChild<GlassArchiveProgressStyle*>(QStringLiteral("compact.progress"));
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(shown);
+        QCOMPARE(shown->role(), QAccessible::ProgressBar);
+        QCOMPARE(shown->text(QAccessible::Name), QStringLiteral("Entpacken"));
+        QAccessibleValueInterface* value = shown->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toDouble() / value->maximumValue().toDouble(), 0.42);
+
+        // Without a fraction: a busy bar, no value.
+        model.fraction.set(std::nullopt);
+        test::settle();
+        QCOMPARE(value->maximumValue().toInt(), 0);
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "AccessibilityTest.moc"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace loomia {
+
+// The keyboard focus as the window shows it: the gold contour, thicker,
+// along the inner edge of a control's rounded shape, with a thin dark line
+// inside it so that it also stands out on gold and orange fills.
+namespace FocusRing {
+
+inline constexpr qreal width = 2.5;
+
+// Strokes the ring when `widget` has the keyboard focus.
+void paint(QPainter& painter, const QWidget& widget, const QRectF& shape, qreal radius);
+// Strokes the ring (for a control painted without a widget of its own, as a
+// list paints the buttons of its rows).
+void paint(QPainter& painter, const QRectF& shape, qreal radius);
+
+} // namespace FocusRing
+
+} // namespace loomia
