@@ -72,6 +72,14 @@ long residentKilobytes() {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// A sanitizer's shadow memory grows with every byte the test touches, so a
+// bound on the names' own size says nothing in such a build.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool memoryIsMeasured = false;
+#else
+constexpr bool memoryIsMeasured = true;
+#endif
+
 // The process's peak resident memory since the last resetPeak().
 long peakKilobytes() {
     long peak = 0;
@@ -128,7 +136,9 @@ TEST(LongNames, ListingHoldsTheNamesOnce) {
     ASSERT_EQ(rows.size(), names.size());
     EXPECT_EQ(rows[7].path, names[7]);
     const double bound = (1.5 * double(nameBytes(names)) + 250.0 * double(names.size())) / 1024;
-    EXPECT_LT(added, bound) << "kB at the peak for " << nameBytes(names) / 1024 << " kB of names";
+    if (memoryIsMeasured) {
+        EXPECT_LT(added, bound) << "kB at the peak for " << nameBytes(names) / 1024 << " kB of names";
+    }
 }
 
 // 100 paths of 200 levels of 100-byte folders that part at their first
@@ -153,7 +163,9 @@ TEST(LongNames, DeepPathsIndexInTheirOwnSize) {
     const long added = peakKilobytes() - before;
     // The folded names, and a few dozen bytes for each folder.
     const double bound = 3.0 * double(nameBytes(names)) / 1024;
-    EXPECT_LT(added, bound) << "kB at the peak for " << nameBytes(names) / 1024 << " kB of names";
+    if (memoryIsMeasured) {
+        EXPECT_LT(added, bound) << "kB at the peak for " << nameBytes(names) / 1024 << " kB of names";
+    }
 
     ASSERT_EQ(index->folder("").size(), 100u);
     // A made-up folder deep down shows its one child under its whole path.

@@ -6,6 +6,7 @@
 #include "platform/MemorySettingsStore.h"
 #include "support/Settle.h"
 #include "ui/about/InfoView.h"
+#include "ui/components/ActionRowsView.h"
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/components/RoundedTextField.h"
 #include "ui/components/SheetOverlay.h"
@@ -261,10 +262,13 @@ private Q_SLOTS:
         view.show();
         settle();
         QVERIFY(view.workArea()->fileList()->isVisible());
-        auto* remove = view.workArea()->fileList()->findChild<QToolButton*>();
-        QVERIFY(remove);
-        QCOMPARE(remove->toolTip(), QStringLiteral("Entfernen"));
-        remove->click();
+        ActionRowsView& rows = *view.workArea()->fileList()->rows();
+        const QModelIndex first = rows.model()->index(0, 0);
+        const auto& delegate = *qobject_cast<const ActionRowDelegate*>(rows.itemDelegate());
+        const QRect remove = *delegate.actionRect(first, rows.visualRect(first));
+        QCOMPARE(delegate.toolTip(first, rows.visualRect(first), remove.center()),
+                 QStringLiteral("Entfernen"));
+        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, remove.center());
         settle();
         QVERIFY(model.files.get().empty());
         QVERIFY(model.queue.get().empty());

@@ -353,8 +353,7 @@ void ArchiveBrowserView::showRows(BrowserRows rows) {
 }
 
 void ArchiveBrowserView::showState() {
-    count_->setText(QString::number(fileCount_) +
-                    (model_->language.get() == "en" ? QStringLiteral(" files") : QStringLiteral(" Dateien")));
+    count_->setText(UiText::tr(*model_, "%1 Dateien").arg(fileCount_));
     clear_->setVisible(!search_.empty());
     up_->setEnabled(!folder_.empty() && search_.empty());
     title_->setText(titleText());

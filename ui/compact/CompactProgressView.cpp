@@ -277,7 +277,6 @@ void CompactProgressView::refresh(const ChangedProperties& changed) {
 
 void CompactProgressView::refreshTexts() {
     const ArchiveModel& model = *model_;
-    const bool english = model.language.get() == "en";
     controls_->setLanguage(model.language.get());
     title_->setText(title());
     progress_->setAccessibleName(title());
@@ -300,12 +299,12 @@ void CompactProgressView::refreshTexts() {
     entry_->setFullText(shownName(model.currentEntry.get()));
     if (const std::optional<std::int64_t>& bytes = model.currentInputBytes.get()) {
         const QLocale locale(QString::fromStdString(model.language.get()));
-        size_->setText((english ? QStringLiteral("Archive size: ") : QStringLiteral("Archivgröße: ")) +
+        size_->setText(shown("Archivgröße: ") +
                        locale.formattedDataSize(*bytes, 1, QLocale::DataSizeSIFormat));
     }
     detail_->setText(QString::fromStdString(model.progressDetail()));
 
-    queue_->setText((english ? QStringLiteral("Archive %1 of %2") : QStringLiteral("Archiv %1 von %2"))
+    queue_->setText(shown("Archiv %1 von %2")
                         .arg(static_cast<long long>(model.currentIndex.get()))
                         .arg(static_cast<long long>(model.totalArchives.get())));
     cancel_->setText(shown("Abbrechen"));

@@ -44,6 +44,21 @@ std::unique_ptr<QWidget> packWithFiles(ScreenContext& context) {
     return tallWindow(context, 1250);
 }
 
+// A folder of photos dropped at once, some names too long for their rows.
+std::unique_ptr<QWidget> packManyFiles(ScreenContext& context) {
+    std::vector<std::filesystem::path> photos;
+    for (int i = 1; i <= 10'000; ++i) {
+        const std::string number = std::to_string(i);
+        photos.emplace_back("/home/ana/Bilder/Urlaub 2026/" +
+                            (i % 3 == 0 ? "Sonnenuntergang am Strand von Sylt mit der ganzen Familie und den "
+                                          "Grosseltern, Abendstimmung " +
+                                              number + ".jpg"
+                                        : "IMG_" + number + ".jpg"));
+    }
+    context.model->accept(photos);
+    return mainWindow(context);
+}
+
 std::unique_ptr<QWidget> packSplitCustom(ScreenContext& context) {
     ArchiveModel& model = *context.model;
     model.files.set({"/home/ana/Videos/Hochzeit-Rohmaterial"});
@@ -226,6 +241,12 @@ const ScreenRegistration files{Screen{
     .name = QStringLiteral("main-pack-files"),
     .description = QStringLiteral("main window, pack mode, two inputs"),
     .build = packWithFiles,
+}};
+const ScreenRegistration manyFiles{Screen{
+    .name = QStringLiteral("main-pack-many"),
+    .description =
+        QStringLiteral("main window, pack mode, 10,000 inputs, long names shortened in the middle"),
+    .build = packManyFiles,
 }};
 const ScreenRegistration splitCustom{Screen{
     .name = QStringLiteral("main-pack-split-custom"),
