@@ -8,6 +8,7 @@
 #include "model/AppActivity.h"
 #include "model/ArchiveLaunchPolicy.h"
 #include "model/ArchiveModel.h"
+#include "model/ListedPaths.h"
 #include "ui/binding/ModelBinding.h"
 #include "ui/style/QtStrings.h"
 
@@ -102,12 +103,14 @@ void AppCoordinator::installCallbacks() {
 
 std::vector<AppCoordinator::Path> AppCoordinator::documentArguments(const QStringList& arguments) {
     std::vector<Path> documents;
+    // Asked once: a file manager may hand over thousands of documents.
+    const QDir current = QDir::current();
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QString& argument = arguments[index];
         if (argument.startsWith('-')) {
             continue;
         }
-        const QFileInfo info(QDir::current(), argument);
+        const QFileInfo info(current, argument);
         if (info.exists() || info.isSymLink()) {
             documents.emplace_back(QDir::cleanPath(info.absoluteFilePath()).toStdString());
         }
@@ -138,9 +141,11 @@ void AppCoordinator::finishLaunching() {
 
 void AppCoordinator::receive(const std::vector<Path>& urls) {
     receivedDocuments_ = true;
+    ListedPaths listed(pending_);
     for (const Path& url : urls) {
-        if (std::ranges::find(pending_, url) == pending_.end()) {
+        if (!listed.contains(url)) {
             pending_.push_back(url);
+            listed.add(pending_.size() - 1);
         }
     }
     if (ready_ && !model_->busy.get()) {

@@ -1,4 +1,5 @@
-// The main window under a running job, offscreen.
+// The main window under a running job, on the display it is given (the
+// figures are taken on Xvfb; without a display it runs offscreen).
 //
 // 1. The time from constructing the main window to its first complete
 //    paint (every widget painted and the window flushed).
@@ -9,12 +10,15 @@
 //    with the log closed, and with the log open.  For each pass it prints the
 //    main thread's longest stall (the largest gap of a 1 ms timer), the
 //    latest a posted update ran after it was posted, and the main thread's
-//    CPU time as a share of the pass (thread CPU clock).  Targets with the
-//    window: longest stall under 50 ms, under 25 % of the main thread's time.
+//    CPU time as a share of the pass (thread CPU clock).  The main thread
+//    runs an ordinary event loop, which sleeps while nothing is due; the
+//    1 ms timer wakes it too.  Targets with the window: longest stall under
+//    50 ms, under 25 % of the main thread's time.
 //
 //   bench_MainWindowBench [--seconds N]
 #include "PreviewModel.h"
 #include "app/MainWindow.h"
+#include "bench/support/PaintWatchingApplication.h"
 #include "model/ArchiveModel.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/LogSection.h"
@@ -22,7 +26,7 @@
 #include "ui/style/DarkPalette.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -34,6 +38,7 @@
 #include <thread>
 
 using namespace loomia;
+using loomia::bench::PaintWatchingApplication;
 
 namespace {
 
@@ -48,41 +53,6 @@ double threadCpuSeconds() {
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-// Notes when an event dispatch that painted part of the watched window has
-// returned: the repaint manager paints every dirty widget and flushes the
-// window within that one dispatch.
-class PaintWatchingApplication final : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    void watch(const QWidget* window) {
-        watched_ = window;
-        painted_ = false;
-        firstPaint_.reset();
-    }
-    std::optional<Clock::time_point> firstPaint() const { return firstPaint_; }
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        ++depth_;
-        if (watched_ && event->type() == QEvent::Paint && receiver->isWidgetType() &&
-            static_cast<QWidget*>(receiver)->window() == watched_) {
-            painted_ = true;
-        }
-        const bool handled = QApplication::notify(receiver, event);
-        --depth_;
-        if (depth_ == 0 && painted_ && !firstPaint_) {
-            firstPaint_ = Clock::now();
-        }
-        return handled;
-    }
-
-private:
-    const QWidget* watched_ = nullptr;
-    bool painted_ = false;
-    int depth_ = 0;
-    std::optional<Clock::time_point> firstPaint_;
-};
 
 struct PassResult {
     double longestStallMs = 0;
@@ -154,16 +124,21 @@ PassResult runJob(ArchiveModel& model, double seconds) {
 
     const double cpuBefore = threadCpuSeconds();
     ticker.start();
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < static_cast<qint64>(seconds * 1000)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
+    // The application's own event loop, which sleeps while nothing is due.
+    QEventLoop running;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &running, &QEventLoop::quit);
+    running.exec();
     stop = true;
     const Clock::time_point stopped = Clock::now();
-    while (!drained) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
+    QEventLoop draining;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &draining, [&] {
+        if (drained) {
+            draining.quit();
+        }
+    });
+    poll.start(1);
+    draining.exec();
     worker.join();
     result.drainMs = millisecondsSince(stopped);
     ticker.stop();
@@ -195,7 +170,7 @@ void print(const char* name, const PassResult& pass) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    loomia::bench::offscreenWithoutDisplay();
     PaintWatchingApplication application(argc, argv);
     QApplication::setPalette(darkPalette());
     double seconds = 10;
@@ -223,12 +198,7 @@ int main(int argc, char** argv) {
     const double constructedMs = millisecondsSince(constructing);
     application.watch(&window);
     window.show();
-    QElapsedTimer waiting;
-    waiting.start();
-    while (!application.firstPaint() && waiting.elapsed() < 10'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    if (const auto painted = application.firstPaint()) {
+    if (const auto painted = application.waitForPaint(10'000)) {
         std::printf("main window: constructed in %.1f ms, first complete paint %.1f ms after construction "
                     "began (main thread CPU %.1f ms)\n",
                     constructedMs, std::chrono::duration<double, std::milli>(*painted - constructing).count(),

@@ -10,8 +10,8 @@
 #    button, as a person would (needs Xvfb and xdotool; left out without
 #    them).  The clicks go to the places these controls have in an 800 x 620
 #    main window.
-# Each figure comes with the process's CPU time, since a shared machine
-# stretches the wall-clock times.  Targets: first paint under 400 ms, idle
+# Each figure comes with the CPU time of the process and its tool processes,
+# since a shared machine stretches the wall-clock times.  Targets: first paint under 400 ms, idle
 # under 80 MB, after the listing under 150 MB.
 #
 #   bench/app_startup.sh <build dir>
@@ -24,7 +24,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
 export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Loomia" "$XDG_DATA_HOME" "$TMPDIR"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-printf '[General]\nlanguage=en\nshowMenuBar=false\n' >"$XDG_CONFIG_HOME/Loomia/Loomia.conf"
+printf '[General]\ninterfaceLanguage=en\nshowMenuBar=false\n' >"$XDG_CONFIG_HOME/Loomia/Loomia.conf"
 
 # 100,000 small files in 100 folders, stored.
 python3 - "$work/Gross.zip" <<'PY'
@@ -41,9 +41,35 @@ program, work = sys.argv[1], sys.argv[2]
 ticks = os.sysconf("SC_CLK_TCK")
 socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "app.vantly.loomia.socket")
 
+def stat_fields(pid):
+    return open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+
 def cpu_seconds(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / ticks
+    """CPU time of the process and all its descendants: the listing's work
+    runs in tool processes (7zz), which count while they run (their own
+    times) and after the program has reaped them (its children's times)."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                parents[int(entry)] = int(stat_fields(entry)[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    total = 0
+    for candidate in parents:
+        ancestor = candidate
+        while ancestor not in (pid, 0, 1) and ancestor in parents:
+            ancestor = parents[ancestor]
+        if ancestor != pid:
+            continue
+        try:
+            fields = stat_fields(candidate)
+        except OSError:
+            continue  # ended meanwhile; counted once its parent reaps it
+        own = int(fields[11]) + int(fields[12])
+        # A descendant's reaped children count in its own fields 13 and 14.
+        total += own + int(fields[13]) + int(fields[14])
+    return total / ticks
 
 def rss_mb(pid):
     for line in open(f"/proc/{pid}/status"):
@@ -52,7 +78,8 @@ def rss_mb(pid):
     return 0.0
 
 def wait_idle(pid, quiet=1.0, limit=120):
-    """Waits until the process used no CPU time for `quiet` seconds."""
+    """Waits until the process and its tools used no CPU time for `quiet`
+    seconds; returns when they last did."""
     start = time.monotonic()
     last, since = cpu_seconds(pid), time.monotonic()
     while time.monotonic() - start < limit:
@@ -61,7 +88,7 @@ def wait_idle(pid, quiet=1.0, limit=120):
         if now != last:
             last, since = now, time.monotonic()
         elif time.monotonic() - since >= quiet:
-            return
+            return since
     raise SystemExit("the process never went idle")
 
 def launch(platform, extra_env=None):
@@ -145,9 +172,11 @@ try:
     started = time.monotonic()
     while cpu_seconds(process.pid) - before < 0.2 and time.monotonic() - started < 30:
         time.sleep(0.1)
-    wait_idle(process.pid, quiet=2.0)
+    # The quiet spell that ends the wait is not part of the listing.
+    ended = wait_idle(process.pid, quiet=2.0)
     print(f"after listing 100,000 entries (Xvfb): {rss_mb(process.pid):.1f} MB resident  (target < 150 MB); "
-          f"listing took {time.monotonic() - started:.1f} s, process CPU {cpu_seconds(process.pid) - before:.1f} s")
+          f"listing took {ended - started:.1f} s, CPU of Loomia and its tools "
+          f"{cpu_seconds(process.pid) - before:.1f} s")
     stop(process)
 finally:
     xvfb.terminate()

@@ -86,7 +86,11 @@ public:
     using EmitCallback = std::function<void(std::string_view)>;
     using ProgressCallback = std::function<void(std::optional<double>)>;
     using EntryProgressCallback = std::function<void(std::string_view, int, int)>;
-    using CatalogEntryCallback = std::function<void(const ArchiveEntry&)>;
+    // Takes the row by value: a reader hands it over without a copy.
+    using CatalogEntryCallback = std::function<void(ArchiveEntry)>;
+    // Asks the user for a password (wasWrong: one was tried and failed);
+    // none or the empty text means declined.  May block.
+    using PasswordRequest = std::function<std::optional<std::string>(bool wasWrong)>;
 
     explicit ArchiveEngine(std::filesystem::path resources);
     ArchiveEngine(const ArchiveEngine&) = delete;
@@ -143,13 +147,23 @@ public:
     // The entry point for one request.
     void execute(const ArchiveRequest& request);
 
-    // Listing rows for the contents browser, in the order reported.
-    std::vector<ArchiveEntry> catalog(const std::filesystem::path& archive, const std::string& password);
+    // Listing rows for the contents browser, in the order reported.  With a
+    // request: when the names are encrypted and the password does not open
+    // them, asks (wasWrong when a password was tried) until one does;
+    // declining cancels the engine.
+    std::vector<ArchiveEntry> catalog(const std::filesystem::path& archive, const std::string& password,
+                                      const PasswordRequest& request = {});
 
     // The password to use for extracting the archive; asks through request
     // (wasWrong) while the candidate fails.  Declining cancels the engine.
     std::string extractionPassword(const std::filesystem::path& archive, const std::string& initial,
                                    const std::function<std::optional<std::string>(bool)>& request);
+
+    // When extractionPassword has just seen a complete test of this very
+    // file accept this password: the number of entries its listing showed.
+    // Taken once; the ZIP reader then neither lists nor tests again.
+    std::optional<std::size_t> takePasswordConfirmation(const std::filesystem::path& archive,
+                                                        const std::string& password);
 
     // The engine's own WPRESS reader.
     void wpress(const std::filesystem::path& archive, ArchiveAction action,
@@ -181,6 +195,20 @@ public:
     void detach(const std::filesystem::path& mountPoint);
 
 private:
+    // The archive (by its file's identity) and password of the last passed
+    // password test, with the listing's entry count.
+    struct PasswordConfirmation {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        std::string password;
+        std::size_t entries = 0;
+    };
+    void confirmPassword(const std::filesystem::path& archive, const std::string& password,
+                         std::size_t entries);
+    void forgetPasswordConfirmation();
+
     const std::filesystem::path resources_;
     mutable std::mutex lock_;
     std::optional<pid_t> current_; // process group of the running tool
@@ -188,6 +216,7 @@ private:
     bool stopped_ = false;
     int toolFolder_ = AT_FDCWD;
     bool refuseSpecialFiles_ = false;
+    std::optional<PasswordConfirmation> confirmation_; // the worker's thread only
 
     friend class RunningTool;
     friend class ToolScope;

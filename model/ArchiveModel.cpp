@@ -1,10 +1,10 @@
 #include "model/ArchiveModel.h"
 
 #include "engine/text/Utf8.h"
-#include "model/AppText.h"
 #include "model/DestinationSettings.h"
 #include "model/OrbProduct.h"
 #include "model/SettingsKeys.h"
+#include "model/ShownText.h"
 
 #include <fstream>
 #include <iterator>
@@ -125,7 +125,7 @@ ArchiveModel::ArchiveModel(Token, SettingsStore& defaults, std::optional<Path> r
                         DestinationSettings(defaults, DestinationSettings::Purpose::unpack).load()),
       log(observers_, "log", "", [this](const std::string&) { jobLog_.reset(log.get()); }),
       translator_{.text = [this](std::string_view german) { return tr(german); },
-                  .lines = [this](std::string_view text) { return AppText::lines(text, language.get()); }} {
+                  .lines = [this](std::string_view text) { return shownText(text, language.get()); }} {
     // Debian carries no RAR packer: where none is installed a first pack in
     // RAR could only fail, so packing starts in 7Z there.  RAR stays a choice.
     if (engineResources_ && ::access(ArchiveEngine::tool(*engineResources_, "rar").c_str(), X_OK) != 0) {
@@ -159,16 +159,19 @@ void ArchiveModel::callIfSet(const std::function<void()>& callback) const {
 }
 
 void ArchiveModel::filesChanged(const std::vector<Path>& old) {
-    if (old == files.get()) {
-        return;
+    if (old != files.get()) {
+        clearListing();
     }
+}
+
+void ArchiveModel::clearListing() {
     archiveEntries.set({});
     listedArchive.set(std::nullopt);
     catalogLoaded.set(false);
 }
 
 std::string ArchiveModel::tr(std::string_view german) const {
-    return AppText::text(german, language.get());
+    return shownText(german, language.get());
 }
 
 const std::optional<ArchiveModel::Path>& ArchiveModel::destinationFolder() const {

@@ -296,7 +296,9 @@ public:
 
 private:
     void writeSetting(std::string_view key, bool value);
+    // The change handling of `files`: a different list clears the listing.
     void filesChanged(const std::vector<Path>& old);
+    void clearListing();
     void callIfSet(const std::function<void()>& callback) const;
     // Marks the run cancelled and ends its running tool.
     void stopRun();

@@ -2,8 +2,9 @@
 #include "model/ArchiveModel.h"
 
 #include "engine/volumes/ArchiveInputs.h"
-#include "model/AppText.h"
 #include "model/DestinationSettings.h"
+#include "model/ListedPaths.h"
+#include "model/ShownText.h"
 
 #include <algorithm>
 
@@ -29,11 +30,19 @@ void ArchiveModel::accept(const std::vector<Path>& urls) {
         return;
     }
     if (mode.get() == Mode::pack || mode.get() == Mode::unpack) {
+        // Thousands of photos arrive in one drop: each append is one change
+        // of `files` with its change handling, made in place and checked
+        // against a set, so taking n inputs costs n steps, not n squared.
+        ListedPaths listed(files.get());
         for (const Path& url : urls) {
-            if (isFileLocation(url) && std::ranges::find(files.get(), url) == files.get().end()) {
-                std::vector<Path> grown = files.get();
-                grown.push_back(url);
-                files.set(std::move(grown));
+            if (isFileLocation(url) && !listed.contains(url)) {
+                files.modify([&url](std::vector<Path>& list) { list.push_back(url); });
+                listed.add(files.get().size() - 1);
+                // The list grew, so it differs: the listing goes (once it
+                // is gone, clearing it again changes nothing).
+                if (catalogLoaded || listedArchive.get() || !archiveEntries.get().empty()) {
+                    clearListing();
+                }
             }
         }
         if (mode.get() == Mode::unpack) {
@@ -100,8 +109,7 @@ std::string ArchiveModel::suggestedName() const {
 
 std::string ArchiveModel::errorMessage() const {
     // Line by line: an engine message may name a path on a line of its own.
-    return JobLog::neutralToolNames(AppText::lines(error.get().value_or(""), language.get()),
-                                    translator_.text);
+    return JobLog::neutralToolNames(shownText(error.get().value_or(""), language.get()), translator_.text);
 }
 
 void ArchiveModel::showResultInFinder(bool closeCompact, const std::function<bool(const Path&)>& reveal) {

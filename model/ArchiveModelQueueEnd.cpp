@@ -25,9 +25,8 @@ void ArchiveModel::updateQueueItem(std::size_t index, const std::function<void(A
     if (index >= queue.get().size()) {
         return;
     }
-    std::vector<ArchiveQueueItem> items = queue.get();
-    change(items[index]);
-    queue.set(std::move(items));
+    // In place: one item of thousands changes, the others are not copied.
+    queue.modify([&](std::vector<ArchiveQueueItem>& items) { change(items[index]); });
 }
 
 void ArchiveModel::queueEnded(const QueueOutcome& outcome) {

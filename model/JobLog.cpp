@@ -1,6 +1,7 @@
 #include "model/JobLog.h"
 
 #include "engine/text/Utf8.h"
+#include "engine/text/VisibleText.h"
 #include "model/Graphemes.h"
 
 #include <algorithm>
@@ -160,6 +161,11 @@ std::string JobLog::clean(std::string_view text, std::string_view secret, const 
     }
     std::replace(result.begin(), result.end(), '\r', '\n');
     std::erase(result, '\b');
+    // Names in the tools' lines show what they hold: a right-to-left
+    // override or a control character becomes a visible escape.
+    if (needsVisibleEscapes(result, LineBreaks::kept)) {
+        result = visibleText(result, LineBreaks::kept);
+    }
     return result;
 }
 

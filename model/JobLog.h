@@ -32,7 +32,8 @@ public:
     static std::string neutralToolNames(std::string text,
                                         const std::function<std::string(std::string_view)>& translate);
     // Steps 1 to 6 of an append: notices, banner filter, tool names,
-    // translation, masking, carriage returns and backspaces.
+    // translation, masking, carriage returns and backspaces; then control
+    // and bidirectional formatting characters as visible escapes.
     static std::string clean(std::string_view text, std::string_view secret, const Translator& translator);
 
     // Appends cleaned text to `log` and applies the size limit (the header

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace loomia {
 
@@ -38,22 +38,62 @@ public:
     using Observer = std::function<void(const PublishedProperty& property)>;
 
     std::size_t observe(Observer observer) {
-        observers_.emplace_back(++lastId_, std::move(observer));
+        observers_.push_back(Entry{++lastId_, std::move(observer)});
         return lastId_;
     }
     void unobserve(std::size_t id) {
-        std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+        if (announcing_ > 0) {
+            // Perhaps being told right now: it hears nothing more, and goes
+            // (with the function that may still be running) when the telling
+            // ends.
+            for (Entry& entry : observers_) {
+                if (entry.id == id) {
+                    entry.gone = true;
+                    anyGone_ = true;
+                }
+            }
+            return;
+        }
+        std::erase_if(observers_, [id](const Entry& entry) { return entry.id == id; });
     }
+    // Announcements come by the ten thousand a second while a tool reports
+    // every line, so the observers are told in place, without a copy.  One
+    // may unobserve itself (or another) while being told; one added then
+    // hears the next announcement.
     void announce(const PublishedProperty& property) const {
-        // A copy, so an observer may unobserve itself while being told.
-        const auto current = observers_;
-        for (const auto& entry : current) {
-            entry.second(property);
+        const Telling telling(*this);
+        const std::size_t count = observers_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!observers_[i].gone) {
+                observers_[i].observer(property);
+            }
         }
     }
 
 private:
-    std::vector<std::pair<std::size_t, Observer>> observers_;
+    struct Entry {
+        std::size_t id;
+        Observer observer;
+        bool gone = false;
+    };
+    // Counts the announcements under way and, when the outermost ends,
+    // removes the observers that went meanwhile.
+    struct Telling {
+        explicit Telling(const ObserverList& list) : list_(list) { ++list_.announcing_; }
+        ~Telling() {
+            if (--list_.announcing_ == 0 && std::exchange(list_.anyGone_, false)) {
+                std::erase_if(list_.observers_, [](const Entry& entry) { return entry.gone; });
+            }
+        }
+        Telling(const Telling&) = delete;
+        Telling& operator=(const Telling&) = delete;
+        const ObserverList& list_;
+    };
+
+    // A deque: adding an observer while another is told moves no element.
+    mutable std::deque<Entry> observers_;
+    mutable int announcing_ = 0;
+    mutable bool anyGone_ = false;
     std::size_t lastId_ = 0;
 };
 

@@ -111,9 +111,12 @@ void QueueRunner::perform(std::size_t i, ArchiveRequest& request) {
     }
     engine_.emit = logLines(link_, std::make_shared<const HeldPassword>(request.password));
     if (job_.action == ArchiveAction::list) {
-        std::vector<ArchiveEntry> entries = engine_.catalog(first, request.password);
-        link_.post([entries = std::move(entries), first](ArchiveModel& model) {
-            model.archiveEntries.set(entries);
+        // Names encrypted with a password the job was not given: asked for
+        // the way an extraction asks.
+        std::vector<ArchiveEntry> entries = engine_.catalog(first, request.password, job_.questions.at(i));
+        // Moved on, never copied: a listing can be as big as its names.
+        link_.post([entries = std::move(entries), first](ArchiveModel& model) mutable {
+            model.archiveEntries.set(std::move(entries));
             model.listedArchive.set(first);
             model.catalogLoaded.set(true);
         });

@@ -23,7 +23,7 @@ struct QueueJob {
     ArchiveAction action = ArchiveAction::pack;
     bool trash = false;
     std::vector<std::filesystem::path> trashList;
-    // The password question of each request (used by extractions only).
+    // The password question of each request (extractions and listings).
     std::vector<std::function<std::optional<std::string>(bool wrong)>> questions;
 };
 

@@ -123,12 +123,11 @@ void AppUpdates::requireIdle() const {
     throw UpdateRefusal({QString::fromLatin1(busyDomain),
                          busyCode,
                          {{QString::fromLatin1(updates::UpdateError::descriptionKey),
-                           text(QStringLiteral("Bitte den laufenden Vorgang abschließen."),
-                                QStringLiteral("Please finish the current operation."))}}});
+                           text("Bitte den laufenden Vorgang abschließen.")}}});
 }
 
-QString AppUpdates::text(const QString& german, const QString& english) const {
-    return updateText(settings_, german, english);
+QString AppUpdates::text(std::string_view german) const {
+    return updateText(settings_, german);
 }
 
 bool AppUpdates::updaterStarted() const {

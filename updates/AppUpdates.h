@@ -95,7 +95,7 @@ public:
     void requireIdle() const;
 
     // The picker of the update windows' texts.
-    QString text(const QString& german, const QString& english) const;
+    QString text(std::string_view german) const;
 
     bool updaterStarted() const;
     updates::Updater& updater() { return *updater_; }

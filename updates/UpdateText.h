@@ -2,14 +2,17 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace loomia {
 
 class SettingsStore;
 
-// The update windows' language rule, read at the moment a text is built:
-// the interface-language setting exactly "en" gives the English text, any
-// other value or none the German one.  The update windows and the update
-// controller's busy error both choose through this.
-QString updateText(const SettingsStore& settings, const QString& german, const QString& english);
+// A text of the update windows in the language of the interface-language
+// setting, read at the moment the text is built (exactly "en" gives
+// English, any other value or none German), through the one text layer.
+// The update windows and the update controller's busy error both take
+// their texts from here.
+QString updateText(const SettingsStore& settings, std::string_view german);
 
 } // namespace loomia

@@ -28,7 +28,7 @@ constexpr const char* usage = "usage:\n"
                               "  enginectl pack   --format RAW [--volume TEXT] [--compression 1|3|5] "
                               "[--password-stdin] --output ARCHIVE "
                               "FILE...\n"
-                              "  enginectl unpack [--password-stdin] --to FOLDER ARCHIVE\n"
+                              "  enginectl unpack [--password-stdin] [--probe] --to FOLDER ARCHIVE\n"
                               "  enginectl test   [--password-stdin] ARCHIVE\n"
                               "  enginectl list   [--password-stdin] ARCHIVE\n"
                               "  enginectl probe  ARCHIVE\n"
@@ -40,6 +40,7 @@ struct Options {
     std::optional<std::string> volume;
     int compression = 3;
     bool passwordStdin = false;
+    bool probe = false;
     std::optional<std::filesystem::path> output;
     std::optional<std::filesystem::path> to;
     std::filesystem::path resources = LOOMIA_DEFAULT_RESOURCES;
@@ -94,6 +95,8 @@ Options parse(int argc, char** argv) {
             options.compression = std::stoi(value());
         } else if (arg == "--password-stdin") {
             options.passwordStdin = true;
+        } else if (arg == "--probe") {
+            options.probe = true;
         } else if (arg == "--output") {
             options.output = value();
         } else if (arg == "--to") {
@@ -167,6 +170,13 @@ void wireCallbacks(ArchiveEngine& engine) {
     };
 }
 
+// The password question of the probe: asked on standard output, answered
+// by a line of standard input (none at its end).
+std::optional<std::string> askForPassword(bool wasWrong) {
+    printFlushed(std::string("{\"ask\":{\"wasWrong\":") + (wasWrong ? "true" : "false") + "}}");
+    return readLine();
+}
+
 int runCommand(ArchiveEngine& engine, const Options& options) {
     std::string password;
     const WipedOnExit wiped(password);
@@ -193,6 +203,10 @@ int runCommand(ArchiveEngine& engine, const Options& options) {
         if (unpack && !options.to) {
             usageError("unpack needs --to");
         }
+        // --probe: as a queue run extracts, the password probe first.
+        if (unpack && options.probe) {
+            password = engine.extractionPassword(options.files.front(), password, askForPassword);
+        }
         ArchiveRequest request{.action = unpack ? ArchiveAction::unpack : ArchiveAction::test,
                                .files = options.files,
                                .destination = unpack ? options.to : std::nullopt,
@@ -212,11 +226,7 @@ int runCommand(ArchiveEngine& engine, const Options& options) {
         if (options.files.size() != 1) {
             usageError("one archive expected");
         }
-        const std::string chosen = engine.extractionPassword(
-            options.files.front(), password, [](bool wasWrong) -> std::optional<std::string> {
-                printFlushed(std::string("{\"ask\":{\"wasWrong\":") + (wasWrong ? "true" : "false") + "}}");
-                return readLine();
-            });
+        const std::string chosen = engine.extractionPassword(options.files.front(), password, askForPassword);
         print("{\"password\":" + quoteJson(chosen) + "}");
     } else {
         usageError("unknown command " + options.command);

@@ -5,6 +5,7 @@
 #include "engine/catalog/ArchiveCatalog.h"
 #include "engine/files/FileSystemFailure.h"
 #include "engine/formats/applearchive/AppleArchiveListing.h"
+#include "engine/formats/diskimage/RockRidge.h"
 #include "engine/formats/installshield/InstallShieldListing.h"
 #include "engine/formats/sevenzip/SevenZipListing.h"
 #include "engine/formats/sevenzip/SevenZipPassword.h"
@@ -35,7 +36,7 @@ RunOptions captured(std::string stdinPayload = {}) {
 class CatalogCollector {
 public:
     explicit CatalogCollector(ArchiveEngine& engine) : engine_(engine) {
-        engine_.catalogEntry = [this](const ArchiveEntry& entry) { rows_.push_back(entry); };
+        engine_.catalogEntry = [this](ArchiveEntry entry) { rows_.push_back(std::move(entry)); };
     }
     CatalogCollector(const CatalogCollector&) = delete;
     CatalogCollector& operator=(const CatalogCollector&) = delete;
@@ -48,8 +49,66 @@ private:
     std::vector<ArchiveEntry> rows_;
 };
 
+// 7-Zip's technical listing, read into rows as it streams.  With
+// `mayAsk`, throws PasswordComplaint instead of the tool's failure when
+// 7-Zip could not open the names with the password.
+struct PasswordComplaint {};
+
+std::vector<ArchiveEntry> sevenZipListing(ArchiveEngine& engine, const std::filesystem::path& archive,
+                                          const std::string& password, bool mayAsk) {
+    const SevenZipPassword secret = sevenZipReadPassword(password, "-p-");
+    // Without "-ba": 7-Zip then names what is wrong with a damaged archive
+    // ("Unexpected end of archive"), which reaches the log when it fails.
+    std::vector<std::string> arguments{"l", "-slt", "-sccUTF-8"};
+    arguments.insert(arguments.end(), secret.arguments.begin(), secret.arguments.end());
+    arguments.insert(arguments.end(), {"--", archive.string()});
+    // Rows are formed while 7zz still writes: the listing text (25 MB for
+    // 100,000 entries) is never held whole.
+    SevenZipListing listing;
+    // A ZIP states its entry count at its end: the rows are then sized once.
+    if (const std::optional<std::size_t> count = zipEntryCount(archive)) {
+        listing.reserve(*count);
+    }
+    RunOptions options = captured(secret.stdinPayload);
+    options.captureInto = &listing;
+    try {
+        engine.run(engine.tool("7zz"), arguments, options);
+    } catch (const ArchiveFailure&) {
+        if (mayAsk && listing.passwordComplaint() && !engine.isCancelled()) {
+            throw PasswordComplaint{};
+        }
+        throw;
+    }
+    std::vector<ArchiveEntry> rows = listing.takeRows();
+    // This line has no English form: it stays German in both languages.
+    engine.emit(std::to_string(rows.size()) + " Archiveinträge gelesen.\n");
+    return rows;
+}
+
+// Lists with the password; when the names are encrypted and it does not
+// open them, asks for one (as the extraction's password probe does) until
+// one does or the user declines, which cancels the engine.
+std::vector<ArchiveEntry> sevenZipRows(ArchiveEngine& engine, const std::filesystem::path& archive,
+                                       const std::string& password,
+                                       const ArchiveEngine::PasswordRequest& request) {
+    std::string candidate = password;
+    for (;;) {
+        try {
+            return sevenZipListing(engine, archive, candidate, static_cast<bool>(request));
+        } catch (const PasswordComplaint&) {
+        }
+        const std::optional<std::string> answer = request(!candidate.empty());
+        if (!answer || answer->empty()) {
+            engine.cancel();
+            throw ArchiveFailure(std::string(cancelledMessage));
+        }
+        candidate = *answer;
+    }
+}
+
 std::vector<ArchiveEntry> catalogRows(ArchiveEngine& engine, const std::filesystem::path& archive,
-                                      const std::string& password) {
+                                      const std::string& password,
+                                      const ArchiveEngine::PasswordRequest& request) {
     const std::string ext = lowerExtension(archive);
     if (ext == "cpt") {
         throw ArchiveFailure("Bei CPT ist in dieser Version nur Entpacken und Prüfen verfügbar.");
@@ -70,8 +129,11 @@ std::vector<ArchiveEntry> catalogRows(ArchiveEngine& engine, const std::filesyst
             return parseAppleArchiveListing(output);
         }
     }
-    if (!zipBased &&
-        std::find(readerExtensions.begin(), readerExtensions.end(), ext) != readerExtensions.end()) {
+    // An ISO image with Rock Ridge names is read by the system TAR, which
+    // lists those names and links instead of the Joliet ones.
+    const bool rockRidge = ext == "iso" && hasRockRidge(archive);
+    if (rockRidge || (!zipBased && std::find(readerExtensions.begin(), readerExtensions.end(), ext) !=
+                                       readerExtensions.end())) {
         std::vector<ArchiveEntry> rows;
         {
             CatalogCollector collector(engine);
@@ -88,33 +150,17 @@ std::vector<ArchiveEntry> catalogRows(ArchiveEngine& engine, const std::filesyst
         return rows;
     }
 
-    const SevenZipPassword secret = sevenZipReadPassword(password, "-p-");
-    std::vector<std::string> arguments{"l", "-slt", "-ba", "-sccUTF-8"};
-    arguments.insert(arguments.end(), secret.arguments.begin(), secret.arguments.end());
-    arguments.insert(arguments.end(), {"--", archive.string()});
-    // Rows are formed while 7zz still writes: the listing text (25 MB for
-    // 100,000 entries) is never held whole.
-    SevenZipListing listing;
-    // A ZIP states its entry count at its end: the rows are then sized once.
-    if (const std::optional<std::size_t> count = zipEntryCount(archive)) {
-        listing.reserve(*count);
-    }
-    RunOptions options = captured(secret.stdinPayload);
-    options.captureInto = &listing;
-    engine.run(engine.tool("7zz"), arguments, options);
-    std::vector<ArchiveEntry> rows = listing.takeRows();
-    // This line has no English form: it stays German in both languages.
-    engine.emit(std::to_string(rows.size()) + " Archiveinträge gelesen.\n");
-    return rows;
+    return sevenZipRows(engine, archive, password, request);
 }
 
 } // namespace
 
 std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& archive,
-                                                 const std::string& password) {
+                                                 const std::string& password,
+                                                 const PasswordRequest& request) {
     return withFileSystemMessages([&] {
         requireRegularFile(archive);
-        return catalogRows(*this, archive, password);
+        return catalogRows(*this, archive, password, request);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/ArchiveEntry.h"
 
+#include "engine/catalog/CatalogOrder.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace loomia {
@@ -17,7 +20,8 @@ class CatalogIndex;
 
 // The rows of one folder or one search, in the browser's order: positions
 // into an index, not copies.  Cheap to copy and to pass between threads;
-// it keeps its index (and so the listing) alive.
+// it keeps its index (and so the listing) alive.  A folder's rows for
+// folders the listing only implies are made for the view that shows them.
 class CatalogView {
 public:
     CatalogView() = default;
@@ -33,23 +37,32 @@ public:
 private:
     friend class CatalogIndex;
     CatalogView(std::shared_ptr<const CatalogIndex> index, std::span<const std::uint32_t> positions,
-                std::shared_ptr<const std::vector<std::uint32_t>> owned = nullptr)
-        : index_(std::move(index)), positions_(positions), owned_(std::move(owned)) {}
+                std::shared_ptr<const std::vector<std::uint32_t>> owned = nullptr,
+                std::shared_ptr<const std::vector<ArchiveEntry>> madeUp = nullptr)
+        : index_(std::move(index)), positions_(positions), owned_(std::move(owned)),
+          madeUp_(std::move(madeUp)) {}
 
     std::shared_ptr<const CatalogIndex> index_;
     std::span<const std::uint32_t> positions_;
-    std::shared_ptr<const std::vector<std::uint32_t>> owned_; // search results
+    std::shared_ptr<const std::vector<std::uint32_t>> owned_; // search results, folders with made-up rows
+    std::shared_ptr<const std::vector<ArchiveEntry>> madeUp_; // positions from entries().size() on
 };
 
 // Everything the browser needs to answer ArchiveCatalog::rows for one
 // listing without going over the whole listing again: every path folded
-// once, the rows of every folder (made-up folder rows included) already in
-// order, and all rows in search order with their folded paths side by side.
-// Built once per listing, on any thread but the main one (a million rows
-// take seconds of processor time, spread over up to four threads of its
-// own); immutable afterwards, so any number of threads may query one index
-// while another one is being built.  A query of a million rows takes
-// milliseconds.
+// once, the rows of every folder (folders the listing only implies among
+// them) already in order, and the search order of all rows.  Built once per
+// listing, on any thread but the main one (a million rows take seconds of
+// processor time, spread over up to four threads of its own); immutable
+// afterwards, so any number of threads may query one index while another
+// one is being built.  A query of a million rows takes milliseconds.
+//
+// Its memory follows the names' own size, whatever they hold: each path is
+// folded once (the search reads the folded paths where they were made), a
+// folder is found by its names one after another, and a folder the listing
+// only implies is kept as a piece of a path, its row made only when a view
+// shows it.  So paths of 60 KB or thousands of levels cost no more than
+// their bytes and a few dozen bytes per folder.
 class CatalogIndex : public std::enable_shared_from_this<CatalogIndex> {
 public:
     using Entries = std::vector<ArchiveEntry>;
@@ -80,24 +93,38 @@ public:
 private:
     friend class CatalogView;
     class Builder;
-    const ArchiveEntry& row(std::uint32_t position) const {
-        return position < entries_->size() ? (*entries_)[position] : madeUp_[position - entries_->size()];
-    }
 
+    // A folder: its path as the listing spells it (the first path that
+    // shows it up to `end`, without the final "/") and its stretch of folderRows_.
     struct Folder {
-        std::string_view path; // as the listing spells it, without the final "/"
+        std::uint32_t first = 0;
+        std::uint32_t end = 0;
         std::uint32_t rowsBegin = 0;
         std::uint32_t rowsEnd = 0;
     };
+    // A folder by the folder that holds it and its own name.
+    struct Child {
+        std::uint32_t parent;
+        std::string_view name;
+        bool operator==(const Child&) const = default;
+    };
+    struct ChildHash {
+        std::size_t operator()(const Child& child) const noexcept {
+            return std::hash<std::string_view>{}(child.name) ^
+                   (std::size_t{child.parent} * 0x9E3779B97F4A7C15ULL);
+        }
+    };
 
     std::shared_ptr<const Entries> entries_;
-    std::vector<ArchiveEntry> madeUp_; // folder rows the listing only implies
-    std::vector<Folder> folders_;      // sorted by path bytes; the top level apart
-    Folder top_;
-    std::vector<std::uint32_t> folderRows_;  // every folder's rows, in order, one after the other
+    std::vector<Folder> folders_;                                  // by folder number; 0 is the top level
+    std::unordered_map<Child, std::uint32_t, ChildHash> children_; // folder numbers
+    // Every folder's rows, in order, one after the other: an entry's
+    // position, or entries().size() plus the number of a made-up folder.
+    std::vector<std::uint32_t> folderRows_;
     std::vector<std::uint32_t> searchOrder_; // every entry, in order
-    std::string searchKeys_;                 // their folded paths in that order, each followed by "\0"
-    std::vector<std::size_t> searchStarts_;  // where each starts in searchKeys_, then its size
+    std::vector<std::uint32_t> searchRank_;  // each entry's place in searchOrder_
+    std::vector<FoldedPaths> keys_;          // the folded paths in the entries' order, in parts
+    std::size_t keyPartSize_ = 1;
     std::size_t fileCount_ = 0;
 };
 

@@ -28,7 +28,7 @@ std::string_view sentenceFor(int error) {
     case EISDIR:
         return "Hier wird eine Datei erwartet, aber es ist ein Ordner.";
     case ENAMETOOLONG:
-        return "Der Name oder Pfad ist zu lang.";
+        return nameTooLongSentence;
     case ELOOP:
         return "Der Pfad führt über einen symbolischen Link, dem nicht gefolgt wird.";
     default:

@@ -29,6 +29,9 @@ template <typename Work> decltype(auto) withFileSystemMessages(Work&& work) {
 // that reads it says so.
 void requireRegularFile(const std::filesystem::path& archive);
 
+// The sentence of a name or path too long for the file system.
+inline constexpr std::string_view nameTooLongSentence = "Der Name oder Pfad ist zu lang.";
+
 inline constexpr std::string_view notRegularFileMessage =
     "Nur gewöhnliche Dateien können als Archiv gelesen werden (keine Geräte, Pipes oder Sockets).";
 

@@ -3,8 +3,12 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/files/FileSystemFailure.h"
+#include "engine/formats/ReadSteps.h"
 #include "engine/formats/sevenzip/SevenZipPassword.h"
+#include "engine/formats/sevenzip/SevenZipProbeListing.h"
 #include "engine/text/PathExtension.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -16,36 +20,6 @@ namespace {
 // Kinds 7-Zip can find encryption in.
 constexpr std::array<std::string_view, 13> probedExtensions{"rar", "7z",   "zip", "zipx", "jar", "war", "ipa",
                                                             "apk", "appx", "xpi", "aar",  "001", "exe"};
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
-bool hasLine(std::string_view text, std::string_view wanted) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t stop = std::min(text.find_first_of("\n\r\v\f", start), text.size());
-        if (text.substr(start, stop - start) == wanted) {
-            return true;
-        }
-        start = stop + 1;
-    }
-    return false;
-}
-
-// Signs of encryption in a listing: an encrypted entry, or 7-Zip's
-// complaint about the stand-in password when the names are encrypted too.
-bool looksEncrypted(std::string_view output) {
-    const std::string lower = lowerAscii(output);
-    return hasLine(output, "Encrypted = +") || lower.find("wrong password") != std::string::npos ||
-           lower.find("encrypted archive") != std::string::npos;
-}
 
 std::vector<std::string> sevenZipArguments(std::initializer_list<std::string> head,
                                            const SevenZipPassword& secret,
@@ -69,16 +43,20 @@ RunOptions captured(const SevenZipPassword& secret, bool allowFailure) {
 std::string
 ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const std::string& initial,
                                   const std::function<std::optional<std::string>(bool)>& request) {
+    forgetPasswordConfirmation();
     const std::string ext = lowerExtension(archive);
     if (std::find(probedExtensions.begin(), probedExtensions.end(), ext) == probedExtensions.end()) {
         return initial;
     }
     withFileSystemMessages([&] { requireRegularFile(archive); });
     const SevenZipPassword probeSecret = sevenZipReadPassword(initial, "-p-");
-    const std::string listing =
-        run(tool("7zz"), sevenZipArguments({"l", "-slt", "-ba"}, probeSecret, archive),
-            captured(probeSecret, true));
-    if (!looksEncrypted(listing)) {
+    // Decided as the listing streams: an encrypted entry, or 7-Zip's
+    // complaint about the stand-in password when the names are encrypted too.
+    SevenZipProbeListing listing;
+    RunOptions listingOptions = captured(probeSecret, true);
+    listingOptions.captureInto = &listing;
+    run(tool("7zz"), sevenZipArguments({"l", "-slt", "-ba"}, probeSecret, archive), listingOptions);
+    if (!listing.encryptedEntry() && !listing.passwordComplaint()) {
         return initial;
     }
     const ArchiveFailure cancelled{std::string(cancelledMessage)};
@@ -86,6 +64,7 @@ ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const st
         throw cancelled;
     }
 
+    const bool zipFamily = isZipFamily(archive);
     std::string candidate = initial;
     bool wasWrong = false;
     for (;;) {
@@ -98,9 +77,17 @@ ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const st
             }
             candidate = *answer;
         }
-        const SevenZipPassword secret = sevenZipReadPassword(candidate, "-p-");
         try {
-            run(tool("7zz"), sevenZipArguments({"t", "-y"}, secret, archive), captured(secret, false));
+            if (zipFamily) {
+                // The ZIP reader's own test, as the user knows it (its lines
+                // in the log, the first part of the bar); the extraction that
+                // follows does not repeat it.
+                testZipFamily(*this, archive, candidate);
+            } else {
+                const SevenZipPassword secret = sevenZipReadPassword(candidate, "-p-");
+                run(tool("7zz"), sevenZipArguments({"t", "-y"}, secret, archive), captured(secret, false));
+            }
+            confirmPassword(archive, candidate, listing.entries());
             return candidate;
         } catch (...) {
             if (isCancelled()) {
@@ -114,6 +101,55 @@ ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const st
             throw cancelled;
         }
     }
+}
+
+namespace {
+
+std::optional<struct stat> fileStatus(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return status;
+}
+
+std::int64_t modifiedNanoseconds(const struct stat& status) {
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+void ArchiveEngine::confirmPassword(const std::filesystem::path& archive, const std::string& password,
+                                    std::size_t entries) {
+    forgetPasswordConfirmation();
+    if (const std::optional<struct stat> status = fileStatus(archive)) {
+        confirmation_ = PasswordConfirmation{
+            status->st_dev, status->st_ino, status->st_size, modifiedNanoseconds(*status), password, entries};
+    }
+}
+
+void ArchiveEngine::forgetPasswordConfirmation() {
+    if (confirmation_) {
+        std::fill(confirmation_->password.begin(), confirmation_->password.end(), '\0');
+        confirmation_.reset();
+    }
+}
+
+std::optional<std::size_t> ArchiveEngine::takePasswordConfirmation(const std::filesystem::path& archive,
+                                                                   const std::string& password) {
+    if (!confirmation_) {
+        return std::nullopt;
+    }
+    const PasswordConfirmation& confirmed = *confirmation_;
+    const std::optional<struct stat> status = fileStatus(archive);
+    // The same file, unchanged since its test, and the same password.
+    const bool holds = status && status->st_dev == confirmed.device && status->st_ino == confirmed.inode &&
+                       status->st_size == confirmed.size &&
+                       modifiedNanoseconds(*status) == confirmed.modifiedNanoseconds &&
+                       confirmed.password == password;
+    const std::size_t entries = confirmed.entries;
+    forgetPasswordConfirmation();
+    return holds ? std::optional<std::size_t>(entries) : std::nullopt;
 }
 
 } // namespace loomia

@@ -5,8 +5,11 @@
 #include "engine/files/TemporaryFolder.h"
 #include "engine/files/WorkFolder.h"
 #include "engine/formats/ReadSteps.h"
+#include "engine/formats/diskimage/RockRidge.h"
 #include "engine/process/PasswordLine.h"
 #include "engine/process/RunOptionsFor.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -33,6 +36,26 @@ struct ReadCall {
     const std::filesystem::path& scratch;
 
     bool listing() const { return request.action == ArchiveAction::list; }
+};
+
+// The target folder when this read made it: removed again when the read
+// fails while it is still empty (rmdir removes nothing else), so a failed
+// extraction leaves no empty folder in the destination.
+class MadeTarget {
+public:
+    MadeTarget(std::filesystem::path path, bool made) : path_(std::move(path)), made_(made) {}
+    MadeTarget(const MadeTarget&) = delete;
+    MadeTarget& operator=(const MadeTarget&) = delete;
+    ~MadeTarget() {
+        if (made_) {
+            ::rmdir(path_.c_str());
+        }
+    }
+    void keep() { made_ = false; }
+
+private:
+    const std::filesystem::path path_;
+    bool made_;
 };
 
 void readRar(const ReadCall& call) {
@@ -128,6 +151,7 @@ enum class FirstBytes {
     ignored,         // the extension alone decides
     orInstallShield, // an InstallShield header takes the archive whatever its extension
     andZip,          // the extension counts only when the file starts with "PK" (a ZIP)
+    andRockRidge,    // the extension counts only for an ISO 9660 image with Rock Ridge names
 };
 
 // One rule of the dispatch: the extensions it takes (space-separated, lower
@@ -146,7 +170,7 @@ struct ReadRule {
 constexpr std::array readRules{
     //       extensions                      first bytes                  unpack only  reader
     ReadRule{"rar r##",                      FirstBytes::ignored,         false,       readRar},
-    ReadRule{"zip jar war ipa apk appx xpi", FirstBytes::ignored,         true,        readZipFamily},
+    ReadRule{zipFamilyExtensions,            FirstBytes::ignored,         true,        readZipFamily},
     ReadRule{"wpress",                       FirstBytes::ignored,         false,       readWpress},
     ReadRule{"is3",                          FirstBytes::orInstallShield, false,       readInstallShield},
     ReadRule{"cpt",                          FirstBytes::ignored,         false,       readCpt},
@@ -157,6 +181,9 @@ constexpr std::array readRules{
     ReadRule{"gz gzip bz2 bzip2 bz xz lzma lz lzip br brotli zst zstd lrz lrzip "
              "tgz tbz tbz2 txz tlz tzst",    FirstBytes::ignored,         false,       readStream},
     ReadRule{"dmg",                          FirstBytes::ignored,         false,       readDiskImage},
+    // The system TAR reads Rock Ridge (exact names, modes, links); 7-Zip
+    // would read the image's Joliet names instead.
+    ReadRule{"iso",                          FirstBytes::andRockRidge,    false,       readTar},
     ReadRule{"*",                            FirstBytes::ignored,         false,       readSeven},
 };
 // clang-format on
@@ -197,6 +224,8 @@ bool takes(const ReadRule& rule, const ReadCall& call, const std::string& ext) {
         return named || ArchiveEngine::isInstallShield(call.archive);
     case FirstBytes::andZip:
         return named && startsWithZip(call.archive);
+    case FirstBytes::andRockRidge:
+        return named && hasRockRidge(call.archive);
     case FirstBytes::ignored:
         break;
     }
@@ -274,9 +303,11 @@ void ArchiveEngine::read(const ArchiveRequest& request) {
     } else {
         target = temp / "Test";
     }
+    bool made = false;
     if (request.action != ArchiveAction::list) {
-        std::filesystem::create_directories(target);
+        made = std::filesystem::create_directories(target);
     }
+    MadeTarget madeTarget(target, made && request.action == ArchiveAction::unpack);
 
     if (request.action == ArchiveAction::unpack) {
         // The tools write into a private folder on the target's file system;
@@ -291,6 +322,7 @@ void ArchiveEngine::read(const ArchiveRequest& request) {
         });
         staging.moveIntoTarget(
             [this](std::string_view kept) { emit(std::string(keptItemPrefix) + std::string(kept) + "\n"); });
+        madeTarget.keep();
     } else {
         readChosen({*this, request, archive, target, temp.path(), temp.path()}, ext);
     }

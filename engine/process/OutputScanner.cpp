@@ -216,6 +216,9 @@ void OutputScanner::handleText(std::string_view line) {
             sawFailingLine_ = sawFailingLine_ || bare == failing;
         }
     }
+    if (!sawNameTooLong_ && line.find("File name too long") != std::string_view::npos) {
+        sawNameTooLong_ = true;
+    }
     if ((entryTotal_ || entryNames_) && line.starts_with("x ")) {
         ++counter_;
         engine_.entryProgress(trimWhitespace(line.substr(2)), counter_, entryTotal_.value_or(0));

@@ -36,6 +36,9 @@ public:
     std::string& output() { return output_; }
     // Whether one of the failing lines was seen.
     bool sawFailingLine() const { return sawFailingLine_; }
+    // Whether the tool said a name was too long for the file system (the
+    // C library's message, which every tool prints in the tools' locale).
+    bool sawNameTooLong() const { return sawNameTooLong_; }
 
 private:
     void scanPercentage(std::string_view chunk);
@@ -54,6 +57,7 @@ private:
     bool sawFailingLine_ = false;
     bool entryNames_ = false;
     OutputFilter* filter_ = nullptr;
+    bool sawNameTooLong_ = false;
     int counter_ = 0;
     std::string tail_;
     std::string buffer_;

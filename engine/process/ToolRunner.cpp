@@ -1,5 +1,6 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/files/FileSystemFailure.h"
 #include "engine/process/ChildProcess.h"
 #include "engine/process/FeedPipes.h"
 #include "engine/process/OutputFilter.h"
@@ -168,8 +169,15 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     if (options.capture && !scanner.output().empty()) {
         emit(scanner.output());
     }
-    throw ArchiveFailure("Vorgang fehlgeschlagen (Code " + std::to_string(status) +
-                         "). Details stehen im Protokoll. Prüfe Passwort, Archivteile und freien Speicher.");
+    const std::string failed =
+        "Vorgang fehlgeschlagen (Code " + std::to_string(status) +
+        "). Details stehen im Protokoll. Prüfe Passwort, Archivteile und freien Speicher.";
+    if (scanner.sawNameTooLong()) {
+        // An entry's name is longer than the file system allows: said first,
+        // the tool's lines in the log name the entry.
+        throw ArchiveFailure(std::string(nameTooLongSentence) + "\n" + failed);
+    }
+    throw ArchiveFailure(failed);
 }
 
 } // namespace loomia

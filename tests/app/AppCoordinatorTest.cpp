@@ -54,6 +54,18 @@ private Q_SLOTS:
         coordinator.receive({"/tmp/x.zip"});
         coordinator.receive({"/tmp/x.zip", "/tmp/y.zip"});
         QCOMPARE(coordinator.pending(), (std::vector<std::filesystem::path>{"/tmp/x.zip", "/tmp/y.zip"}));
+
+        // A folder of photos handed over twice (a launch and a second launch):
+        // each is pending once, in order.
+        std::vector<std::filesystem::path> photos;
+        for (int i = 0; i < 20'000; ++i) {
+            photos.emplace_back("/tmp/Bilder/IMG_" + std::to_string(i) + ".jpg");
+        }
+        coordinator.receive(photos);
+        coordinator.receive(photos);
+        QCOMPARE(coordinator.pending().size(), std::size_t(20'002));
+        QCOMPARE(coordinator.pending()[2], photos.front());
+        QCOMPARE(coordinator.pending().back(), photos.back());
     }
 
     void aFolderAndAnArchiveAreOpenedForPacking() {

@@ -68,7 +68,7 @@ private Q_SLOTS:
         app.model().language.set("de");
         QCOMPARE(outline(*app.coordinator.mainMenu()),
                  QString("Loomia: Über Loomia, Einstellungen …, -, Loomia beenden"
-                         " | Ablage: Dateien hinzufügen …, Hauptfenster"
+                         " | Datei: Dateien hinzufügen …, Hauptfenster"
                          " | Bearbeiten: Rückgängig, Ausschneiden, Kopieren, Einfügen, Alles auswählen"));
         QCOMPARE(outline(*app.coordinator.statusMenu()),
                  QString("Packen, Entpacken, Einstellungen …, -, Beenden"));

@@ -145,8 +145,8 @@ TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0], ArchiveEntry("a.txt", false, 3, "", "entry-0"));
         EXPECT_EQ(rows[1], ArchiveEntry("d", true, std::nullopt, "", "entry-1"));
-        EXPECT_EQ(sevenZip.calls().back(), (std::vector<std::string>{"l", "-slt", "-ba", "-sccUTF-8", "--",
-                                                                     (fake.dir / name).string()}));
+        EXPECT_EQ(sevenZip.calls().back(),
+                  (std::vector<std::string>{"l", "-slt", "-sccUTF-8", "--", (fake.dir / name).string()}));
         EXPECT_EQ(readFile(sevenZip.stdinLog()), "geheim\n");
         EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"2 Archiveinträge gelesen.\n"}));
     }
@@ -154,7 +154,7 @@ TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {
     std::filesystem::remove(sevenZip.stdinLog());
     ArchiveEngine engine(fake.resources);
     engine.catalog(fake.dir / "x.zip", "");
-    EXPECT_EQ(sevenZip.calls().back(), (std::vector<std::string>{"l", "-slt", "-ba", "-sccUTF-8", "-p-", "--",
+    EXPECT_EQ(sevenZip.calls().back(), (std::vector<std::string>{"l", "-slt", "-sccUTF-8", "-p-", "--",
                                                                  (fake.dir / "x.zip").string()}));
     EXPECT_EQ(readFile(sevenZip.stdinLog()), "");
 }
@@ -272,6 +272,27 @@ TEST(CatalogLive, TarGzListsThroughTheReaders) {
         EXPECT_NE(row.path, ".");
         EXPECT_FALSE(row.path.empty());
     }
+}
+
+// An ISO image with Rock Ridge names lists those: exact long names, an
+// empty folder as a folder, a symbolic link, sizes; its Joliet names (cut
+// to 64 characters, "*" replaced) are not what the contents show.
+TEST(CatalogLive, RockRidgeImageListsItsOwnNames) {
+    TempDir dir;
+    const std::string longName = "Ein Name, der länger ist als vierundsechzig Zeichen: a*b?c;d.txt";
+    writeFile(dir / "src" / longName, "lang\n");
+    std::filesystem::create_directories(dir / "src/leer");
+    std::filesystem::create_symlink(longName, dir / "src/link");
+    const std::string make = "xorriso -as mkisofs -quiet -R -J -o '" + (dir / "image.iso").string() + "' '" +
+                             (dir / "src").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+    std::set<std::string> shown;
+    for (const ArchiveEntry& row : engine.catalog(dir / "image.iso", "")) {
+        shown.insert(row.path + (row.isDirectory ? "/" : "") +
+                     (row.size ? " " + std::to_string(*row.size) : ""));
+    }
+    EXPECT_EQ(shown, (std::set<std::string>{longName + " 5", "leer/", "link"}));
 }
 
 // One WPRESS entry: a 4,377-byte header, then the content.

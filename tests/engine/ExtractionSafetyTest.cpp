@@ -316,8 +316,9 @@ private:
 
 } // namespace
 
-// On a full file system the tools fail; the target is left as it was, also
-// when the same extraction is tried again (nothing broken to keep).
+// On a full file system the tools fail; the target is left as it was (here:
+// not there), also when the same extraction is tried again (nothing broken
+// to keep).
 TEST(ExtractionTarget, FullFileSystemLeavesNothingHalfWritten) {
     TempDir dir;
     SmallFileSystem small(dir / "small", "1m");
@@ -335,7 +336,7 @@ TEST(ExtractionTarget, FullFileSystemLeavesNothingHalfWritten) {
         ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
         for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_THROW(engine.execute(readRequest(ArchiveAction::unpack, archive, target)), ArchiveFailure);
-            EXPECT_TRUE(fs::is_empty(target)) << namesIn(target).front();
+            EXPECT_FALSE(fs::exists(target)) << namesIn(target).front();
         }
     }
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace loomia;
 using namespace loomia::test;
@@ -192,6 +193,32 @@ TEST(ForeignArchives, EncryptedZipWithoutPasswordNeverReachesTheSystemTar) {
             EXPECT_EQ(failure.message(), "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.");
         }
     }
+    // The target the failed extractions made is gone again.
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_EQ(countWorkFolders(), 0u);
+}
+
+// A ZIP cut short: extracting it, listing it and reading it for the
+// contents fail with 7-Zip's reason in the log (not its listing), and the
+// extraction leaves no folder of its own behind.
+TEST(ForeignArchives, TruncatedZipSaysWhyAndLeavesNothing) {
+    TempDir dir;
+    PrivateTmpDir tmp(dir / "tmp");
+    makeSampleTree(dir / "in", 70000);
+    shell(dir / "in", "zip -qr \"$OUT\" Sammlung && head -c 60000 \"$OUT\" > cut && mv cut \"$OUT\"",
+          dir / "damaged.zip");
+    const auto check = [&](const std::string& what, const std::function<void(ArchiveEngine&)>& run) {
+        SCOPED_TRACE(what);
+        ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+        EngineRecorder recorder(engine);
+        EXPECT_TRUE(failureMessageOf([&] { run(engine); }).starts_with("Vorgang fehlgeschlagen (Code 2)"));
+        EXPECT_NE(recorder.log().find("Unexpected end of archive"), std::string::npos) << recorder.log();
+        EXPECT_EQ(recorder.log().find("Path = "), std::string::npos) << recorder.log();
+    };
+    check("unpack", [&](ArchiveEngine& engine) {
+        engine.execute(readRequest(ArchiveAction::unpack, dir / "damaged.zip", dir / "out/damaged"));
+    });
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    check("list", [&](ArchiveEngine& engine) { engine.catalog(dir / "damaged.zip", ""); });
     EXPECT_EQ(countWorkFolders(), 0u);
 }

@@ -9,8 +9,10 @@
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace loomia;
@@ -210,7 +212,7 @@ TEST(ZipExtraction, PlainArchiveGoesToTheSystemTar) {
     EngineRecorder recorder(engine);
     engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out"));
 
-    EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.zip"}}));
+    EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-p-", "--", "<dir>/a.zip"}}));
     // The probe's listing gave the count: the TAR makes a single pass.
     EXPECT_EQ(box.calls("tar"),
               (std::vector<Args>{{"-xvkf", "<dir>/a.zip", "-C", "Inhalt", "--no-same-owner",
@@ -245,7 +247,7 @@ TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     EngineRecorder recorder(engine);
     engine.execute(readRequest(ArchiveAction::unpack, box / "a.apk", box / "out", "geheim"));
 
-    EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-ba", "-p-", "--", "<dir>/a.apk"},
+    EXPECT_EQ(box.calls("7zz"), (std::vector<Args>{{"l", "-slt", "-p-", "--", "<dir>/a.apk"},
                                                    {"t", "-y", "-bsp1", "--", "<dir>/a.apk"}}));
     EXPECT_EQ(box.stdinOf("7zz"), "geheim\n");
     EXPECT_EQ(box.calls("tar"),
@@ -267,6 +269,84 @@ TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     // The owner's callback is back in place.
     engine.progress(0.5);
     EXPECT_EQ(recorder.progress.back(), 0.5);
+}
+
+// Within one job, the password probe's complete test of an encrypted ZIP
+// is the test the ZIP reader would run: the archive is listed once and
+// tested once, with the same lines in the log and the same bar (test
+// 0..0.2, extraction 0.2..1) as when the reader tested it itself.  Only the
+// very file the probe tested, unchanged, with that password counts.
+TEST(ZipExtraction, PasswordTheProbeConfirmedIsNotTestedAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> betweenProbeAndExtraction;
+        std::string extractedWith;
+        bool testedAgain;
+    };
+    const std::vector<Case> cases{
+        {"same file and password", [](const std::filesystem::path&) {}, "geheim", false},
+        {"file changed meanwhile",
+         [](const std::filesystem::path& archive) { writeFile(archive, "changed"); }, "geheim", true},
+        {"another password", [](const std::filesystem::path&) {}, "anderes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeToolbox box;
+        box.script("7zz", "if [ \"$1\" = l ]; then printf 'Path = a\\nEncrypted = +\\n\\nPath = b\\n'; "
+                          "else echo ' 50%'; fi");
+        box.script("tar", "printf 'Enter passphrase:'; IFS= read -r answer; echo; echo 'x a'; echo 'x b'");
+        writeFile(box / "a.zip", "");
+        ArchiveEngine engine(box.resources());
+        EngineRecorder recorder(engine);
+        EXPECT_EQ(engine.extractionPassword(box / "a.zip", "geheim", [](bool) { return std::nullopt; }),
+                  "geheim");
+        c.betweenProbeAndExtraction(box / "a.zip");
+        engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out", c.extractedWith));
+
+        std::vector<Args> sevenZip{{"l", "-slt", "-ba", "--", "<dir>/a.zip"},
+                                   {"t", "-y", "-bsp1", "--", "<dir>/a.zip"}};
+        if (c.testedAgain) {
+            sevenZip.insert(sevenZip.end(), {{"l", "-slt", "-p-", "--", "<dir>/a.zip"},
+                                             {"t", "-y", "-bsp1", "--", "<dir>/a.zip"}});
+        }
+        EXPECT_EQ(box.calls("7zz"), sevenZip);
+        ASSERT_EQ(box.calls("tar").size(), 1u);
+        if (c.testedAgain) {
+            continue;
+        }
+        EXPECT_EQ(recorder.log(), " 50%\nx a\nx b\n");
+        const std::vector<std::optional<double>> expected{std::nullopt, std::nullopt,     0.1, 0.2, 0.2,
+                                                          0.6,          0.2 + 0.8 * 0.99, 1.0};
+        ASSERT_EQ(recorder.progress.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(recorder.progress[i].has_value(), expected[i].has_value()) << i;
+            if (expected[i] && recorder.progress[i]) {
+                EXPECT_NEAR(*recorder.progress[i], *expected[i], 1e-9) << i;
+            }
+        }
+    }
+}
+
+// Both probes of a ZIP decide from the listing's lines as they stream: a
+// listing of 300,000 entries (about 17 MB of text) costs them no memory
+// that grows with it.
+TEST(ZipExtraction, ProbesDoNotHoldTheListing) {
+    FakeToolbox box;
+    box.script("7zz", "awk 'BEGIN { for (i = 0; i < 300000; i++) "
+                      "printf \"Path = Ordner/Datei-%07d.txt\\nSize = 1\\nEncrypted = -\\n\\n\", i }'");
+    box.script("tar", "true");
+    writeFile(box / "a.zip", "");
+    ArchiveEngine engine(box.resources());
+    const auto peakKilobytes = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peakKilobytes();
+    EXPECT_EQ(engine.extractionPassword(box / "a.zip", "", [](bool) { return std::nullopt; }), "");
+    engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out"));
+    EXPECT_EQ(box.calls("7zz").size(), 2u);
+    EXPECT_LT(peakKilobytes() - before, 4 * 1024) << "kB more at the peak";
 }
 
 TEST(ZipExtraction, OwnersProgressIsRestoredWhenTheExtractionFails) {

@@ -126,7 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"EmptyPathFormsNoRow",
                     "Path = \nSize = 1\n\nPath = z\n",
                     {{"entry-0", "z", false, std::nullopt, ""}}},
-        ListingCase{"NothingRecognisable", "7-Zip (z) 26.02\nERROR: something\n", {}}),
+        ListingCase{"NothingRecognisable", "7-Zip (z) 26.02\nERROR: something\n", {}},
+        // Without "-ba" the archive's own record stands between "--" and
+        // "----------": it is no entry.
+        ListingCase{
+            "ArchiveRecordIsNoEntry",
+            "Listing archive: x.zip\n\n--\nPath = x.zip\nType = zip\n\n----------\nPath = a\nSize = 1\n",
+            {{"entry-0", "a", false, 1, ""}}},
+        ListingCase{
+            "ErrorNamedArchive",
+            "Listing archive: ERROR.zip\n\n--\nPath = ERROR.zip\nType = zip\n\n----------\nPath = a\n",
+            {{"entry-0", "a", false, std::nullopt, ""}}}),
     [](const testing::TestParamInfo<ListingCase>& test) { return test.param.name; });
 
 std::string fixture(const std::string& name) {
@@ -194,11 +204,35 @@ TEST(SevenZipListingRecorded, ReadInPiecesKeepsOnlyMessages) {
             EXPECT_EQ(kept.find(" = "), std::string::npos) << kept;
         }
     }
-    EXPECT_EQ(
-        readInPieces(fixture("l-slt-ba-headers.7z-wrong-password.txt"), 5).second,
-        "Enter password (will not be echoed):\nERROR: headers.7z : Cannot open encrypted archive. Wrong "
-        "password?\n");
+    // The prompt before the error is not kept: it is no message about the archive.
+    EXPECT_EQ(readInPieces(fixture("l-slt-ba-headers.7z-wrong-password.txt"), 5).second,
+              "ERROR: headers.7z : Cannot open encrypted archive. Wrong password?\n");
     EXPECT_EQ(readInPieces("ERROR: x\r\nPath = a\n\nno end", 3).second, "ERROR: x\rno end");
+}
+
+// Without "-ba", 7-Zip says what is wrong with a damaged archive in the
+// archive's own record; that is what is kept for the log, not the banner,
+// the scan or any record.
+TEST(SevenZipListingRecorded, DamagedArchiveKeepsTheReason) {
+    const std::string text = fixture("l-slt-truncated-zip.txt");
+    for (const std::size_t size : {std::size_t{1}, std::size_t{4096}}) {
+        const auto [rows, kept] = readInPieces(text, size);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0], (Row{"entry-0", "Ordner", true, std::nullopt, "2026-12-17 18:54:28"}));
+        EXPECT_EQ(rows[2].path, "b.txt");
+        EXPECT_EQ(kept, "ERRORS:\nUnexpected end of archive\nErrors: 1\n") << size;
+    }
+}
+
+// However many messages a listing holds, only so much is kept.
+TEST(SevenZipListingRecorded, KeptMessagesAreBounded) {
+    std::string text = "ERROR: first\n";
+    for (int i = 0; i < 20000; ++i) {
+        text += "ERROR: CRC Failed : entry-" + std::to_string(i) + "\n";
+    }
+    const auto [rows, kept] = readInPieces(text, 4096);
+    EXPECT_TRUE(kept.starts_with("ERROR: first\n"));
+    EXPECT_LE(kept.size(), SevenZipTechnicalListing::keptLimit);
 }
 
 } // namespace

@@ -20,8 +20,10 @@ protected:
     void SetUp() override {
         makeResourceFolders(resources);
         const std::filesystem::path real(LOOMIA_TEST_RESOURCES);
-        std::filesystem::create_symlink(std::filesystem::canonical(real / "Tools/shared/7zz"),
-                                        resources / "Tools/shared/7zz");
+        // 7-Zip, and the system TAR, which reads the ISO images' Rock Ridge names.
+        for (const char* tool : {"Tools/shared/7zz", "Tools/system/tar"}) {
+            std::filesystem::create_symlink(std::filesystem::canonical(real / tool), resources / tool);
+        }
         // Both image kinds become ISO images here; "attach" unpacks instead of mounting.
         hdiutil.emplace(resources / "Tools/system/hdiutil",
                         "case \"$1\" in\n"

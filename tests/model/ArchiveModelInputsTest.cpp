@@ -58,6 +58,38 @@ TEST_F(ArchiveModelInputs, PackModeAppendsNewItemsInOrder) {
     EXPECT_EQ(model->queue.get().size(), 1u);
 }
 
+// Every input taken is one change of `files` with its change handling (a
+// loaded listing goes), also when a drop brings thousands; inputs already
+// listed, or twice in one drop, or spelt with a doubled slash, are skipped.
+TEST_F(ArchiveModelInputs, EachAppendIsOneChangeWithItsHandling) {
+    const fs::path a = file("a.txt"), b = file("b.txt");
+    model->accept({a});
+    model->archiveEntries.set({ArchiveEntry("x", false, 1)});
+    model->listedArchive.set(a);
+    model->catalogLoaded.set(true);
+    std::vector<std::string> announced;
+    const std::size_t id =
+        model->observers().observe([&](std::string_view property) { announced.emplace_back(property); });
+    const fs::path doubled = h.dir.path().string() + "//b.txt";
+    model->accept({a, b, b, doubled});
+    model->observers().unobserve(id);
+    EXPECT_EQ(model->files.get(), (Paths{a, b}));
+    EXPECT_EQ(announced, (std::vector<std::string>{"files", "archiveEntries", "listedArchive",
+                                                   "catalogLoaded", "queue", "result"}));
+    EXPECT_FALSE(model->catalogLoaded);
+    EXPECT_FALSE(model->listedArchive.get());
+
+    Paths many;
+    for (int i = 0; i < 20'000; ++i) {
+        many.push_back(h.dir / ("IMG_" + std::to_string(i) + ".jpg"));
+    }
+    many.push_back(many.front());
+    model->accept(many);
+    ASSERT_EQ(model->files.get().size(), 20'002u);
+    EXPECT_EQ(model->files.get()[2], many[0]);
+    EXPECT_EQ(model->files.get().back(), many[19'999]);
+}
+
 TEST_F(ArchiveModelInputs, UnpackModeKeepsOneEntryPerArchive) {
     model->mode.set(Mode::unpack);
     const fs::path zip = file("b.zip");

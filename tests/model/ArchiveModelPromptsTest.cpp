@@ -169,7 +169,7 @@ TEST(ArchiveModelFileAccess, ThePromptExplainsAndOpensTheFolder) {
     EXPECT_EQ(shown.message, "Zugriff auf Dateien und Ordner erlauben");
     EXPECT_EQ(shown.informative,
               "Loomia kann auf diesen Speicherort nicht zugreifen:\n\n/srv/data/report.pdf\n\n"
-              "Prüfe die Freigabe für Loomia unter Dateien und Ordner. Starte den Vorgang "
+              "Prüfe die Zugriffsrechte dieses Speicherorts für Loomia. Starte den Vorgang "
               "danach erneut.");
     EXPECT_EQ(shown.confirmButton, "Ordner öffnen");
     EXPECT_EQ(shown.cancelButton, "Abbrechen");
@@ -206,8 +206,9 @@ TEST(ArchiveModelFileAccess, WithoutAWindowOnlyTheErrorIsSet) {
     auto model = h.make();
     model->requestFileAccess("/srv/x");
     EXPECT_TRUE(h.alerts.shown.empty());
-    EXPECT_EQ(model->error.get(), "Kein Zugriff auf Dateien oder Ordner. Bitte die Freigabe für Loomia in "
-                                  "den Systemeinstellungen prüfen.");
+    // In this desktop's words: access to a place is a matter of its permissions.
+    EXPECT_EQ(model->error.get(), "Kein Zugriff auf Dateien oder Ordner. Bitte die Zugriffsrechte dieses "
+                                  "Speicherorts für Loomia prüfen.");
 }
 
 TEST(ArchiveModelFileAccess, RecognisesPermissionErrors) {

@@ -336,3 +336,29 @@ TEST(ArchiveModelState, WorkersReachTheModelOnlyWhileItExists) {
     EXPECT_EQ(h.queue.drain(), 1u);
     EXPECT_FALSE(ran);
 }
+
+// Observers are told in place: one that goes while another is being told
+// (itself or one not told yet) hears nothing more, and one that comes then
+// hears from the next announcement on.
+TEST(ArchiveModelState, ObserversMayComeAndGoWhileBeingTold) {
+    ObserverList observers;
+    Published<bool> flag(observers, "flag", false);
+    std::vector<std::string> told;
+    std::size_t first = 0;
+    std::size_t second = 0;
+    std::size_t third = 0;
+    first = observers.observe([&](std::string_view) {
+        told.push_back("first");
+        observers.unobserve(first);
+        observers.unobserve(third);
+        observers.observe([&](std::string_view) { told.push_back("late"); });
+    });
+    second = observers.observe([&](std::string_view) { told.push_back("second"); });
+    third = observers.observe([&](std::string_view) { told.push_back("third"); });
+    flag.set(true);
+    EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
+    told.clear();
+    flag.set(false);
+    EXPECT_EQ(told, (std::vector<std::string>{"second", "late"}));
+    observers.unobserve(second);
+}

@@ -74,6 +74,9 @@ TEST(JobLog, CleaningTable) {
         {"backspaces removed", "12%\b\b\b13%\n", "", false, "12%13%\n"},
         {"notice only changes nothing", "Evaluation copy. Please register.\n", "", false, ""},
         {"translated line by line", "Abgebrochen.\n", "", true, "Cancelled.\n"},
+        {"bidi override and controls escaped, lines and tabs kept",
+         "x photo\u202Egnp.exe\n- a\tb\x1b[1m\u2066c\u2069\n", "", false,
+         "x photo<U+202E>gnp.exe\n- a\tb<U+001B>[1m<U+2066>c<U+2069>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

@@ -110,3 +110,54 @@ TEST_F(QueueRunPassword, DestroyingTheModelWhileAskingReleasesTheWorker) {
 
 } // namespace
 } // namespace loomia::test
+
+namespace loomia::test {
+namespace {
+
+// Contents mode on a 7z whose names are encrypted asks for the password as
+// an extraction does, asks again after a wrong one, and lists with the
+// right one; declining ends the listing as cancelled.
+TEST_F(QueueRunPassword, ContentsOfEncryptedNamesAskThenList) {
+    const Path archive = make7z(work / "namen.7z", {{"geheim/brief.txt", "vertraulich"}},
+                                {"-mhe=on", std::string("-p") + secret});
+    {
+        ArchiveModel& m = model();
+        m.mode.set(Mode::list);
+        m.files.set({archive});
+        m.start();
+        ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+        EXPECT_FALSE(m.passwordWasWrong.get());
+        EXPECT_EQ(m.currentArchive.get(), "namen.7z");
+        m.extractionPasswordEntry.set("falsch");
+        m.finishPasswordEntry(false);
+        ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+        EXPECT_TRUE(m.passwordWasWrong.get());
+        m.extractionPasswordEntry.set(secret);
+        m.finishPasswordEntry(false);
+        runToEnd();
+
+        EXPECT_EQ(questionsAsked, 2);
+        EXPECT_EQ(m.queue.get()[0].state, State::completed);
+        ASSERT_TRUE(m.catalogLoaded.get());
+        std::vector<std::string> paths;
+        for (const ArchiveEntry& entry : m.archiveEntries.get()) {
+            paths.push_back(entry.path);
+        }
+        EXPECT_EQ(paths, (std::vector<std::string>{"geheim/brief.txt"}));
+        EXPECT_EQ(m.log.get().find(secret), std::string::npos) << m.log.get();
+    }
+    dropModel();
+    ArchiveModel& m = model();
+    m.mode.set(Mode::list);
+    m.files.set({archive});
+    m.start();
+    ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+    m.finishPasswordEntry(true);
+    runToEnd();
+    EXPECT_TRUE(m.operationCancelled());
+    EXPECT_FALSE(m.catalogLoaded.get());
+    EXPECT_EQ(m.queue.get()[0].state, State::cancelled);
+}
+
+} // namespace
+} // namespace loomia::test

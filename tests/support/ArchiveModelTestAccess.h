@@ -2,6 +2,8 @@
 
 #include "model/ArchiveModel.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -14,6 +16,11 @@ struct ArchiveModelTestAccess {
         model.engine_ = std::move(engine);
     }
     static void setCancelled(ArchiveModel& model, bool cancelled) { model.cancelled_ = cancelled; }
+    // One queue item's change as the queue run makes it.
+    static void updateQueueItem(ArchiveModel& model, std::size_t index,
+                                const std::function<void(ArchiveQueueItem&)>& change) {
+        model.updateQueueItem(index, change);
+    }
 };
 
 } // namespace loomia

@@ -25,6 +25,9 @@ protected:
         writeFile(root() / "Docs" / "a.txt", "alpha\n");
         writeFile(root() / "Docs" / "Sub" / "b.bin", std::string(300000, 'b'));
         writeFile(root() / "Docs" / "run.sh", "#!/bin/sh\n");
+        // More than Joliet's 64 characters, and characters it replaces.
+        writeFile(root() / "Docs" / "Ein Name, der länger ist als vierundsechzig Zeichen: a*b?c;d.txt",
+                  "lang\n");
         fs::create_symlink("a.txt", root() / "Docs" / "link");
         ::chmod((root() / "Docs" / "run.sh").c_str(), 0755);
         std::int64_t second = 1600000000;
@@ -64,16 +67,12 @@ TEST_F(ImageRoundTrip, DmgAndIsoPackUnpackAndTest) {
         const fs::path out = dir / ("out-" + format);
         const ProgramResult unpack = enginectl({"unpack", "--to", out.string(), archive.string()});
         ASSERT_TRUE(succeeded(unpack)) << unpack.output;
-        if (format == "DMG") {
-            // Mounted (unpacked with Rock Ridge) and copied with ditto: modes, times and links survive.
-            TreeComparison comparison;
-            comparison.folderTimes = false;
-            EXPECT_EQ(treeDifferences(snapshotTree(root()), snapshotTree(out), comparison), "");
-        } else {
-            for (const std::string file : {"top.txt", "Docs/a.txt", "Docs/Sub/b.bin", "Docs/run.sh"}) {
-                EXPECT_EQ(readFile(out / file), readFile(root() / file)) << file;
-            }
-        }
+        // A DMG is mounted (unpacked with Rock Ridge) and copied with ditto;
+        // an ISO's Rock Ridge names are read by the system TAR: either way
+        // exact names, modes, times and links survive.
+        TreeComparison comparison;
+        comparison.folderTimes = false;
+        EXPECT_EQ(treeDifferences(snapshotTree(root()), snapshotTree(out), comparison), "");
 
         const ProgramResult test = enginectl({"test", archive.string()});
         EXPECT_TRUE(succeeded(test)) << test.output;

@@ -147,8 +147,8 @@ TEST(RarThroughEngine, WrongPasswordLeavesNothingAndTheRightOneExtractsAll) {
             wrong.execute(ArchiveRequest{
                 ArchiveAction::unpack, ArchiveFormat::rar, {archive}, target, "falsch", std::nullopt, 3}),
             ArchiveFailure);
-        ASSERT_TRUE(std::filesystem::is_directory(target));
-        EXPECT_TRUE(std::filesystem::is_empty(target));
+        // Not even the target folder the failed extraction made is left.
+        EXPECT_FALSE(std::filesystem::exists(target));
 
         ArchiveEngine right(resources.path());
         right.execute(ArchiveRequest{ArchiveAction::unpack,

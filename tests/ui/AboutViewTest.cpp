@@ -50,7 +50,7 @@ private Q_SLOTS:
     void checkButtonWaitsForTheUpdater() {
         PreviewModel preview;
         const auto updates = idleUpdates(preview.settings());
-        OrbUpdateCard card(false, *updates);
+        OrbUpdateCard card("de", *updates);
         // Before the first report the updater cannot check.
         QVERIFY(!card.checkButton()->isEnabled());
         QVERIFY(card.versionLine()->text().startsWith(QStringLiteral("Installiert: Version ")));
@@ -69,7 +69,7 @@ private Q_SLOTS:
     void automaticChecksFollowTheBox() {
         PreviewModel preview;
         const auto updates = idleUpdates(preview.settings());
-        OrbUpdateCard card(true, *updates);
+        OrbUpdateCard card("en", *updates);
         QCOMPARE(card.automaticChecks()->text(), QStringLiteral("Automatically check for updates"));
         QCOMPARE(card.checkButton()->text(), QStringLiteral("Check for Updates…"));
         const bool before = updates->automaticChecks();
@@ -176,7 +176,7 @@ private Q_SLOTS:
     void theAutomaticChecksBoxIsTinted() {
         PreviewModel preview;
         const auto updates = idleUpdates(preview.settings());
-        OrbUpdateCard card(false, *updates);
+        OrbUpdateCard card("de", *updates);
         QCheckBox* box = card.automaticChecks();
         box->setChecked(true);
         box->resize(box->sizeHint());

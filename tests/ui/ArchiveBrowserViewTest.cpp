@@ -4,6 +4,7 @@
 #include "PreviewModel.h"
 #include "ui/browser/ArchiveBrowserTable.h"
 #include "ui/browser/ArchiveRowDelegate.h"
+#include "ui/browser/ArchiveRowsModel.h"
 #include "ui/components/CompatibleGlassButton.h"
 
 #include <QDrag>
@@ -223,6 +224,26 @@ private Q_SLOTS:
         const QModelIndex name =
             browser.table().model()->index(static_cast<int>(rowOf(*browser.view, "f")), 0);
         QCOMPARE(name.data(Qt::ToolTipRole).toString(), QString("f"));
+    }
+
+    // Names that would read as something else show what they hold: a
+    // right-to-left override, a line feed and other control characters as
+    // escapes in the cells, the help text, the detail line and the title;
+    // the entry itself (its path for opening and dragging) is unchanged.
+    void lyingNamesShowTheirControlCharacters() {
+        const std::string override = "photo\u202Egnp.exe";
+        Browser browser({file(override), file("two\nlines.txt"), folder("bell\a\x7f")});
+        QCOMPARE(browser.cell(override, 0), QString("photo<U+202E>gnp.exe"));
+        QCOMPARE(browser.cell("two\nlines.txt", 0), QString("two<U+000A>lines.txt"));
+        QCOMPARE(browser.cell("bell\a\x7f", 0), QString("bell<U+0007><U+007F>"));
+        const QModelIndex name =
+            browser.table().model()->index(static_cast<int>(rowOf(*browser.view, override)), 0);
+        QCOMPARE(name.data(Qt::ToolTipRole).toString(), QString("photo<U+202E>gnp.exe"));
+        QCOMPARE(name.data(ArchiveRowsModel::pathRole).toString(), QString::fromStdString(override));
+        browser.view->select("id-" + override);
+        QCOMPARE(browser.view->detailPath(), QString("photo<U+202E>gnp.exe"));
+        browser.view->openFolder(folder("bell\a\x7f"));
+        QCOMPARE(browser.view->titleText(), QString("bell<U+0007><U+007F>"));
     }
 
     void theDetailLineDescribesTheSelection() {

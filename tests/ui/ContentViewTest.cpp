@@ -6,12 +6,16 @@
 #include "platform/MemorySettingsStore.h"
 #include "support/Settle.h"
 #include "ui/about/InfoView.h"
+#include "ui/components/ActionRowsView.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/RoundedTextField.h"
+#include "ui/components/SheetOverlay.h"
 #include "ui/main/ActionBar.h"
 #include "ui/main/DropZone.h"
 #include "ui/main/ErrorAlert.h"
 #include "ui/main/FileList.h"
 #include "ui/main/LanguageSwitch.h"
+#include "ui/main/ListingPasswordSheet.h"
 #include "ui/main/Sidebar.h"
 #include "ui/main/SidebarEntry.h"
 #include "ui/main/WorkArea.h"
@@ -258,10 +262,13 @@ private Q_SLOTS:
         view.show();
         settle();
         QVERIFY(view.workArea()->fileList()->isVisible());
-        auto* remove = view.workArea()->fileList()->findChild<QToolButton*>();
-        QVERIFY(remove);
-        QCOMPARE(remove->toolTip(), QStringLiteral("Entfernen"));
-        remove->click();
+        ActionRowsView& rows = *view.workArea()->fileList()->rows();
+        const QModelIndex first = rows.model()->index(0, 0);
+        const auto& delegate = *qobject_cast<const ActionRowDelegate*>(rows.itemDelegate());
+        const QRect remove = *delegate.actionRect(first, rows.visualRect(first));
+        QCOMPARE(delegate.toolTip(first, rows.visualRect(first), remove.center()),
+                 QStringLiteral("Entfernen"));
+        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, remove.center());
         settle();
         QVERIFY(model.files.get().empty());
         QVERIFY(model.queue.get().empty());
@@ -340,6 +347,56 @@ private Q_SLOTS:
         box->buttons().front()->click();
         settle();
         QVERIFY(!model.error.get().has_value());
+    }
+
+    // A listing that needs a password asks in a sheet over the window: the
+    // field takes the typing, Return answers, Escape declines; an extraction
+    // asks in the progress window instead.
+    void aListingAsksForItsPasswordInASheet() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.mode.set(Mode::list);
+        ContentView view(preview.model());
+        view.resize(800, 620);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        std::vector<std::optional<std::string>> answers;
+        const auto ask = [&](bool wrong) {
+            model.beginPasswordEntry("/tmp/namen.7z", wrong, [&answers](std::optional<std::string> answer) {
+                answers.push_back(answer);
+            });
+            settle();
+        };
+        ask(false);
+        QVERIFY(view.passwordOverlay()->isVisible());
+        auto* sheet = qobject_cast<ListingPasswordSheet*>(view.passwordOverlay()->sheet());
+        QVERIFY(sheet);
+        // Laid out with its texts and controls, also the first time it is shown.
+        QVERIFY(sheet->height() >= sheet->field()->geometry().bottom());
+        QVERIFY(sheet->confirmButton()->isVisible());
+        QVERIFY(sheet->field()->hasFocus());
+        QVERIFY(!sheet->confirmButton()->isEnabled());
+        QTest::keyClicks(sheet->field(), "geheim");
+        settle();
+        QVERIFY(sheet->confirmButton()->isEnabled());
+        QTest::keyClick(sheet->field(), Qt::Key_Return);
+        settle();
+        QCOMPARE(answers, (std::vector<std::optional<std::string>>{"geheim"}));
+        QVERIFY(!view.passwordOverlay()->isVisible());
+
+        ask(true);
+        sheet = qobject_cast<ListingPasswordSheet*>(view.passwordOverlay()->sheet());
+        QVERIFY(sheet->findChild<QLabel*>() != nullptr);
+        QVERIFY(sheet->field()->text().isEmpty());
+        QTest::keyClick(sheet->field(), Qt::Key_Escape);
+        settle();
+        QCOMPARE(answers.back(), std::nullopt);
+        QVERIFY(!view.passwordOverlay()->isVisible());
+
+        model.mode.set(Mode::unpack);
+        ask(false);
+        QVERIFY(!view.passwordOverlay()->isVisible());
+        model.finishPasswordEntry(true);
     }
 
     void windowCannotShrinkBelowItsMinimum() {

@@ -28,6 +28,11 @@ QString modelLog(const ArchiveModel& model) {
     return QString::fromStdString(model.log.get());
 }
 
+// The view takes in a fast-growing log at its own pace; this waits for it.
+bool caughtUp(const LogSection& section, const ArchiveModel& model) {
+    return QTest::qWaitFor([&] { return shown(section) == modelLog(model); }, 5000);
+}
+
 // A tool line with a character outside ASCII, so byte and character
 // offsets differ.
 std::string line(int index) {
@@ -60,8 +65,7 @@ private Q_SLOTS:
                 model.appendLog(line(batch * 400 + index), "");
             }
             changes.clear();
-            settle();
-            QCOMPARE(shown(section), modelLog(model));
+            QVERIFY(caughtUp(section, model));
             if (model.log.get().size() < previous) {
                 ++cuts;
                 // Only the oldest lines after the heading went, and only what
@@ -80,14 +84,40 @@ private Q_SLOTS:
 
         // A new run starts its log afresh; clearing empties it.
         model.log.set(ArchiveModel::heading);
-        settle();
-        QCOMPARE(shown(section), modelLog(model));
+        QVERIFY(caughtUp(section, model));
         model.appendLog("Entpacke projekt.7z\n", "");
-        settle();
-        QCOMPARE(shown(section), modelLog(model));
+        QVERIFY(caughtUp(section, model));
         model.log.set("");
-        settle();
+        QVERIFY(caughtUp(section, model));
         QCOMPARE(shown(section), QString());
+    }
+
+    // A busy tool's lines cost nothing while the log is closed; opening it
+    // shows the whole log at once.
+    void aClosedLogCatchesUpWhenOpened() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.log.set(ArchiveModel::heading);
+        LogSection section(preview.model());
+        section.show();
+        settle();
+        QSignalSpy changes(section.text()->document(), &QTextDocument::contentsChange);
+        for (int index = 0; index < 3000; ++index) {
+            model.appendLog(line(index), "");
+            if (index % 100 == 0) {
+                settle();
+            }
+        }
+        QTest::qWait(3 * LogSection::logPace); // past any paced refresh
+        QCOMPARE(changes.count(), 0);
+
+        section.disclosure()->click();
+        QCOMPARE(shown(section), modelLog(model));
+        section.disclosure()->click();
+        model.log.set(ArchiveModel::heading);
+        settle();
+        section.disclosure()->click();
+        QCOMPARE(shown(section), modelLog(model));
     }
 
     void keptFrom_data() {

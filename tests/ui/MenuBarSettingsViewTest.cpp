@@ -94,7 +94,7 @@ private Q_SLOTS:
         QTest::newRow("registered") << int(LoginItemStatus::enabled) << false << true << true << QString();
         QTest::newRow("waiting for approval")
             << int(LoginItemStatus::requiresApproval) << false << true << true
-            << "Bitte den Anmeldestart in den Systemeinstellungen erlauben.";
+            << "Bitte den Anmeldestart in den Einstellungen der Arbeitsumgebung erlauben.";
         QTest::newRow("refused")
             << int(LoginItemStatus::enabled) << true << false << false
             << "Der Anmeldestart konnte nicht geändert werden. Bitte den Autostart-Ordner prüfen.";

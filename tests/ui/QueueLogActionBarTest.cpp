@@ -3,13 +3,16 @@
 #include "PreviewModel.h"
 #include "platform/DesktopServices.h"
 #include "support/Settle.h"
+#include "ui/components/ActionRowsView.h"
 #include "ui/components/CompatibleGlassButton.h"
-#include "ui/components/MiddleElidedLabel.h"
 #include "ui/main/ActionBar.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/LogSection.h"
 #include "ui/main/QueueCard.h"
+#include "ui/main/QueueRowDelegate.h"
+#include "ui/main/QueueRowsModel.h"
 #include "ui/main/WorkArea.h"
+#include "ui/style/TextStyles.h"
 #include "ui/text/UiText.h"
 
 #include <QLabel>
@@ -37,32 +40,44 @@ struct RecordingDesktop final : DesktopServices {
     std::vector<std::filesystem::path> revealed;
 };
 
-// The texts a person sees in `widget`, in reading order.
-QStringList shownTexts(const QWidget& widget) {
+// What the queue card shows, in reading order: its title, then per row the
+// number, the name, the state, the message and the reveal button's title.
+QStringList shownTexts(const QueueCard& card) {
     QStringList texts;
-    for (const QWidget* child : widget.findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(&widget)) {
-            continue;
-        }
-        if (const auto* elided = qobject_cast<const MiddleElidedLabel*>(child)) {
-            texts.append(elided->fullText());
-        } else if (const auto* text = qobject_cast<const QLabel*>(child); text && !text->text().isEmpty()) {
+    for (const QLabel* text : card.findChildren<QLabel*>()) {
+        if (!text->text().isEmpty()) {
             texts.append(text->text());
-        } else if (const auto* button = qobject_cast<const QAbstractButton*>(child)) {
-            texts.append(button->text());
+        }
+    }
+    const QueueRowsModel& rows = *card.rowsModel();
+    for (int index = 0; index < rows.rowCount(); ++index) {
+        const QueueRowsModel::Row& row = rows.row(index);
+        texts << QString::number(row.number) + '.' << row.name << rows.stateText(row);
+        if (row.message) {
+            texts << rows.messageText(row);
+        }
+        if (row.output) {
+            texts << rows.revealText();
         }
     }
     return texts;
 }
 
-QList<CompatibleGlassButton*> visibleButtons(const QWidget& widget) {
-    QList<CompatibleGlassButton*> shown;
-    for (CompatibleGlassButton* button : widget.findChildren<CompatibleGlassButton*>()) {
-        if (button->isVisibleTo(&widget)) {
-            shown.append(button);
+const QueueRowDelegate& rowDelegate(const QueueCard& card) {
+    return *qobject_cast<const QueueRowDelegate*>(card.rows()->itemDelegate());
+}
+
+// The reveal buttons of the queue's rows, where the card paints them.
+QList<QRect> revealButtons(const QueueCard& card) {
+    QList<QRect> buttons;
+    const ActionRowsView& view = *card.rows();
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const QModelIndex index = view.model()->index(row, 0);
+        if (const std::optional<QRect> button = rowDelegate(card).actionRect(index, view.visualRect(index))) {
+            buttons.append(*button);
         }
     }
-    return shown;
+    return buttons;
 }
 
 } // namespace
@@ -94,7 +109,7 @@ private Q_SLOTS:
         RecordingDesktop desktop;
         QueueCard card(preview.model(), desktop);
         QCOMPARE(shownTexts(card), (QStringList{title, "1.", "eins.zip", waiting, "2.", "zwei.7z", waiting}));
-        QVERIFY(visibleButtons(card).isEmpty());
+        QVERIFY(revealButtons(card).isEmpty());
     }
 
     void itemStatesInBothLanguages_data() {
@@ -152,23 +167,17 @@ private Q_SLOTS:
         card.show();
         settle();
 
-        const QList<CompatibleGlassButton*> buttons = visibleButtons(card);
+        const QList<QRect> buttons = revealButtons(card);
         QCOMPARE(buttons.size(), 1);
-        CompatibleGlassButton* reveal = buttons.front();
-        QCOMPARE(reveal->text(), UiText::tr(model, "Im Finder zeigen"));
-        QLabel* message = nullptr;
-        for (QLabel* text : card.findChildren<QLabel*>()) {
-            if (text->text().startsWith(QString::fromUtf8("Das Archiv ist beschädigt"))) {
-                message = text;
-            }
-        }
-        QVERIFY(message);
-        QVERIFY(message->mapTo(&card, QPoint(0, message->height())).y() <=
-                reveal->mapTo(&card, QPoint()).y());
-        QVERIFY(message->height() <= 3 * message->fontMetrics().lineSpacing());
-        QVERIFY(message->height() >= 2 * message->fontMetrics().lineSpacing());
-        QVERIFY(reveal->isEnabled());
-        reveal->click();
+        const QRect reveal = buttons.front();
+        QVERIFY(shownTexts(card).contains(UiText::tr(model, "Im Finder zeigen")));
+        const QModelIndex first = card.rowsModel()->index(0);
+        const QRect message = *rowDelegate(card).messageRect(first, card.rows()->visualRect(first));
+        const int lineSpacing = QFontMetrics(textFont(TextStyle::caption)).lineSpacing();
+        QVERIFY(message.bottom() < reveal.top());
+        QVERIFY(message.height() <= 3 * lineSpacing);
+        QVERIFY(message.height() >= 2 * lineSpacing);
+        QTest::mouseClick(card.rows()->viewport(), Qt::LeftButton, {}, reveal.center());
         QCOMPARE(desktop.revealed, (std::vector<std::filesystem::path>{"/tmp/out/a"}));
         QVERIFY(shownTexts(card).contains(QStringLiteral("Kaputt.")));
     }
@@ -229,8 +238,7 @@ private Q_SLOTS:
 
         // Appending keeps what is shown and adds the new line at the end.
         model.appendLog("neu\n", "");
-        settle();
-        QCOMPARE(log.text()->toPlainText(), QString::fromStdString(model.log.get()));
+        QTRY_COMPARE(log.text()->toPlainText(), QString::fromStdString(model.log.get()));
     }
 
     void actionBarWhileBusyAndAfterARun() {

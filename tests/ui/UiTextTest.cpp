@@ -3,8 +3,9 @@
 #include "ui/text/UiText.h"
 #include "PreviewModel.h"
 #include "model/AppText.h"
+#include "model/DirectTexts.h"
 #include "model/OrbVersion.h"
-#include "ui/text/PlatformWords.h"
+#include "model/PlatformWords.h"
 
 #include <QTest>
 
@@ -16,12 +17,12 @@ using namespace loomia;
 namespace {
 
 // Words that name the other desktop's places, as they appear in the table.
-constexpr std::array<std::string_view, 9> germanPlaceWords{"Finder",     "Dock",           "Programme ",
-                                                           "Menüleiste", "Anmeldeobjekte", " Mac",
-                                                           "macOS",      "Intel",          "Apple Silicon"};
-constexpr std::array<std::string_view, 9> englishPlaceWords{"Finder",   "Dock",     "Applications",
-                                                            "menu bar", "Menu Bar", "Login Items",
-                                                            " Mac",     "macOS",    "Apple Silicon"};
+constexpr std::array germanPlaceWords =
+    std::to_array<std::string_view>({"Finder", "Dock", "Programme ", "Menüleiste", "Anmeldeobjekte", " Mac",
+                                     "macOS", "Intel", "Apple Silicon", "Systemeinstellungen", "Ablage"});
+constexpr std::array englishPlaceWords =
+    std::to_array<std::string_view>({"Finder", "Dock", "Applications", "menu bar", "Menu Bar", "Login Items",
+                                     " Mac", "macOS", "Apple Silicon", "system settings", "System Settings"});
 
 bool namesPlace(std::string_view text, const auto& words) {
     for (std::string_view word : words) {
@@ -44,6 +45,25 @@ private Q_SLOTS:
             const std::string shownEnglish = UiText::text(german, "en");
             QVERIFY2(!namesPlace(shownGerman, germanPlaceWords), shownGerman.c_str());
             QVERIFY2(!namesPlace(shownEnglish, englishPlaceWords), shownEnglish.c_str());
+        }
+    }
+
+    // Texts the windows choose by the language directly (the update windows,
+    // counts and sizes) take the same path: German or, for exactly "en",
+    // English, never a place of another desktop, and never a second entry
+    // for a text the table has.
+    void directTextsTakeTheSamePath() {
+        std::set<std::string> keys;
+        for (const auto& [german, english] : AppText::table()) {
+            keys.insert(german);
+        }
+        for (const DirectText& text : directTexts()) {
+            const std::string german(text.german);
+            QVERIFY2(!keys.contains(german), german.c_str());
+            QCOMPARE(UiText::text(text.german, "de"), german);
+            QCOMPARE(UiText::text(text.german, "en"), std::string(text.english));
+            QVERIFY2(!namesPlace(german, germanPlaceWords), german.c_str());
+            QVERIFY2(!namesPlace(text.english, englishPlaceWords), german.c_str());
         }
     }
 
@@ -122,6 +142,15 @@ private Q_SLOTS:
         model.error.set("Die Ausgabedatei wurde nicht gefunden.");
         QCOMPARE(UiText::errorMessage(model), QString::fromStdString(model.errorMessage()));
         QCOMPARE(UiText::errorMessage(model), "The output file could not be found.");
+    }
+
+    // A name quoted in an error reads as it is: its bidirectional override
+    // shows as an escape; the message keeps its own lines.
+    void errorsShowTheControlCharactersOfNamesTheyQuote() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.error.set("photo\u202Egnp.exe\nVorgang fehlgeschlagen");
+        QCOMPARE(UiText::errorMessage(model), "photo<U+202E>gnp.exe\nVorgang fehlgeschlagen");
     }
 };
 

@@ -66,8 +66,11 @@ void archiveError(const SevenCommand& command, std::string_view reason) {
 int list(const SevenCommand& command, const xad::XadListing& listing) {
     if (command.technical) {
         if (!command.bare) {
-            std::cout << "Path = " << command.archive.string() << "\nType = " << sevenType(listing.formatName)
-                      << "\n\n----------\n";
+            // The archive's own record between "--" and "----------", as 7zz
+            // prints it: readers tell it from the entries' records that way.
+            std::cout << "\nListing archive: " << command.archive.string()
+                      << "\n\n--\nPath = " << command.archive.string()
+                      << "\nType = " << sevenType(listing.formatName) << "\n\n----------\n";
         }
         for (const xad::XadEntry& entry : listing.entries) {
             std::cout << technicalRecord(entry);

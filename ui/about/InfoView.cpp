@@ -217,8 +217,8 @@ void InfoView::rebuild() {
     auto* stack = loomia::column(column_, 24, QMargins(36, 36, 36, 36));
     stack->setAlignment(Qt::AlignTop);
 
-    updateCard_ = updates_ ? new OrbUpdateCard(model.language.get() == "en", *updates_)
-                           : new OrbUpdateCard(model.language.get() == "en");
+    updateCard_ = updates_ ? new OrbUpdateCard(model.language.get(), *updates_)
+                           : new OrbUpdateCard(model.language.get());
     stack->addWidget(updateCard_);
 
     addBrand(stack, tr, version, devicePixelRatioF() > 1 ? devicePixelRatioF() : 2);

@@ -1,5 +1,7 @@
 #include "ui/about/OrbUpdateCard.h"
 
+#include "model/ShownText.h"
+
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/components/TintedCheckBox.h"
 #include "ui/layout/Layouts.h"
@@ -13,15 +15,15 @@
 
 namespace loomia {
 
-OrbUpdateCard::OrbUpdateCard(bool english, QWidget* parent)
-    : OrbUpdateCard(english, AppUpdates::shared(), parent) {}
+OrbUpdateCard::OrbUpdateCard(const std::string& language, QWidget* parent)
+    : OrbUpdateCard(language, AppUpdates::shared(), parent) {}
 
-OrbUpdateCard::OrbUpdateCard(bool english, AppUpdates& updates, QWidget* parent)
+OrbUpdateCard::OrbUpdateCard(const std::string& language, AppUpdates& updates, QWidget* parent)
     : OrbPanel(parent), updates_(updates), binding_(updates.observers, nullptr),
       version_(label({}, LabelStyle{.style = TextStyle::body})), automatic_(new TintedCheckBox),
       check_(new CompatibleGlassButton({}, true)), note_(caption({}, nullptr, TextStyle::caption)) {
-    const auto text = [english](const char* german, const char* englishText) {
-        return QString::fromUtf8(english ? englishText : german);
+    const auto text = [&language](std::string_view german) {
+        return QString::fromStdString(shownText(german, language));
     };
     auto* title = row(content(), 6);
     auto* icon = new QLabel;
@@ -32,12 +34,12 @@ OrbUpdateCard::OrbUpdateCard(bool english, AppUpdates& updates, QWidget* parent)
     title->addWidget(label(QStringLiteral("Updates"), LabelStyle{.style = TextStyle::headline}));
     title->addStretch();
 
-    version_->setText(text("Installiert: Version ", "Installed: version ") + installedVersion() +
-                      QStringLiteral(" · Build ") + installedBuild());
+    version_->setText(text("Installiert: Version ") + installedVersion() + QStringLiteral(" · Build ") +
+                      installedBuild());
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content()->addWidget(version_);
 
-    automatic_->setText(text("Automatisch nach Updates suchen", "Automatically check for updates"));
+    automatic_->setText(text("Automatisch nach Updates suchen"));
     automatic_->setFont(textFont(TextStyle::body));
     // The box must stand out from the panel's dark fill.
     QPalette box = automatic_->palette();
@@ -52,14 +54,12 @@ OrbUpdateCard::OrbUpdateCard(bool english, AppUpdates& updates, QWidget* parent)
         }
     });
 
-    check_->setText(text("Nach Updates suchen …", "Check for Updates…"));
+    check_->setText(text("Nach Updates suchen …"));
     content()->addWidget(check_, 0, Qt::AlignLeft);
     connect(check_, &QAbstractButton::clicked, this, [this] { updates_.check(); });
 
-    note_->setText(
-        text("Du entscheidest, wann ein Update installiert wird. Deine Einstellungen bleiben dabei "
-             "erhalten.",
-             "You choose when to install an update. Your settings are kept across the update."));
+    note_->setText(text(
+        "Du entscheidest, wann ein Update installiert wird. Deine Einstellungen bleiben dabei erhalten."));
     content()->addWidget(note_);
 
     connect(&binding_, &ModelBinding::changed, this, &OrbUpdateCard::refresh);

@@ -3,6 +3,8 @@
 #include "ui/about/OrbPanel.h"
 #include "ui/binding/ModelBinding.h"
 
+#include <string>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -13,13 +15,14 @@ class AppUpdates;
 
 // The user's control over updates: the installed release, automatic checks,
 // a check button (enabled only while the updater can check) and a note that
-// the user decides.  Texts are German or English by `english` alone.
+// the user decides, in the language it is given.
 class OrbUpdateCard final : public OrbPanel {
     Q_OBJECT
 public:
     // Building the first card creates the shared update controller.
-    explicit OrbUpdateCard(bool english, QWidget* parent = nullptr);
-    OrbUpdateCard(bool english, AppUpdates& updates, QWidget* parent = nullptr);
+    // Its texts in `language` (the interface language, "en" or "de").
+    explicit OrbUpdateCard(const std::string& language, QWidget* parent = nullptr);
+    OrbUpdateCard(const std::string& language, AppUpdates& updates, QWidget* parent = nullptr);
 
     QLabel* versionLine() const { return version_; }
     QCheckBox* automaticChecks() const { return automatic_; }

@@ -16,6 +16,7 @@
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/GlassPalette.h"
+#include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
 
 #include <QDrag>
@@ -352,8 +353,7 @@ void ArchiveBrowserView::showRows(BrowserRows rows) {
 }
 
 void ArchiveBrowserView::showState() {
-    count_->setText(QString::number(fileCount_) +
-                    (model_->language.get() == "en" ? QStringLiteral(" files") : QStringLiteral(" Dateien")));
+    count_->setText(UiText::tr(*model_, "%1 Dateien").arg(fileCount_));
     clear_->setVisible(!search_.empty());
     up_->setEnabled(!folder_.empty() && search_.empty());
     title_->setText(titleText());
@@ -372,10 +372,10 @@ QString ArchiveBrowserView::titleText() const {
         return UiText::tr(*model_, "Suchergebnisse");
     }
     if (!folder_.empty()) {
-        return QString::fromStdString(folder_);
+        return shownName(folder_);
     }
     const std::optional<std::filesystem::path>& listed = model_->listedArchive.get();
-    return listed ? QString::fromStdString(listed->filename().string()) : QString();
+    return listed ? shownPath(listed->filename()) : QString();
 }
 
 QString ArchiveBrowserView::countText() const {
@@ -424,7 +424,7 @@ void ArchiveBrowserView::showDetail() {
         detail_->setCurrentIndex(0);
         return;
     }
-    detailPath_->setText(QString::fromStdString(entry->path));
+    detailPath_->setText(shownName(entry->path));
     detailKind_->setText(
         entry->isDirectory ? UiText::tr(*model_, "Ordner")
                            : EntryKind::typeLabel(*entry, *model_) + QStringLiteral(" · ") +
@@ -505,9 +505,9 @@ void ArchiveBrowserView::showDefaultAlert(const AlertContent& content) {
     if (openAlert_ != nullptr) {
         return; // one alert at a time
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(content.message),
-                                QString::fromStdString(content.message), QMessageBox::Ok, window());
-    box->setInformativeText(QString::fromStdString(content.informative));
+    auto* box = new QMessageBox(QMessageBox::Warning, shownLines(content.message),
+                                shownLines(content.message), QMessageBox::Ok, window());
+    box->setInformativeText(shownLines(content.informative));
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     openAlert_ = box;

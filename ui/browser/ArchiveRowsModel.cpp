@@ -1,6 +1,7 @@
 #include "ui/browser/ArchiveRowsModel.h"
 
 #include "ui/browser/EntryKind.h"
+#include "ui/style/QtStrings.h"
 
 namespace loomia {
 
@@ -39,7 +40,7 @@ QVariant ArchiveRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (index.column()) {
         case nameColumn:
-            return QString::fromStdString(entry.name());
+            return shownName(entry.name());
         case sizeColumn:
             return EntryKind::sizeText(entry, language_);
         default:
@@ -48,6 +49,7 @@ QVariant ArchiveRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
         return index.column() == nameColumn ? QVariant(EntryKind::icon(entry)) : QVariant();
     case Qt::ToolTipRole:
+        return shownName(entry.path);
     case pathRole:
         return QString::fromStdString(entry.path);
     case directoryRole:

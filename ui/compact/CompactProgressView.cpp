@@ -9,6 +9,7 @@
 #include "ui/progress/GlassArchiveProgressStyle.h"
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
+#include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/style/TextStyles.h"
 #include "ui/style/WindowMeasures.h"
@@ -276,7 +277,6 @@ void CompactProgressView::refresh(const ChangedProperties& changed) {
 
 void CompactProgressView::refreshTexts() {
     const ArchiveModel& model = *model_;
-    const bool english = model.language.get() == "en";
     controls_->setLanguage(model.language.get());
     title_->setText(title());
     progress_->setAccessibleName(title());
@@ -285,7 +285,7 @@ void CompactProgressView::refreshTexts() {
         // Whole percent, the fraction dropped: 0.999 is still 99 %.
         percent_->setText(QStringLiteral("%1 %").arg(static_cast<long long>(*fraction * 100)));
     }
-    archive_->setFullText(QString::fromStdString(model.currentArchive.get()));
+    archive_->setFullText(shownName(model.currentArchive.get()));
 
     promptTitle_->setText(shown(model.passwordWasWrong ? "Passwort prüfen" : "Passwort erforderlich"));
     promptWrong_->setText(shown("Das Passwort konnte nicht bestätigt werden."));
@@ -296,15 +296,15 @@ void CompactProgressView::refreshTexts() {
         passwordField_->setText(entry);
     }
 
-    entry_->setFullText(QString::fromStdString(model.currentEntry.get()));
+    entry_->setFullText(shownName(model.currentEntry.get()));
     if (const std::optional<std::int64_t>& bytes = model.currentInputBytes.get()) {
         const QLocale locale(QString::fromStdString(model.language.get()));
-        size_->setText((english ? QStringLiteral("Archive size: ") : QStringLiteral("Archivgröße: ")) +
+        size_->setText(shown("Archivgröße: ") +
                        locale.formattedDataSize(*bytes, 1, QLocale::DataSizeSIFormat));
     }
     detail_->setText(QString::fromStdString(model.progressDetail()));
 
-    queue_->setText((english ? QStringLiteral("Archive %1 of %2") : QStringLiteral("Archiv %1 von %2"))
+    queue_->setText(shown("Archiv %1 von %2")
                         .arg(static_cast<long long>(model.currentIndex.get()))
                         .arg(static_cast<long long>(model.totalArchives.get())));
     cancel_->setText(shown("Abbrechen"));

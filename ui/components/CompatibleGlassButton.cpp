@@ -34,16 +34,20 @@ constexpr qreal disabledOpacity = 0.45;
 
 CompatibleGlassButton::CompatibleGlassButton(const QString& text, bool prominent, QWidget* parent)
     : QPushButton(text, parent), prominent_(prominent) {
-    setFont(textFont(13, QFont::Medium));
+    setFont(font(ControlSize::regular));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
     setIconSize(QSize(15, 15));
     pressWithReturn(*this);
 }
 
+QFont CompatibleGlassButton::font(ControlSize size) {
+    return textFont(size == ControlSize::small ? 11 : 13, QFont::Medium);
+}
+
 void CompatibleGlassButton::setControlSize(ControlSize size) {
     size_ = size;
-    setFont(textFont(size == ControlSize::small ? 11 : 13, QFont::Medium));
+    setFont(font(size));
     updateGeometry();
 }
 
@@ -52,15 +56,32 @@ void CompatibleGlassButton::setProminent(bool prominent) {
     update();
 }
 
-QSize CompatibleGlassButton::sizeHint() const {
-    const QFontMetrics metrics(font());
-    const int padding = size_ == ControlSize::small ? sidePadding - 4 : sidePadding;
-    int width = metrics.horizontalAdvance(text()) + 2 * padding;
-    if (!icon().isNull()) {
-        width += iconSize().width() + (text().isEmpty() ? 0 : iconGap);
+CompatibleGlassButton::Face CompatibleGlassButton::face() const {
+    return Face{.text = text(),
+                .font = QPushButton::font(),
+                .icon = icon(),
+                .iconSize = iconSize(),
+                .size = size_,
+                .prominent = prominent_,
+                .enabled = isEnabled(),
+                .hovered = hovered_,
+                .pressed = isDown(),
+                .focused = hasFocus()};
+}
+
+QSize CompatibleGlassButton::sizeHint(const Face& face) {
+    const QFontMetrics metrics(face.font);
+    const int padding = face.size == ControlSize::small ? sidePadding - 4 : sidePadding;
+    int width = metrics.horizontalAdvance(face.text) + 2 * padding;
+    if (!face.icon.isNull()) {
+        width += face.iconSize.width() + (face.text.isEmpty() ? 0 : iconGap);
     }
-    const int height = heightOf(size_);
+    const int height = heightOf(face.size);
     return {std::max(width, height), height};
+}
+
+QSize CompatibleGlassButton::sizeHint() const {
+    return sizeHint(face());
 }
 
 QSize CompatibleGlassButton::minimumSizeHint() const {
@@ -81,51 +102,60 @@ void CompatibleGlassButton::leaveEvent(QEvent* event) {
 
 void CompatibleGlassButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paint(painter, rect(), face());
+}
+
+void CompatibleGlassButton::paint(QPainter& painter, const QRectF& bounds, const Face& face) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) {
-        painter.setOpacity(disabledOpacity);
+    if (!face.enabled) {
+        painter.setOpacity(painter.opacity() * disabledOpacity);
     }
-    const QRectF bounds = rect();
     const QPainterPath shape = capsule(bounds);
-    const bool pressed = isDown();
+    const bool hovered = face.hovered && face.enabled;
 
     QColor text = GlassPalette::primaryText();
-    if (prominent_) {
+    if (face.prominent) {
         QColor fill = GlassPalette::goldOrange();
-        if (pressed) {
+        if (face.pressed) {
             fill = fill.darker(115);
-        } else if (hovered_ && isEnabled()) {
+        } else if (hovered) {
             fill = fill.lighter(108);
         }
         painter.fillPath(shape, fill);
         text = GlassPalette::inkOnGold();
     } else {
         CompatibleGlassSurface::paint(painter, shape,
-                                      pressed                   ? QColor::fromRgbF(1, 1, 1, 0.14f)
-                                      : hovered_ && isEnabled() ? QColor::fromRgbF(1, 1, 1, 0.08f)
-                                                                : QColor::fromRgbF(1, 1, 1, 0.04f));
+                                      face.pressed ? QColor::fromRgbF(1, 1, 1, 0.14f)
+                                      : hovered    ? QColor::fromRgbF(1, 1, 1, 0.08f)
+                                                   : QColor::fromRgbF(1, 1, 1, 0.04f));
         strokeInnerContour(painter, bounds, bounds.height() / 2, QColor::fromRgbF(1, 1, 1, 0.22f), 1);
     }
-    FocusRing::paint(painter, *this, bounds, bounds.height() / 2);
+    if (face.focused) {
+        FocusRing::paint(painter, bounds, bounds.height() / 2);
+    }
 
     // Icon and title, centred together.
-    const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(this->text());
-    const bool hasIcon = !icon().isNull();
-    const int iconWidth = hasIcon ? iconSize().width() : 0;
+    const QFontMetrics metrics(face.font);
+    const int textWidth = metrics.horizontalAdvance(face.text);
+    const bool hasIcon = !face.icon.isNull();
+    const int iconWidth = hasIcon ? face.iconSize.width() : 0;
     const int gap = hasIcon && textWidth > 0 ? iconGap : 0;
-    qreal x = std::max(qreal(sidePadding) / 2, (bounds.width() - (iconWidth + gap + textWidth)) / 2);
+    qreal x =
+        bounds.x() + std::max(qreal(sidePadding) / 2, (bounds.width() - (iconWidth + gap + textWidth)) / 2);
     if (hasIcon) {
-        const QRect iconRect(qRound(x), (this->height() - iconSize().height()) / 2, iconSize().width(),
-                             iconSize().height());
-        icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        const QRect iconRect(qRound(x),
+                             qRound(bounds.y()) + (qRound(bounds.height()) - face.iconSize.height()) / 2,
+                             face.iconSize.width(), face.iconSize.height());
+        face.icon.paint(&painter, iconRect, Qt::AlignCenter, face.enabled ? QIcon::Normal : QIcon::Disabled);
         x += iconWidth + gap;
     }
     painter.setPen(text);
-    painter.setFont(font());
-    const qreal available = bounds.width() - x - sidePadding / 2.0;
-    painter.drawText(QRectF(x, 0, available, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     metrics.elidedText(this->text(), Qt::ElideRight, qRound(available)));
+    painter.setFont(face.font);
+    const qreal available = bounds.right() - x - sidePadding / 2.0;
+    painter.drawText(QRectF(x, bounds.y(), available, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(face.text, Qt::ElideRight, qRound(available)));
+    painter.restore();
 }
 
 } // namespace loomia

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QIcon>
 #include <QPushButton>
 
 namespace loomia {
@@ -12,6 +14,25 @@ class CompatibleGlassButton : public QPushButton {
 public:
     // The platform's control sizes: small 22 high, regular 28, large 32.
     enum class ControlSize { small, regular, large };
+
+    // What a button shows, so lists can paint buttons into their rows
+    // without a widget each.
+    struct Face {
+        QString text;
+        QFont font;
+        QIcon icon;
+        QSize iconSize{15, 15};
+        ControlSize size = ControlSize::regular;
+        bool prominent = false;
+        bool enabled = true;
+        bool hovered = false;
+        bool pressed = false;
+        bool focused = false;
+    };
+    // The title's font at a control size, unless a button is given another.
+    static QFont font(ControlSize size);
+    static QSize sizeHint(const Face& face);
+    static void paint(QPainter& painter, const QRectF& bounds, const Face& face);
 
     explicit CompatibleGlassButton(const QString& text = {}, bool prominent = false,
                                    QWidget* parent = nullptr);
@@ -30,6 +51,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    Face face() const;
+
     bool prominent_;
     bool hovered_ = false;
     ControlSize size_ = ControlSize::regular;

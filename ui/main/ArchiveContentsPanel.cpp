@@ -60,7 +60,7 @@ void ArchiveContentsPanel::closeListing() {
 void ArchiveContentsPanel::refresh() {
     const ArchiveModel& model = *model_;
     const std::optional<std::filesystem::path>& listed = model.listedArchive.get();
-    name_->setFullText(listed ? qpath(listed->filename()) : QString());
+    name_->setFullText(listed ? shownPath(listed->filename()) : QString());
     saveLog_->setToolTip(UiText::tr(model, "Protokoll speichern …"));
     saveLog_->setAccessibleName(saveLog_->toolTip());
     other_->setText(UiText::tr(model, "Anderes Archiv …"));

@@ -12,6 +12,7 @@
 #include "ui/main/ErrorAlert.h"
 #include "ui/main/FormatsSheet.h"
 #include "ui/main/LanguageSwitch.h"
+#include "ui/main/ListingPasswordSheet.h"
 #include "ui/main/Sidebar.h"
 #include "ui/main/WorkArea.h"
 #include "ui/settings/MenuBarSettingsView.h"
@@ -101,12 +102,16 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     connect(sheet_, &SheetOverlay::dismissed, this, [this] { model_->showLicenses.set(false); });
     formatsSheet_ = new SheetOverlay(this);
     connect(formatsSheet_, &SheetOverlay::dismissed, this, [this] { model_->showFormats.set(false); });
-    for (SheetOverlay* overlay : {sheet_, formatsSheet_}) {
+    // A listing asks for a password here; an extraction asks in the progress window.
+    passwordSheet_ = new SheetOverlay(this);
+    connect(passwordSheet_, &SheetOverlay::dismissed, this, [this] { model_->finishPasswordEntry(true); });
+    for (SheetOverlay* overlay : {sheet_, formatsSheet_, passwordSheet_}) {
         overlay->setShape([this] { return paneShape(); });
     }
 
     connect(&binding_, &ModelBinding::changed, this, &ContentView::refresh);
-    refresh({&model_->language, &model_->error, &model_->showFormats, &model_->showLicenses});
+    refresh({&model_->language, &model_->error, &model_->showFormats, &model_->showLicenses,
+             &model_->passwordRequired});
 }
 
 QPainterPath ContentView::paneShape() const {
@@ -119,7 +124,13 @@ QPainterPath ContentView::paneShape() const {
 
 void ContentView::putBehindSheets(QWidget* layer) {
     const QObjectList& layers = children();
-    layer->stackUnder(layers.indexOf(sheet_) < layers.indexOf(formatsSheet_) ? sheet_ : formatsSheet_);
+    SheetOverlay* lowest = sheet_;
+    for (SheetOverlay* overlay : {formatsSheet_, passwordSheet_}) {
+        if (layers.indexOf(overlay) < layers.indexOf(lowest)) {
+            lowest = overlay;
+        }
+    }
+    layer->stackUnder(lowest);
 }
 
 QWidget* ContentView::currentPage() const {
@@ -157,6 +168,13 @@ void ContentView::refreshSheets(const ChangedProperties& changed) {
             formatsSheet_->close();
         } else if (!formatsSheet_->sheet()) {
             formatsSheet_->present(new FormatsSheet(model_));
+        }
+    }
+    if (changed.any({&model_->passwordRequired, &model_->mode})) {
+        if (!model.passwordRequired.get() || model.mode.get() != Mode::list) {
+            passwordSheet_->close();
+        } else if (!passwordSheet_->sheet()) {
+            passwordSheet_->present(new ListingPasswordSheet(model_));
         }
     }
     if (changed.contains(model_->showLicenses)) {

@@ -57,6 +57,8 @@ public:
     // while the model asks for it.
     SheetOverlay* sheetOverlay() const { return sheet_; }
     SheetOverlay* formatsOverlay() const { return formatsSheet_; }
+    // A listing's password question.
+    SheetOverlay* passwordOverlay() const { return passwordSheet_; }
     // The two panes as they are drawn, in the view's coordinates: the
     // sidebar's and the main column's rounded rectangles.  The sheets dim
     // only inside them.
@@ -88,6 +90,7 @@ private:
     ErrorAlert* alert_;
     SheetOverlay* sheet_ = nullptr;
     SheetOverlay* formatsSheet_ = nullptr;
+    SheetOverlay* passwordSheet_ = nullptr;
 };
 
 } // namespace loomia

@@ -67,11 +67,8 @@ void DropZone::refresh() {
         mainLine_->setText(UiText::tr(model, model.mode.get() == Mode::pack ? "Dateien & Ordner hier ablegen"
                                                                             : "Archiv hier ablegen"));
     } else {
-        // Chosen by the language itself, not through the text table.
-        const bool english = model.language.get() == "en";
-        const char* phrase = english ? (count == 1 ? "item selected" : "items selected")
-                                     : (count == 1 ? "Element ausgewählt" : "Elemente ausgewählt");
-        mainLine_->setText(QString::number(count) + ' ' + QString::fromUtf8(phrase));
+        mainLine_->setText(QString::number(count) + ' ' +
+                           UiText::tr(model, count == 1 ? "Element ausgewählt" : "Elemente ausgewählt"));
     }
     hint_->setVisible(model.mode.get() != Mode::pack);
     hint_->setText(UiText::tr(model, "Bei geteilten Archiven den ersten Teil wählen."));

@@ -6,27 +6,31 @@
 #include <filesystem>
 #include <memory>
 
-class QVBoxLayout;
-
 namespace loomia {
 
+class ActionRowsView;
 class ArchiveModel;
+class FileRowsModel;
 
 // The chosen inputs, one row each with the file manager's icon, the name
-// and a remove button.  Removing a file removes every equal entry and then
-// empties the queue.
+// and a remove button, painted by a delegate: thousands of inputs cost what
+// the visible rows cost.  Removing a file removes every equal entry and
+// then empties the queue.
 class FileList final : public WorkCard {
     Q_OBJECT
 public:
     explicit FileList(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
 
+    ActionRowsView* rows() const { return view_; }
+    FileRowsModel* rowsModel() const { return rows_; }
+
 private:
-    void rebuild();
     void remove(const std::filesystem::path& file);
 
     std::shared_ptr<ArchiveModel> model_;
     ModelBinding binding_;
-    QVBoxLayout* rows_;
+    FileRowsModel* rows_;
+    ActionRowsView* view_;
 };
 
 } // namespace loomia

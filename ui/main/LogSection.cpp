@@ -63,14 +63,17 @@ LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     connect(disclosure_, &QToolButton::toggled, this, [this](bool open) {
         disclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         frame_->setVisible(open);
+        refreshLog();
     });
 
+    logPace_.setSingleShot(true);
+    connect(&logPace_, &QTimer::timeout, this, &LogSection::refreshLog);
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
         if (changed.any({&model_->language, &model_->busy})) {
             refreshTexts();
         }
         if (changed.contains(model_->log)) {
-            refreshLog();
+            paceLog();
         }
     });
     refreshTexts();
@@ -86,7 +89,26 @@ void LogSection::refreshTexts() {
     clear_->setEnabled(!model.busy.get());
 }
 
+void LogSection::paceLog() {
+    if (logPace_.isActive()) {
+        return;
+    }
+    const qint64 since = lastLog_.isValid() ? lastLog_.elapsed() : logPace;
+    if (since >= logPace) {
+        refreshLog();
+    } else {
+        logPace_.start(static_cast<int>(logPace - since));
+    }
+}
+
 void LogSection::refreshLog() {
+    lastLog_.start();
+    // A closed log takes in nothing: a busy tool's thousands of lines a
+    // second would cost the main thread for a text nobody sees.  Opening
+    // brings it up to date.
+    if (!disclosure_->isChecked()) {
+        return;
+    }
     const std::string& log = model_->log.get();
     if (log == shown_) {
         return;

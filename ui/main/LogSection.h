@@ -2,6 +2,8 @@
 
 #include "ui/binding/ModelBinding.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -22,7 +24,9 @@ class CompatibleGlassButton;
 // unwrapped view 180 high that scrolls both ways.  Where the log only grew,
 // the view appends the new part, and where the size limit cut it, the view
 // drops the oldest lines and appends the new ones, instead of laying out
-// all of it again.
+// all of it again.  While the disclosure is closed the view is left as it
+// is and catches up when it opens; while a tool writes faster than anyone
+// reads, the view takes in what came at most every `logPace` milliseconds.
 class LogSection final : public QWidget {
     Q_OBJECT
 public:
@@ -38,8 +42,12 @@ public:
     // offset on, then lines that came since.  None when `log` is no such cut.
     static std::optional<std::size_t> keptFrom(std::string_view shown, std::string_view log);
 
+    static constexpr qint64 logPace = 40;
+
 private:
     void refreshTexts();
+    // Takes in the log now, or when `logPace` has passed since the last time.
+    void paceLog();
     void refreshLog();
 
     std::shared_ptr<ArchiveModel> model_;
@@ -50,6 +58,8 @@ private:
     QWidget* frame_;
     QPlainTextEdit* text_;
     std::string shown_;
+    QElapsedTimer lastLog_;
+    QTimer logPace_;
 };
 
 } // namespace loomia

@@ -90,7 +90,13 @@ MenuBarSettingsView::MenuBarSettingsView(std::shared_ptr<ArchiveModel> model,
     // The page lies on the window's own surface.
     page->setAutoFillBackground(false);
 
-    connect(&modelBinding_, &ModelBinding::changed, this, &MenuBarSettingsView::refresh);
+    // Of the model it shows only these; a running job changes the others
+    // hundreds of times a second.
+    connect(&modelBinding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
+        if (changed.any({&model_->language, &model_->showMenuBar})) {
+            refresh();
+        }
+    });
     connect(&loginBinding_, &ModelBinding::changed, this, &MenuBarSettingsView::refresh);
     // An approval given elsewhere shows as soon as the user comes back.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QStyle>
 
@@ -26,7 +27,15 @@ QIcon fileIcon(const QString& path) {
     const QFileInfo info(path);
     const bool isDirectory = info.isDir();
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-    return themed(type, isDirectory);
+    // One icon per type: a list of thousands of photos asks for the same
+    // one again and again, and the fallbacks are read from files.
+    static QHash<QString, QIcon> known;
+    const QString key = (isDirectory ? QStringLiteral("/") : QString()) + type.name();
+    auto found = known.constFind(key);
+    if (found == known.constEnd()) {
+        found = known.insert(key, themed(type, isDirectory));
+    }
+    return *found;
 }
 
 } // namespace loomia

@@ -16,6 +16,9 @@ inline constexpr qreal width = 2.5;
 
 // Strokes the ring when `widget` has the keyboard focus.
 void paint(QPainter& painter, const QWidget& widget, const QRectF& shape, qreal radius);
+// Strokes the ring (for a control painted without a widget of its own, as a
+// list paints the buttons of its rows).
+void paint(QPainter& painter, const QRectF& shape, qreal radius);
 
 } // namespace FocusRing
 

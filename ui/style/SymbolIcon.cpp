@@ -6,6 +6,8 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace loomia {
 
@@ -32,17 +34,35 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        // Kept per size, mode and scale: a list paints the same symbol in
+        // every row it shows.
+        const Key key{size, mode, scale};
+        for (const auto& [known, pixmap] : rendered_) {
+            if (known == key) {
+                return pixmap;
+            }
+        }
         QColor color = color_;
         if (mode == QIcon::Disabled) {
             color.setAlphaF(color.alphaF() * 0.35f);
         }
-        return QPixmap::fromImage(SymbolIcon::image(name_, size, color, scale));
+        QPixmap pixmap = QPixmap::fromImage(SymbolIcon::image(name_, size, color, scale));
+        rendered_.emplace_back(key, pixmap);
+        return pixmap;
     }
     QIconEngine* clone() const override { return new SymbolIconEngine(name_, color_); }
 
 private:
+    struct Key {
+        QSize size;
+        QIcon::Mode mode;
+        qreal scale;
+        bool operator==(const Key&) const = default;
+    };
+
     QString name_;
     QColor color_;
+    std::vector<std::pair<Key, QPixmap>> rendered_;
 };
 
 } // namespace

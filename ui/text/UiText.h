@@ -25,8 +25,12 @@ public:
     // German).  Each line of a text of several lines is shown on its own.
     static std::string text(std::string_view german, std::string_view language);
     // The model's error (German, or already translated) as the interface
-    // shows it; empty without an error.
+    // shows it; empty without an error.  Names quoted in it show their
+    // control and bidirectional formatting characters as escapes.
     static QString errorMessage(const ArchiveModel& model);
+    // A message of the engine or the model (a queue item's), translated and
+    // shown as errorMessage shows the error.
+    static QString shownText(const ArchiveModel& model, std::string_view message);
 };
 
 } // namespace loomia

@@ -17,14 +17,6 @@ namespace loomia {
 
 using updates::UpdateChoice;
 
-namespace {
-
-QString shortText(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
-
 LocalizedUpdateDriver::LocalizedUpdateDriver(SettingsStore& settings, std::optional<QString> version,
                                              std::optional<QString> build, UrlOpener openUrl)
     : settings_(settings),
@@ -38,8 +30,8 @@ LocalizedUpdateDriver::~LocalizedUpdateDriver() {
     dismiss();
 }
 
-QString LocalizedUpdateDriver::text(const QString& german, const QString& english) const {
-    return updateText(settings_, german, english);
+QString LocalizedUpdateDriver::text(std::string_view german) const {
+    return updateText(settings_, german);
 }
 
 QString LocalizedUpdateDriver::installedDescription() const {
@@ -118,45 +110,35 @@ void LocalizedUpdateDriver::offer(const QString& version, bool informationOnly, 
                                   bool critical, std::function<void(UpdateChoice)> reply) {
     std::vector<Button> buttons;
     if (informationOnly) {
-        buttons.push_back(
-            {text(shortText("Weitere Informationen"), shortText("More information")), [this, infoUrl, reply] {
-                 if (infoUrl.isValid() && !infoUrl.isEmpty()) {
-                     openUrl_(infoUrl);
-                 }
-                 reply(UpdateChoice::dismiss);
-             }});
+        buttons.push_back({text("Weitere Informationen"), [this, infoUrl, reply] {
+                               if (infoUrl.isValid() && !infoUrl.isEmpty()) {
+                                   openUrl_(infoUrl);
+                               }
+                               reply(UpdateChoice::dismiss);
+                           }});
     } else {
-        buttons.push_back({text(shortText("Installieren"), shortText("Install")),
-                           [reply] { reply(UpdateChoice::install); }});
+        buttons.push_back({text("Installieren"), [reply] { reply(UpdateChoice::install); }});
     }
-    buttons.push_back({text(shortText("Später erinnern"), shortText("Remind me later")),
-                       [reply] { reply(UpdateChoice::dismiss); }});
+    buttons.push_back({text("Später erinnern"), [reply] { reply(UpdateChoice::dismiss); }});
     if (!critical) {
-        buttons.push_back({text(shortText("Version überspringen"), shortText("Skip version")),
-                           [reply] { reply(UpdateChoice::skip); }});
+        buttons.push_back({text("Version überspringen"), [reply] { reply(UpdateChoice::skip); }});
     }
     present(
-        text(shortText("Ein Update ist verfügbar"), shortText("An update is available")),
-        productName_ + QStringLiteral(" · Version ") + version, std::move(buttons),
-        [reply] { reply(UpdateChoice::dismiss); }, false, true);
+        text("Ein Update ist verfügbar"), productName_ + QStringLiteral(" · Version ") + version,
+        std::move(buttons), [reply] { reply(UpdateChoice::dismiss); }, false, true);
 }
 
 void LocalizedUpdateDriver::showPermissionRequest(std::function<void(updates::PermissionResponse)> reply) {
     const auto answer = [reply](bool automatic) {
         return [reply, automatic] { reply(updates::PermissionResponse{automatic, false}); };
     };
-    present(
-        text(shortText("Automatisch nach Updates suchen?"), shortText("Check for updates automatically?")),
-        text(shortText("Du entscheidest weiterhin, wann ein Update installiert wird."),
-             shortText("You still choose when to install an update.")),
-        {{text(shortText("Erlauben"), shortText("Allow")), answer(true)},
-         {text(shortText("Nicht jetzt"), shortText("Not now")), answer(false)}},
-        answer(false));
+    present(text("Automatisch nach Updates suchen?"),
+            text("Du entscheidest weiterhin, wann ein Update installiert wird."),
+            {{text("Erlauben"), answer(true)}, {text("Nicht jetzt"), answer(false)}}, answer(false));
 }
 
 void LocalizedUpdateDriver::showUserInitiatedCheck(Callback cancel) {
-    present(text(shortText("Updates werden gesucht …"), shortText("Checking for updates…")), productName_,
-            {{text(shortText("Abbrechen"), shortText("Cancel")), cancel}}, cancel, true);
+    present(text("Updates werden gesucht …"), productName_, {{text("Abbrechen"), cancel}}, cancel, true);
 }
 
 void LocalizedUpdateDriver::showUpdateFound(const updates::UpdateItem& item, updates::UpdateFoundState,
@@ -186,8 +168,7 @@ void LocalizedUpdateDriver::showReleaseNotes(const updates::ReleaseNotes& notes)
 void LocalizedUpdateDriver::showReleaseNotesFailed(const updates::UpdateError&) {
     if (panel_ && panel_->notes()) {
         panel_->notes()->setHtml(QStringLiteral("<p>") +
-                                 text(shortText("Die Versionshinweise konnten nicht geladen werden."),
-                                      shortText("The release notes could not be loaded.")) +
+                                 text("Die Versionshinweise konnten nicht geladen werden.") +
                                  QStringLiteral("</p>"));
     }
 }
@@ -198,30 +179,22 @@ void LocalizedUpdateDriver::showUpdateNotFound(const updates::UpdateError& error
     const int reason = entry.isValid() ? entry.toInt(&isNumber) : 0;
     const int shown = isNumber ? reason : 0;
     QString heading;
-    QString lead = text(shortText("Du verwendest"), shortText("You’re using"));
+    QString lead = text("Du verwendest");
     QString tail;
     if (shown == 1) {
-        heading = text(shortText("Alles aktuell!"), shortText("You’re up to date!"));
-        lead = text(shortText("Die aktuelle Version ist"), shortText("The current version is"));
-        tail = text(shortText("Du verwendest sie bereits – ein Update ist nicht nötig."),
-                    shortText("You’re already using it, so there’s nothing to update."));
+        heading = text("Alles aktuell!");
+        lead = text("Die aktuelle Version ist");
+        tail = text("Du verwendest sie bereits – ein Update ist nicht nötig.");
     } else if (shown == 2) {
-        heading = text(shortText("Alles aktuell!"), shortText("You’re up to date!"));
-        tail = text(
-            shortText(
-                "Deine Version ist bereits neuer als die aktuell angebotene. Ein Update ist nicht nötig."),
-            shortText("Your version is already newer than the one currently offered. There’s nothing to "
-                      "update."));
+        heading = text("Alles aktuell!");
+        tail =
+            text("Deine Version ist bereits neuer als die aktuell angebotene. Ein Update ist nicht nötig.");
     } else if (shown >= 3) {
-        heading = text(shortText("Kein kompatibles Update"), shortText("No compatible update"));
-        tail = text(
-            shortText("Die angebotene Version passt leider nicht zu diesem Computer oder seinem System."),
-            shortText("Unfortunately, the available update isn’t compatible with this computer or its "
-                      "system."));
+        heading = text("Kein kompatibles Update");
+        tail = text("Die angebotene Version passt leider nicht zu diesem Computer oder seinem System.");
     } else {
-        heading = text(shortText("Kein neues Update"), shortText("No new update"));
-        tail = text(shortText("Zurzeit ist kein neueres Update für deinen Computer verfügbar."),
-                    shortText("There’s currently no newer update available for your computer."));
+        heading = text("Kein neues Update");
+        tail = text("Zurzeit ist kein neueres Update für deinen Computer verfügbar.");
     }
     present(heading, lead + QLatin1Char(' ') + installedDescription() + QStringLiteral(". ") + tail,
             {{QStringLiteral("OK"), acknowledge}}, acknowledge);
@@ -229,38 +202,28 @@ void LocalizedUpdateDriver::showUpdateNotFound(const updates::UpdateError& error
 
 QString LocalizedUpdateDriver::errorMessage(const updates::UpdateError& error) const {
     if (error.domain == QLatin1String("Vantly.Update")) {
-        return text(
-            shortText("Bitte den laufenden Vorgang abschließen und danach erneut nach Updates suchen."),
-            shortText("Please finish the current operation, then check for updates again."));
+        return text("Bitte den laufenden Vorgang abschließen und danach erneut nach Updates suchen.");
     }
     if (error.code == 3001 || error.code == 3002) {
-        return text(
-            shortText("Das Update konnte nicht sicher geprüft werden und wurde nicht installiert. Bitte "
-                      "später erneut versuchen."),
-            shortText("The update could not be securely verified and was not installed. Please try again "
-                      "later."));
+        return text("Das Update konnte nicht sicher geprüft werden und wurde nicht installiert. Bitte später "
+                    "erneut versuchen.");
     }
     if (error.code == 1003) {
-        return text(
-            shortText("Bitte die App vollständig beenden, ihren Installationsordner beschreibbar machen und "
-                      "sie danach erneut starten."),
-            shortText("Please quit the app, make its install folder writable, then launch it again."));
+        return text("Bitte die App vollständig beenden, ihren Installationsordner beschreibbar machen und "
+                    "sie danach erneut starten.");
     }
-    return text(shortText("Das Update konnte nicht abgeschlossen werden. Bitte Internetverbindung und "
-                          "Installationsordner prüfen und erneut versuchen."),
-                shortText("The update could not be completed. Please check your connection and the install "
-                          "folder, then try again."));
+    return text("Das Update konnte nicht abgeschlossen werden. Bitte Internetverbindung und "
+                "Installationsordner prüfen und erneut versuchen.");
 }
 
 void LocalizedUpdateDriver::showUpdaterError(const updates::UpdateError& error, Callback acknowledge) {
-    present(text(shortText("Aktualisierung nicht möglich"), shortText("Unable to update")),
-            errorMessage(error), {{QStringLiteral("OK"), acknowledge}}, acknowledge);
+    present(text("Aktualisierung nicht möglich"), errorMessage(error), {{QStringLiteral("OK"), acknowledge}},
+            acknowledge);
 }
 
 void LocalizedUpdateDriver::showDownloadStarted(Callback cancel) {
     download_.restart();
-    present(text(shortText("Update wird geladen …"), shortText("Downloading update…")), productName_,
-            {{text(shortText("Abbrechen"), shortText("Cancel")), cancel}}, cancel, true);
+    present(text("Update wird geladen …"), productName_, {{text("Abbrechen"), cancel}}, cancel, true);
 }
 
 void LocalizedUpdateDriver::showDownloadExpectedLength(std::uint64_t bytes) {
@@ -274,9 +237,7 @@ void LocalizedUpdateDriver::showDownloadReceivedData(std::uint64_t bytes) {
 }
 
 void LocalizedUpdateDriver::showExtractionStarted() {
-    present(text(shortText("Update wird vorbereitet …"), shortText("Preparing update…")),
-            text(shortText("Die heruntergeladene Datei wird geprüft und entpackt."),
-                 shortText("The downloaded file is being verified and extracted.")),
+    present(text("Update wird vorbereitet …"), text("Die heruntergeladene Datei wird geprüft und entpackt."),
             {}, {}, true);
 }
 
@@ -288,26 +249,21 @@ void LocalizedUpdateDriver::showExtractionProgress(double fraction) {
 
 void LocalizedUpdateDriver::showReadyToInstall(std::function<void(UpdateChoice)> reply) {
     const auto answer = [reply](UpdateChoice choice) { return [reply, choice] { reply(choice); }; };
-    present(
-        text(shortText("Bereit zur Installation"), shortText("Ready to install")),
-        text(shortText("Die App wird für das Update beendet und danach wieder geöffnet. Deine Einstellungen "
-                       "bleiben erhalten."),
-             shortText("The app will quit for the update and reopen afterwards. Your settings are kept.")),
-        {{text(shortText("Installieren und neu starten"), shortText("Install and relaunch")),
-          answer(UpdateChoice::install)},
-         {text(shortText("Abbrechen"), shortText("Cancel")), answer(UpdateChoice::skip)}},
-        answer(UpdateChoice::skip));
+    present(text("Bereit zur Installation"),
+            text("Die App wird für das Update beendet und danach wieder geöffnet. Deine Einstellungen "
+                 "bleiben erhalten."),
+            {{text("Installieren und neu starten"), answer(UpdateChoice::install)},
+             {text("Abbrechen"), answer(UpdateChoice::skip)}},
+            answer(UpdateChoice::skip));
 }
 
 void LocalizedUpdateDriver::showInstalling(bool applicationTerminated, Callback retryTerminatingApplication) {
     std::vector<Button> buttons;
     if (!applicationTerminated) {
-        buttons.push_back({text(shortText("App beenden und fortfahren"), shortText("Quit app and continue")),
-                           retryTerminatingApplication});
+        buttons.push_back({text("App beenden und fortfahren"), retryTerminatingApplication});
     }
-    present(text(shortText("Update wird installiert …"), shortText("Installing update…")),
-            text(shortText("Bitte einen Moment warten."), shortText("Please wait a moment.")),
-            std::move(buttons), {}, true);
+    present(text("Update wird installiert …"), text("Bitte einen Moment warten."), std::move(buttons), {},
+            true);
 }
 
 void LocalizedUpdateDriver::showUpdateInstalledAndRelaunched(bool, Callback acknowledge) {

@@ -34,7 +34,7 @@ public:
                                    std::optional<QString> build = std::nullopt, UrlOpener openUrl = {});
     ~LocalizedUpdateDriver() override;
 
-    QString text(const QString& german, const QString& english) const;
+    QString text(std::string_view german) const;
     // "Loomia 1.4 (Build 27)".
     QString installedDescription() const;
 

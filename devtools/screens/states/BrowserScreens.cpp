@@ -122,6 +122,28 @@ const ScreenRegistration selectedFolder{Screen{
         },
 }};
 
+// Names that would read as something else: a right-to-left override that
+// turns "gnp.exe" around, a line feed and an escape character.
+const ScreenRegistration lyingNames{Screen{
+    .name = QStringLiteral("browser-lying-names"),
+    .description = QStringLiteral("contents browser over names with control characters, one selected"),
+    .build =
+        [](ScreenContext& context) {
+            context.model->listedArchive.set(std::filesystem::path("/home/anna/Downloads/Rechnungen.zip"));
+            context.model->archiveEntries.set({
+                ArchiveEntry("Rechnung-2024\u202Efdp.exe", false, 48'128, "2024-03-01 17:42:10", "entry-rlo"),
+                ArchiveEntry("zwei\nZeilen.txt", false, 310, "2024-02-28 08:03:55", "entry-lf"),
+                ArchiveEntry("farbig\x1b[31m.txt", false, 12, "2024-02-28 08:03:55", "entry-esc"),
+                ArchiveEntry("Quittung.pdf", false, 90'112, "2024-02-11 21:30:00", "entry-plain"),
+            });
+            auto view = std::make_unique<ArchiveBrowserView>(context.model);
+            view->resize(640, 520);
+            QCoreApplication::processEvents();
+            view->select("entry-rlo");
+            return finished(std::move(view));
+        },
+}};
+
 } // namespace
 
 } // namespace loomia::screens

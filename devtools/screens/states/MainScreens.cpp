@@ -44,6 +44,21 @@ std::unique_ptr<QWidget> packWithFiles(ScreenContext& context) {
     return tallWindow(context, 1250);
 }
 
+// A folder of photos dropped at once, some names too long for their rows.
+std::unique_ptr<QWidget> packManyFiles(ScreenContext& context) {
+    std::vector<std::filesystem::path> photos;
+    for (int i = 1; i <= 10'000; ++i) {
+        const std::string number = std::to_string(i);
+        photos.emplace_back("/home/ana/Bilder/Urlaub 2026/" +
+                            (i % 3 == 0 ? "Sonnenuntergang am Strand von Sylt mit der ganzen Familie und den "
+                                          "Grosseltern, Abendstimmung " +
+                                              number + ".jpg"
+                                        : "IMG_" + number + ".jpg"));
+    }
+    context.model->accept(photos);
+    return mainWindow(context);
+}
+
 std::unique_ptr<QWidget> packSplitCustom(ScreenContext& context) {
     ArchiveModel& model = *context.model;
     model.files.set({"/home/ana/Videos/Hochzeit-Rohmaterial"});
@@ -145,6 +160,20 @@ std::unique_ptr<QWidget> listContents(ScreenContext& context) {
     return view;
 }
 
+// A listing whose names are encrypted, asking again after a wrong password.
+std::unique_ptr<QWidget> listPassword(ScreenContext& context) {
+    ArchiveModel& model = *context.model;
+    model.mode.set(Mode::list);
+    model.files.set({"/home/ana/Downloads/Vertraulich.7z"});
+    model.busy.set(true);
+    model.status.set("Inhalt anzeigen läuft …");
+    model.beginPasswordEntry("/home/ana/Downloads/Vertraulich.7z", true, [](std::optional<std::string>) {});
+    model.extractionPasswordEntry.set("geheim");
+    auto view = mainWindow(context);
+    QCoreApplication::processEvents();
+    return view;
+}
+
 std::unique_ptr<QWidget> listEmpty(ScreenContext& context) {
     context.model->mode.set(Mode::list);
     return mainWindow(context);
@@ -213,6 +242,12 @@ const ScreenRegistration files{Screen{
     .description = QStringLiteral("main window, pack mode, two inputs"),
     .build = packWithFiles,
 }};
+const ScreenRegistration manyFiles{Screen{
+    .name = QStringLiteral("main-pack-many"),
+    .description =
+        QStringLiteral("main window, pack mode, 10,000 inputs, long names shortened in the middle"),
+    .build = packManyFiles,
+}};
 const ScreenRegistration splitCustom{Screen{
     .name = QStringLiteral("main-pack-split-custom"),
     .description = QStringLiteral("main window, pack mode, 7Z split at a custom size"),
@@ -248,6 +283,11 @@ const ScreenRegistration listContentsScreen{Screen{
     .name = QStringLiteral("main-list-contents"),
     .description = QStringLiteral("main window, contents mode with a loaded listing"),
     .build = listContents,
+}};
+const ScreenRegistration listPasswordScreen{Screen{
+    .name = QStringLiteral("main-list-password"),
+    .description = QStringLiteral("main window, contents mode asking for the password of encrypted names"),
+    .build = listPassword,
 }};
 const ScreenRegistration formats{Screen{
     .name = QStringLiteral("main-formats"),

@@ -1,9 +1,11 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/files/SpecialFiles.h"
 #include "engine/formats/tar/TarEntryCount.h"
+#include "engine/formats/tar/TarNameListing.h"
 #include "engine/process/OutputFilter.h"
 #include "engine/process/PasswordLine.h"
 #include "engine/process/RunOptionsFor.h"
+#include "engine/text/PathExtension.h"
 
 #include <string_view>
 
@@ -79,7 +81,7 @@ public:
             }
             const std::string_view line = listing.substr(start, end - start);
             if (!line.empty() && !line.starts_with(messagePrefix_)) {
-                names.push_back(unescape(line));
+                names.push_back(unescapeTarName(line));
             }
             start = end + 1;
         }
@@ -87,37 +89,6 @@ public:
     }
 
 private:
-    // Undoes the listing's escapes: "\\" for a backslash, "\n" and the like
-    // for control characters, three octal digits for any other byte it does
-    // not print as it is.
-    static std::string unescape(std::string_view text) {
-        std::string name;
-        name.reserve(text.size());
-        const auto octal = [](char c) { return c >= '0' && c <= '7'; };
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '\\' || i + 1 == text.size()) {
-                name += text[i];
-                continue;
-            }
-            const char next = text[i + 1];
-            if (i + 3 < text.size() && octal(next) && octal(text[i + 2]) && octal(text[i + 3])) {
-                name +=
-                    static_cast<char>(((next - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0'));
-                i += 3;
-                continue;
-            }
-            constexpr std::string_view letters = "abfnrtv\\";
-            constexpr std::string_view bytes = "\a\b\f\n\r\t\v\\";
-            if (const std::size_t at = letters.find(next); at != std::string_view::npos) {
-                name += bytes[at];
-                ++i;
-            } else {
-                name += '\\';
-            }
-        }
-        return name;
-    }
-
     const std::filesystem::path program_;
     const std::string messagePrefix_;
 };
@@ -177,13 +148,22 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
         return std::pair{listing, tar.names(listing)};
     };
     if (action == ArchiveAction::list) {
-        const auto [listing, names] = listNames();
-        emit(listing);
-        if (catalogEntry) {
-            for (const std::string& name : names) {
-                catalogEntry(ArchiveEntry::stored(name, name.ends_with('/'), std::nullopt));
-            }
-        }
+        // Read as it streams: each name becomes a row at once, and only the
+        // listing's end is kept for the log, however long the names are.
+        // An ISO image names its folders without the final "/": its listing
+        // is the verbose one, which gives each entry's kind (and size).
+        const bool image = lowerExtension(archive) == "iso";
+        TarNameListing listing(
+            tar.messagePrefix(),
+            [this](TarListedEntry entry) {
+                if (catalogEntry) {
+                    catalogEntry(ArchiveEntry::stored(std::move(entry.name), entry.isDirectory, entry.size));
+                }
+            },
+            image);
+        RunOptions options = tar.options(captured(), password);
+        options.captureInto = &listing;
+        emit(run(tar.program(), {image ? "-tvOf" : "-tOf", archive.string()}, options));
         return;
     }
     // The verbose TAR prints one "x " line per entry; the number of entries

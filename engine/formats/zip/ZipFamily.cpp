@@ -1,8 +1,11 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/formats/ReadSteps.h"
 #include "engine/formats/sevenzip/SevenZipPassword.h"
+#include "engine/formats/sevenzip/SevenZipProbeListing.h"
 #include "engine/process/RunOptionsFor.h"
 
+#include <algorithm>
+#include <climits>
 #include <string_view>
 
 namespace loomia {
@@ -11,32 +14,14 @@ namespace {
 
 // What the probe's technical listing tells: whether an entry is encrypted,
 // and how many entries there are (one "Path = " line each), which spares
-// the system TAR a counting pass of its own.
+// the system TAR a counting pass of its own.  Read as it streams; without
+// "-ba" 7-Zip also names what is wrong with a damaged archive ("Unexpected
+// end of archive"), and those lines, not the listing, reach the log when
+// the probe fails.
 struct ZipProbe {
     bool encrypted = false;
-    int entries = 0;
+    std::size_t entries = 0;
 };
-
-ZipProbe readProbe(std::string_view listing) {
-    ZipProbe probe;
-    while (!listing.empty()) {
-        const std::size_t end = listing.find('\n');
-        std::string_view line = listing.substr(0, end);
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (line == "Encrypted = +") {
-            probe.encrypted = true;
-        } else if (line.starts_with("Path = ")) {
-            ++probe.entries;
-        }
-        if (end == std::string_view::npos) {
-            break;
-        }
-        listing.remove_prefix(end + 1);
-    }
-    return probe;
-}
 
 // With only, 7-Zip lists just that entry (a folder with everything in it),
 // its name taken as it is (-spd), never as a wildcard.
@@ -50,10 +35,18 @@ std::vector<std::string> sevenZipNames(const std::filesystem::path& archive,
 
 ZipProbe probeZip(ArchiveEngine& engine, const std::filesystem::path& archive,
                   const std::optional<EntrySelection>& only = std::nullopt) {
-    std::vector<std::string> arguments{"l", "-slt", "-ba", "-p-"};
+    SevenZipProbeListing listing;
+    RunOptions options = captured();
+    options.captureInto = &listing;
+    std::vector<std::string> arguments{"l", "-slt", "-p-"};
     const std::vector<std::string> names = sevenZipNames(archive, only);
     arguments.insert(arguments.end(), names.begin(), names.end());
-    return readProbe(engine.run(engine.tool("7zz"), arguments, captured()));
+    engine.run(engine.tool("7zz"), arguments, options);
+    return {listing.encryptedEntry(), listing.entries()};
+}
+
+int entryCount(std::size_t entries) {
+    return static_cast<int>(std::min<std::size_t>(entries, INT_MAX));
 }
 
 // Puts the owner's progress callback back however the extraction ends, so
@@ -81,6 +74,19 @@ private:
 
 } // namespace
 
+bool isZipFamily(const std::filesystem::path& archive) {
+    const std::string ext = archiveExtension(archive);
+    std::string_view rest = zipFamilyExtensions;
+    while (!rest.empty()) {
+        const std::size_t space = std::min(rest.find(' '), rest.size());
+        if (rest.substr(0, space) == ext) {
+            return true;
+        }
+        rest.remove_prefix(std::min(space + 1, rest.size()));
+    }
+    return false;
+}
+
 void refuseEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& file) {
     const std::vector<std::uint8_t> magic = ArchiveEngine::readPrefix(file, 2, engine.toolFolder());
     if (magic.size() == 2 && magic[0] == 'P' && magic[1] == 'K' && probeZip(engine, file).encrypted) {
@@ -88,30 +94,46 @@ void refuseEncryptedZip(ArchiveEngine& engine, const std::filesystem::path& file
     }
 }
 
-void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
-                      const std::filesystem::path& target, const std::string& password,
-                      const std::optional<EntrySelection>& only) {
-    const ZipProbe probe = probeZip(engine, archive, only);
-    if (!probe.encrypted) {
-        engine.tarRead(archive, ArchiveAction::unpack, target, password, probe.entries, only);
-        return;
-    }
-    if (password.empty()) {
-        throw ArchiveFailure(std::string(passwordRequiredMessage));
-    }
-    // 7-Zip tests the whole archive with the password first, so a wrong one
-    // fails before anything is written; the test fills the first fifth of
-    // the bar, the extraction the rest.
+void testZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive, const std::string& password,
+                   const std::optional<EntrySelection>& only) {
+    // 7-Zip tests the archive with the password, so a wrong one fails
+    // before anything is written; the test fills the first part of the bar.
     ProgressScaling scaling(engine);
-    scaling.map(0.0, 0.2);
+    scaling.map(0.0, zipTestShare);
     SevenZipPassword route = sevenZipReadPassword(password, "-p");
     std::vector<std::string> arguments{"t", "-y", "-bsp1"};
     arguments.insert(arguments.end(), route.arguments.begin(), route.arguments.end());
     const std::vector<std::string> names = sevenZipNames(archive, only);
     arguments.insert(arguments.end(), names.begin(), names.end());
     engine.run(engine.tool("7zz"), arguments, withInput(route.stdinPayload));
-    scaling.map(0.2, 0.8);
-    engine.tarRead(archive, ArchiveAction::unpack, target, password, probe.entries, only);
+}
+
+void extractZipFamily(ArchiveEngine& engine, const std::filesystem::path& archive,
+                      const std::filesystem::path& target, const std::string& password,
+                      const std::optional<EntrySelection>& only) {
+    ProgressScaling scaling(engine);
+    // The password probe of this job has just listed the archive and tested
+    // it completely with this password: neither is done twice.
+    const std::optional<std::size_t> confirmed =
+        password.empty() ? std::nullopt : engine.takePasswordConfirmation(archive, password);
+    if (confirmed && !only) {
+        scaling.map(zipTestShare, 1.0 - zipTestShare);
+        engine.tarRead(archive, ArchiveAction::unpack, target, password, entryCount(*confirmed), only);
+        return;
+    }
+    const ZipProbe probe = probeZip(engine, archive, only);
+    if (!probe.encrypted) {
+        engine.tarRead(archive, ArchiveAction::unpack, target, password, entryCount(probe.entries), only);
+        return;
+    }
+    if (password.empty()) {
+        throw ArchiveFailure(std::string(passwordRequiredMessage));
+    }
+    if (!confirmed) {
+        testZipFamily(engine, archive, password, only);
+    }
+    scaling.map(zipTestShare, 1.0 - zipTestShare);
+    engine.tarRead(archive, ArchiveAction::unpack, target, password, entryCount(probe.entries), only);
 }
 
 } // namespace loomia

@@ -1,4 +1,4 @@
-#include "ui/text/PlatformWords.h"
+#include "model/PlatformWords.h"
 
 #include <array>
 
@@ -8,9 +8,11 @@ namespace {
 
 // The menu bar is the system tray here (in German: the Infobereich), login
 // items are the autostart folder, Finder is the file manager, Programme and
-// the Dock are the application menu and the taskbar, the Mac is the computer.
+// the Dock are the application menu and the taskbar, the Mac is the computer,
+// the system settings are the desktop's settings (access to a place is its
+// permissions), and the File menu is called "Datei".
 // clang-format off
-constexpr std::array<PlatformWording, 21> wordings{{
+constexpr std::array<PlatformWording, 25> wordings{{
     {"Beim automatischen Schließen bleiben das Menüleisten-Symbol und Loomia im Hintergrund aktiv. Über Beenden wird die App vollständig geschlossen.",
      "Beim automatischen Schließen bleiben das Symbol im Infobereich und Loomia im Hintergrund aktiv. Über Beenden wird die App vollständig geschlossen.",
      "When closing automatically, Loomia and its tray icon stay active in the background. Choose Quit to exit the app completely."},
@@ -69,6 +71,18 @@ constexpr std::array<PlatformWording, 21> wordings{{
     {"WPRESS: klassische unverschlüsselte Backups. IS3: InstallShield 3. SPK: unverschlüsselte TAR-Pakete. XIP: macOS prüft die Signatur. CPT: Entpacken und Prüfen; Inhaltsliste noch nicht verfügbar. Unterstützung einzelner Varianten hängt vom jeweiligen Format ab.",
      "WPRESS: klassische unverschlüsselte Backups. IS3: InstallShield 3. SPK: unverschlüsselte TAR-Pakete. XIP: die Signatur wird nicht geprüft. CPT: Entpacken und Prüfen; Inhaltsliste noch nicht verfügbar. Unterstützung einzelner Varianten hängt vom jeweiligen Format ab.",
      "WPRESS: classic unencrypted backups. IS3: InstallShield 3. SPK: unencrypted TAR packages. XIP: the signature is not checked. CPT: extraction and verification; listing is not yet available. Support for individual variants depends on the format."},
+    {"Bitte den Anmeldestart in den Systemeinstellungen erlauben.",
+     "Bitte den Anmeldestart in den Einstellungen der Arbeitsumgebung erlauben.",
+     "Please allow launch at login in the desktop settings."},
+    {"Kein Zugriff auf Dateien oder Ordner. Bitte die Freigabe für Loomia in den Systemeinstellungen prüfen.",
+     "Kein Zugriff auf Dateien oder Ordner. Bitte die Zugriffsrechte dieses Speicherorts für Loomia prüfen.",
+     "No access to files or folders. Please check the permissions of this location for Loomia."},
+    {"Systemeinstellungen öffnen",
+     "Einstellungen der Arbeitsumgebung öffnen",
+     "Open desktop settings"},
+    {"Ablage",
+     "Datei",
+     ""},
     {"Lokal auf deinem Mac",
      "Lokal auf deinem Computer",
      "Locally on your computer"},
