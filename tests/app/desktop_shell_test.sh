@@ -16,6 +16,9 @@
 #    window.
 # 4. A first instance too busy to answer for seconds keeps its role: a
 #    later launch waits and hands over instead of starting a second Loomia.
+# 5. SIGKILL of Loomia while an extraction runs: its tool ends with it, and
+#    the next start removes the hidden extraction folder and the work folder
+#    the killed run left.
 # Exits 77 (skipped) when Xvfb, xdotool or trayer is missing.
 # Usage: desktop_shell_test.sh <build dir>
 set -euo pipefail
@@ -52,6 +55,7 @@ mkdir -p "$prefix/bin" "$prefix/share/loomia"
 cp "$build/app/loomia" "$prefix/bin/loomia"
 cp -a "$build/resources" "$prefix/share/loomia/Resources"
 seven="$prefix/share/loomia/Resources/Tools/shared/7zz"
+real_seven=$(readlink -f "$seven")
 rm "$seven"
 cat >"$seven" <<GATE
 #!/bin/sh
@@ -110,6 +114,7 @@ tray_icon() { xdotool search --class loomia 2>/dev/null | while read -r id; do
 done; }
 has_tray_icon() { test -n "$(tray_icon)"; }
 tool_running() { pgrep -f "$seven" >/dev/null; }
+tool_gone() { ! tool_running; }
 work_folder_left() { find "$TMPDIR" -maxdepth 1 -name 'Loomia-*' | grep -q .; }
 
 press_ctrl_q() {
@@ -243,3 +248,32 @@ wait_for 10 main_window_shown || fail "busy: the first instance did not show its
 [ "$(pgrep -c -f "^$loomia")" = 1 ] || fail "busy: more than one Loomia runs"
 end_loomia
 echo "4. busy first instance: OK"
+
+# 5. Killed outright while extracting.  The gate now lets 7-Zip list and
+# test, and holds only the extraction into the hidden folder ("-o").
+cat >"$seven" <<GATE
+#!/bin/sh
+for argument; do
+    case \$argument in -o*)
+        touch "$work/gate.reached"
+        while :; do sleep 0.05; done ;;
+    esac
+done
+exec "$real_seven" "\$@"
+GATE
+(cd "$work/in" && "$real_seven" a -bd "$work/archive.7z" data >/dev/null)
+rm -f "$socket" "$work/gate.reached"
+start_loomia killed "$work/archive.7z"
+wait_for 60 test -e "$work/gate.reached" || fail "killed: the extraction never reached its tool"
+find "$work/out" -name '.Loomia-*' | grep -q . || fail "killed: no hidden extraction folder while extracting"
+kill -KILL "$app"
+wait "$app" 2>/dev/null || true
+wait_for 3 tool_gone || fail "killed: the tool still runs 3 s after Loomia was killed"
+rm -f "$socket"
+start_loomia after-kill
+wait_for 60 main_window_shown || fail "after-kill: no main window"
+wait_for 10 sh -c "! find '$work/out' -name '.Loomia-*' | grep -q ." ||
+    fail "after-kill: the killed run's hidden extraction folder stays in $work/out"
+! work_folder_left || fail "after-kill: the killed run's work folder stays in $TMPDIR"
+end_loomia
+echo "5. killed while extracting: OK"
