@@ -112,13 +112,14 @@ struct ChildPlan {
     const char* cwd = nullptr;
     pid_t parent = -1;
     const sock_fprog* filter = nullptr;
-    // Set by the new process when a step fails: that step's errno.
-    int failure = 0;
+    // Set by the new process when a step fails: that step's errno.  It lies
+    // in memory shared with the new process also when that runs on a copy.
+    int* failure = nullptr;
 };
 
 // Gives up in the new process: the parent reads the errno from the plan.
 int giveUp(ChildPlan& plan) {
-    plan.failure = errno != 0 ? errno : EINVAL;
+    *plan.failure = errno != 0 ? errno : EINVAL;
     ::_exit(127);
 }
 
@@ -148,7 +149,7 @@ int connectStandard(int from, int to, int nullMode) {
 // The new process, up to running the tool.  It shares this process's memory
 // while this thread waits (CLONE_VM | CLONE_VFORK), like posix_spawn, so it
 // copies no page tables; it only makes system calls and writes nothing but
-// plan.failure.
+// *plan.failure.
 int runPlan(void* argument) {
     ChildPlan& plan = *static_cast<ChildPlan*>(argument);
     // The caller's handlers must never run here: every signal back to its
@@ -229,33 +230,54 @@ private:
     sigset_t previous_;
 };
 
+// ThreadSanitizer takes every clone for a fork and, in the new process,
+// marks its own state as forked; with CLONE_VM that state is this process's,
+// whose next thread would then end it.  Under it the new process runs on a
+// copy of the memory instead (still waited for until it runs the tool).
+#if defined(__SANITIZE_THREAD__)
+constexpr int sharedMemory = 0;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int sharedMemory = 0;
+#else
+constexpr int sharedMemory = CLONE_VM;
+#endif
+#else
+constexpr int sharedMemory = CLONE_VM;
+#endif
+
 // Runs the plan in a new process and returns its id once the tool runs
 // there; throws std::system_error naming the tool when it could not start.
 pid_t startProcess(ChildPlan& plan, const std::filesystem::path& tool) {
+    // The new process's stack, and at its far end the failure it may report:
+    // a shared mapping, so the report arrives also from a copy.
     constexpr std::size_t stackSize = 256 * 1024;
     void* stack =
-        ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) {
         throw std::system_error(errno, std::generic_category(), tool.string());
     }
+    plan.failure = static_cast<int*>(stack);
     plan.parent = ::getpid();
     pid_t pid = -1;
     int error = 0;
     {
         const SignalsHeld held;
-        pid =
-            ::clone(runPlan, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+        pid = ::clone(runPlan, static_cast<char*>(stack) + stackSize, sharedMemory | CLONE_VFORK | SIGCHLD,
+                      &plan);
         error = errno;
     }
+    const int failure = *plan.failure;
+    plan.failure = nullptr;
     ::munmap(stack, stackSize);
     if (pid < 0) {
         throw std::system_error(error, std::generic_category(), tool.string());
     }
-    if (plan.failure != 0) {
+    if (failure != 0) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        throw std::system_error(plan.failure, std::generic_category(), tool.string());
+        throw std::system_error(failure, std::generic_category(), tool.string());
     }
     return pid;
 }

@@ -7,6 +7,7 @@
 #include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
 #include "support/Requests.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -72,14 +73,6 @@ long residentKilobytes() {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// A sanitizer's shadow memory grows with every byte the test touches, so a
-// bound on the names' own size says nothing in such a build.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool memoryIsMeasured = false;
-#else
-constexpr bool memoryIsMeasured = true;
-#endif
-
 // The process's peak resident memory since the last resetPeak().
 long peakKilobytes() {
     long peak = 0;
@@ -136,7 +129,7 @@ TEST(LongNames, ListingHoldsTheNamesOnce) {
     ASSERT_EQ(rows.size(), names.size());
     EXPECT_EQ(rows[7].path, names[7]);
     const double bound = (1.5 * double(nameBytes(names)) + 250.0 * double(names.size())) / 1024;
-    if (memoryIsMeasured) {
+    if (!builtWithSanitizer) {
         EXPECT_LT(added, bound) << "kB at the peak for " << nameBytes(names) / 1024 << " kB of names";
     }
 }
@@ -163,7 +156,7 @@ TEST(LongNames, DeepPathsIndexInTheirOwnSize) {
     const long added = peakKilobytes() - before;
     // The folded names, and a few dozen bytes for each folder.
     const double bound = 3.0 * double(nameBytes(names)) / 1024;
-    if (memoryIsMeasured) {
+    if (!builtWithSanitizer) {
         EXPECT_LT(added, bound) << "kB at the peak for " << nameBytes(names) / 1024 << " kB of names";
     }
 

@@ -7,6 +7,7 @@
 #include "support/FakeTool.h"
 #include "support/ProcessState.h"
 #include "support/ProgramRun.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -76,6 +77,9 @@ bool memoryHolds(const std::array<char, 40>& needle) {
 // Long enough that the allocator's own bookkeeping in a freed buffer does
 // not blot it out; only its end is searched for.
 TEST(PasswordMemory, TheEnginesCopiesAreWipedAfterTheRun) {
+    if (builtWithSanitizer) {
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory where this search does not look";
+    }
     TempDir dir;
     const FakeTool tool(dir / "tool", "cat > /dev/null");
     const std::string hidden = disguised("Kennwort-" + std::string(60, 'q') + "-7f3a9c2e51d04b86ae1f");
