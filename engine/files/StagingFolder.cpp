@@ -157,11 +157,11 @@ private:
 
 } // namespace
 
-StagingFolder::StagingFolder(const std::filesystem::path& target)
+StagingFolder::StagingFolder(const std::filesystem::path& target, bool targetMade)
     : target_(absoluteTarget(target)),
       // The target itself is the user's choice and may be reached through links.
       targetFolder_(::open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-      name_(".Loomia-" + makeUuid()), record_(target_ / name_) {
+      name_(".Loomia-" + makeUuid()), record_(target_ / name_, targetMade) {
     if (!targetFolder_) {
         throwFileError("open", target_, errno);
     }

@@ -30,8 +30,10 @@ namespace loomia {
 class StagingFolder {
 public:
     // target must exist; it may be reached through links (the user chose it).
+    // targetMade: the run made the target, so a clean-up after a killed run
+    // removes it too when nothing else is in it.
     // Throws std::filesystem::filesystem_error naming the target.
-    explicit StagingFolder(const std::filesystem::path& target);
+    explicit StagingFolder(const std::filesystem::path& target, bool targetMade = false);
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
     ~StagingFolder();

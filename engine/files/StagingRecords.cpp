@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::string_view recordEnding = ".record";
 constexpr std::string_view unfinishedEnding = ".neu";
+// The record's second line when the folder's parent was made for the run.
+constexpr std::string_view parentMadeLine = "Zielordner angelegt\n";
 
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -50,22 +52,31 @@ std::string readAll(int fd) {
     }
 }
 
+bool isOwnFolder(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 // Removes the folder a record names when it still is what we made: a
 // folder, ours, named ".Loomia-…" (an extraction's) or "Loomia-…" (a work
-// folder).  The name is random, so nothing else
-// lies there by chance.
+// folder).  The name is random, so nothing else lies there by chance.  The
+// extraction's own target folder, when the run made it, goes as well if
+// nothing else came into it (rmdir removes only an empty folder).
 void removeRecordedFolder(const std::string& text) {
-    if (!text.ends_with('\n')) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos) {
         return; // written only in part
     }
-    const std::filesystem::path folder(text.substr(0, text.size() - 1));
-    struct stat info {};
+    const std::filesystem::path folder(text.substr(0, end));
     const std::string name = folder.filename().string();
     if (!folder.is_absolute() || !(name.starts_with(".Loomia-") || name.starts_with("Loomia-")) ||
-        ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        !isOwnFolder(folder)) {
         return;
     }
     removeWorkTree(folder);
+    if (std::string_view(text).substr(end + 1) == parentMadeLine && isOwnFolder(folder.parent_path())) {
+        ::rmdir(folder.parent_path().c_str());
+    }
 }
 
 } // namespace
@@ -82,7 +93,7 @@ std::filesystem::path stagingRecordFolder() {
     return base / "app.vantly.loomia/Entpackordner";
 }
 
-StagingRecord::StagingRecord(const std::filesystem::path& folder) {
+StagingRecord::StagingRecord(const std::filesystem::path& folder, bool parentMade) {
     const std::filesystem::path records = stagingRecordFolder();
     std::error_code error;
     if (records.empty() || (std::filesystem::create_directories(records, error), error)) {
@@ -96,7 +107,8 @@ StagingRecord::StagingRecord(const std::filesystem::path& folder) {
     if (!fd) {
         return;
     }
-    if (::flock(fd.get(), LOCK_EX) != 0 || !writeAll(fd.get(), folder.string() + "\n")) {
+    if (::flock(fd.get(), LOCK_EX) != 0 ||
+        !writeAll(fd.get(), folder.string() + "\n" + (parentMade ? std::string(parentMadeLine) : ""))) {
         ::unlink(unfinished.c_str());
         return;
     }

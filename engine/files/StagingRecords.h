@@ -16,7 +16,9 @@ class StagingRecord {
 public:
     // Records `folder` (an absolute path) before it is made.  Best effort:
     // without a place for records the extraction goes on unrecorded.
-    explicit StagingRecord(const std::filesystem::path& folder);
+    // parentMade: the folder's parent was made for this run too, and goes
+    // with it when it is left empty.
+    explicit StagingRecord(const std::filesystem::path& folder, bool parentMade = false);
     StagingRecord(const StagingRecord&) = delete;
     StagingRecord& operator=(const StagingRecord&) = delete;
     // Forgets the folder; call once it is gone.
@@ -34,7 +36,8 @@ std::filesystem::path stagingRecordFolder();
 // Removes the private folders that ended runs left behind, with their
 // records; folders of running extractions (in this or any other process)
 // are left alone.  A recorded folder is removed only while it is still a
-// folder of this user named ".Loomia-…" or "Loomia-…".  Never throws.
+// folder of this user named ".Loomia-…" or "Loomia-…"; a parent made for
+// the run goes too when it is an empty folder of this user.  Never throws.
 void removeLeftStagingFolders();
 
 } // namespace loomia

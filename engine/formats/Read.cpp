@@ -313,7 +313,7 @@ void ArchiveEngine::read(const ArchiveRequest& request) {
         // The tools write into a private folder on the target's file system;
         // only a complete result is moved in, so a failed or cancelled run
         // leaves nothing behind, and nothing there is replaced or followed.
-        const StagingFolder staging(target);
+        const StagingFolder staging(target, made);
         showingTarget(target, [&] {
             const ToolScope inStaging(*this, staging.folder(), true);
             readChosen({*this, request, archive, std::filesystem::path(StagingFolder::outputName),

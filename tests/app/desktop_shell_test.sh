@@ -17,8 +17,8 @@
 # 4. A first instance too busy to answer for seconds keeps its role: a
 #    later launch waits and hands over instead of starting a second Loomia.
 # 5. SIGKILL of Loomia while an extraction runs: its tool ends with it, and
-#    the next start removes the hidden extraction folder and the work folder
-#    the killed run left.
+#    the next start removes the hidden extraction folder, the empty target
+#    folder and the work folder the killed run left.
 # Exits 77 (skipped) when Xvfb, xdotool or trayer is missing.
 # Usage: desktop_shell_test.sh <build dir>
 set -euo pipefail
@@ -274,6 +274,7 @@ start_loomia after-kill
 wait_for 60 main_window_shown || fail "after-kill: no main window"
 wait_for 10 sh -c "! find '$work/out' -name '.Loomia-*' | grep -q ." ||
     fail "after-kill: the killed run's hidden extraction folder stays in $work/out"
+[ -z "$(ls -A "$work/out")" ] || fail "after-kill: the empty target folder the killed run made stays: $(ls -A "$work/out")"
 ! work_folder_left || fail "after-kill: the killed run's work folder stays in $TMPDIR"
 end_loomia
 echo "5. killed while extracting: OK"

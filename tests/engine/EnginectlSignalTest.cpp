@@ -126,8 +126,9 @@ TEST_P(EnginectlKilled, LeavesNoToolRunningAndTheNextStartRemovesItsFolder) {
                   "#!/bin/sh\n[ -e \"$0.ran\" ] && exec sleep 30\ntouch \"$0.ran\"; head -c 512 /dev/zero\n");
         ::chmod((resources / "Tools/shared/zstd").c_str(), 0755);
     }
-    std::vector<std::string> arguments{"unpack", "--resources", resources.string(), "--to",
-                                       (dir / "out").string()};
+    // The target folder does not exist yet: the run makes it.
+    const std::filesystem::path target = dir / "out/a";
+    std::vector<std::string> arguments{"unpack", "--resources", resources.string(), "--to", target.string()};
     if (!password.empty()) {
         arguments.push_back("--password-stdin");
     }
@@ -139,7 +140,7 @@ TEST_P(EnginectlKilled, LeavesNoToolRunningAndTheNextStartRemovesItsFolder) {
     std::vector<RunningProcess> tools;
     const bool started = waitUntil([&] {
         tools = descendantsOf(enginectl.pid());
-        return holdsPrivateFolder(dir / "out") && std::ranges::all_of(c.tools, [&](const std::string& name) {
+        return holdsPrivateFolder(target) && std::ranges::all_of(c.tools, [&](const std::string& name) {
                    return std::ranges::any_of(tools, [&](const RunningProcess& p) { return p.name == name; });
                });
     });
@@ -159,13 +160,15 @@ TEST_P(EnginectlKilled, LeavesNoToolRunningAndTheNextStartRemovesItsFolder) {
             ::kill(tool.pid, SIGKILL);
         }
     }
-    EXPECT_TRUE(holdsPrivateFolder(dir / "out")) << "a killed run cannot remove its folder";
+    EXPECT_TRUE(holdsPrivateFolder(target)) << "a killed run cannot remove its folder";
     EXPECT_FALSE(std::filesystem::is_empty(dir / "tmp")) << "nor its work folder";
 
     // Any next start, whatever it is asked to do.
     runProgram(LOOMIA_ENGINECTL, {"list", "--resources", resources.string(), (dir / "missing.7z").string()},
                {.environment = environment});
-    EXPECT_FALSE(holdsPrivateFolder(dir / "out"));
+    EXPECT_FALSE(holdsPrivateFolder(target));
+    EXPECT_FALSE(std::filesystem::exists(target)) << "the target folder the killed run made stays, empty";
+    EXPECT_TRUE(std::filesystem::exists(dir / "out"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "state/app.vantly.loomia/Entpackordner"));
 }
