@@ -40,27 +40,6 @@ bool stillThere(int folder, const std::string& name, int fd) {
            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-// Empties a folder this copy made, through descriptors only.
-void removeInside(int folder) {
-    for (const std::string& name : folderNames(folder)) {
-        struct stat info {};
-        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            const FileDescriptor child(
-                ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (child) {
-                ::fchmod(child.get(), S_IRWXU); // a folder without write permission from the archive
-                removeInside(child.get());
-            }
-            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-        } else {
-            ::unlinkat(folder, name.c_str(), 0);
-        }
-    }
-}
-
 class Copy {
 public:
     Copy(const fs::path& shown, const std::function<bool()>& stopped) : shown_(shown), stopped_(stopped) {}
@@ -237,7 +216,7 @@ void deliver(int from, const std::string& fromName, int place, const std::string
     } catch (...) {
         if (S_ISDIR(info.st_mode)) {
             ::fchmod(made.get(), S_IRWXU);
-            removeInside(made.get());
+            removeFolderContents(made.get());
         } else {
             ::ftruncate(made.get(), 0);
         }

@@ -28,26 +28,7 @@ for tool in Xvfb xdotool trayer; do
 done
 work=$(mktemp -d "$build/quit.XXXXXX")
 pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$work"/*.log; do echo "--- $log" >&2; tail -n 30 "$log" >&2; done
-    exit 1
-}
-# Polls a condition every 50 ms for at most $1 seconds.
-wait_for() {
-    local until=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$until" ] || return 1
-        sleep 0.05
-    done
-}
+source "$(dirname "$0")/program_steps.sh"
 
 # A private install-like folder whose 7zz waits at a gate that never opens.
 prefix="$work/prefix"

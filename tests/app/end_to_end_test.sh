@@ -14,27 +14,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d "$build/e2e.XXXXXX")
 pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$work"/*.log; do echo "--- $log" >&2; tail -n 40 "$log" >&2; done
-    exit 1
-}
-# Polls a condition (a shell command) every 50 ms, for at most $1 seconds.
-wait_for() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 20))
-    until "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.05
-    done
-}
+source "$(dirname "$0")/program_steps.sh"
 alive() { kill -0 "$1" 2>/dev/null; }
 
 # A private install-like folder: the program and a resource folder whose

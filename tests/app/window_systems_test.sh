@@ -16,26 +16,7 @@ for tool in Xvfb xcompmgr xdotool xwininfo weston; do
 done
 work=$(mktemp -d)
 pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$work"/*.log; do echo "--- $log" >&2; tail -n 30 "$log" >&2; done
-    exit 1
-}
-# Polls a condition every 50 ms for at most $1 seconds.
-wait_for() {
-    local until=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$until" ] || return 1
-        sleep 0.05
-    done
-}
+source "$(dirname "$0")/program_steps.sh"
 
 source "$(dirname "$0")/private_session.sh"
 private_session "$work" <<CONF
