@@ -126,6 +126,32 @@ private Q_SLOTS:
         }
     }
 
+    // The ring follows the keyboard: the control the window focuses when it
+    // opens shows none, Tab shows it, and a click (on a control that takes no
+    // focus, so the focus stays) takes it away again.
+    void theRingFollowsTheKeyboard() {
+        Window window;
+        QVERIFY(QTest::qWaitForWindowActive(&window.view));
+        test::settle();
+        const QColor gold = GlassPalette::goldOrange();
+        const auto ringed = [&](QWidget* entry) {
+            const QImage image = test::renderWidget(*entry, 1.0);
+            return near(image.pixelColor(1, entry->height() / 2), gold);
+        };
+        QWidget* first = window.view.sidebar()->modeEntry(0);
+        QWidget* second = window.view.sidebar()->modeEntry(1);
+        QTest::mouseClick(window.view.languageSwitch()->segment(0), Qt::LeftButton);
+        first->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(first->hasFocus());
+        QVERIFY(!ringed(first));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QVERIFY(ringed(second));
+        QTest::mouseClick(window.view.sidebar()->modeEntry(2), Qt::LeftButton);
+        QVERIFY(second->hasFocus());
+        QVERIFY(!ringed(second));
+    }
+
     // From the first sidebar entry, Tab goes down the sidebar, then to the
     // language switch and down the page to the button that starts the job,
     // and round again.
