@@ -3,10 +3,10 @@
 #include "model/ArchiveModel.h"
 #include "ui/binding/ModelBinding.h"
 #include "ui/main/ContentView.h"
-#include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/UiEnvironment.h"
 #include "ui/style/WindowMeasures.h"
+#include "ui/style/WindowPanes.h"
 #include "ui/window/CompactWindowControls.h"
 
 #include <QCloseEvent>
@@ -90,19 +90,7 @@ MainWindow::MainWindow(std::shared_ptr<ArchiveModel> model, QWidget* parent)
 }
 
 QPainterPath MainWindow::panes(const QRectF& bounds, qreal inset) {
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    const QRectF sidebar = QRectF(bounds.left(), bounds.top(), WindowMeasures::sidebarWidth, bounds.height())
-                               .adjusted(inset, inset, -inset, -inset);
-    const QRectF main =
-        QRectF(bounds.left() + WindowMeasures::mainPaneLeft, bounds.top(),
-               std::max(bounds.width() - WindowMeasures::mainPaneLeft, qreal(0)), bounds.height())
-            .adjusted(inset, inset, -inset, -inset);
-    path.addPath(continuousRoundedRect(sidebar, 22 - inset));
-    if (main.width() > 0) {
-        path.addPath(continuousRoundedRect(main, 26 - inset));
-    }
-    return path;
+    return windowPanes(bounds, inset);
 }
 
 qreal MainWindow::contourWidth(qreal scale) {

@@ -9,39 +9,23 @@
 #include "PreviewModel.h"
 #include "engine/ArchiveEngine.h"
 #include "model/ArchiveModel.h"
+#include "tests/support/ProcessMemory.h"
 #include "ui/browser/ArchiveBrowserView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 using namespace loomia;
+using loomia::test::peakKilobytes;
+using loomia::test::residentKilobytes;
 
 namespace {
-
-long peakKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-long residentKilobytes() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(statm);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Turns the event loop until the view has shown its rows.
 double untilShown(ArchiveBrowserView& view, const std::function<void()>& action) {

@@ -19,6 +19,7 @@
 #include "PreviewModel.h"
 #include "app/MainWindow.h"
 #include "bench/support/PaintWatchingApplication.h"
+#include "bench/support/ThreadCpu.h"
 #include "model/ArchiveModel.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/LogSection.h"
@@ -43,12 +44,6 @@ using loomia::bench::PaintWatchingApplication;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double threadCpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -122,7 +117,7 @@ PassResult runJob(ArchiveModel& model, double seconds) {
         link.post([&drained](ArchiveModel&) { drained = true; });
     });
 
-    const double cpuBefore = threadCpuSeconds();
+    const double cpuBefore = bench::threadCpuSeconds();
     ticker.start();
     // The application's own event loop, which sleeps while nothing is due.
     QEventLoop running;
@@ -143,7 +138,7 @@ PassResult runJob(ArchiveModel& model, double seconds) {
     result.drainMs = millisecondsSince(stopped);
     ticker.stop();
     const double wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.cpuShare = (threadCpuSeconds() - cpuBefore) / wallSeconds;
+    result.cpuShare = (bench::threadCpuSeconds() - cpuBefore) / wallSeconds;
     return result;
 }
 
@@ -187,13 +182,13 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     std::printf("main thread CPU time of the whole process so far: %.3f s (the machine may be shared)\n",
-                threadCpuSeconds());
+                bench::threadCpuSeconds());
     startJob(model);
     print("model alone (no window)", runJob(model, seconds));
     endJob(model);
 
     const Clock::time_point constructing = Clock::now();
-    const double cpuConstructing = threadCpuSeconds();
+    const double cpuConstructing = bench::threadCpuSeconds();
     MainWindow window(preview.model());
     const double constructedMs = millisecondsSince(constructing);
     application.watch(&window);
@@ -202,7 +197,7 @@ int main(int argc, char** argv) {
         std::printf("main window: constructed in %.1f ms, first complete paint %.1f ms after construction "
                     "began (main thread CPU %.1f ms)\n",
                     constructedMs, std::chrono::duration<double, std::milli>(*painted - constructing).count(),
-                    (threadCpuSeconds() - cpuConstructing) * 1000);
+                    (bench::threadCpuSeconds() - cpuConstructing) * 1000);
     } else {
         std::printf("main window: no paint within 10 s\n");
     }

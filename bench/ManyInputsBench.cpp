@@ -19,6 +19,7 @@
 #include "PreviewModel.h"
 #include "app/MainWindow.h"
 #include "bench/support/PaintWatchingApplication.h"
+#include "bench/support/ThreadCpu.h"
 #include "model/ArchiveModel.h"
 #include "tests/support/ArchiveModelTestAccess.h"
 #include "ui/main/ContentView.h"
@@ -42,12 +43,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double threadCpuMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 struct Frame {
     double wallMs = -1; // negative: nothing was painted
     double cpuMs = 0;
@@ -58,12 +53,12 @@ Frame frame(PaintWatchingApplication& application, const QWidget& window,
             const std::function<void()>& change) {
     QCoreApplication::processEvents(); // nothing of an earlier step left over
     application.watch(&window);
-    const double cpuBefore = threadCpuMs();
+    const double cpuBefore = bench::threadCpuMilliseconds();
     const Clock::time_point start = Clock::now();
     change();
     application.waitForPaint(600'000);
     Frame result;
-    result.cpuMs = threadCpuMs() - cpuBefore;
+    result.cpuMs = bench::threadCpuMilliseconds() - cpuBefore;
     if (const auto painted = application.firstPaint()) {
         result.wallMs = std::chrono::duration<double, std::milli>(*painted - start).count();
     }
@@ -175,9 +170,9 @@ int main(int argc, char** argv) {
     const std::vector<std::filesystem::path> photos = inputs(count, false);
     // The model's own part of accepting, before any view hears of it.
     const auto accepting = [&](const std::vector<std::filesystem::path>& paths) {
-        const double cpu = threadCpuMs();
+        const double cpu = bench::threadCpuMilliseconds();
         model.accept(paths);
-        std::printf("  (the model took %.1f ms of it)\n", threadCpuMs() - cpu);
+        std::printf("  (the model took %.1f ms of it)\n", bench::threadCpuMilliseconds() - cpu);
     };
     print("accept, pack mode", frame(application, window, [&] { accepting(photos); }), 100);
     if (scrolling) {

@@ -195,11 +195,6 @@ void ArchiveModel::resetForRun(const std::vector<ArchiveRequest>& requests,
 
 void ArchiveModel::launchRun(QueueJob job) {
     WorkerLink link = workerLink();
-    job.engine->emit = [link,
-                        secret = std::make_shared<const HeldPassword>(job.password)](std::string_view line) {
-        link.post(
-            [line = std::string(line), secret](ArchiveModel& model) { model.appendLog(line, secret->text); });
-    };
     for (const ArchiveRequest& request : job.requests) {
         job.questions.push_back(passwordQuestion(request.files.front()));
     }

@@ -47,7 +47,9 @@ QueueRunner::QueueRunner(QueueJob job, const ArchiveModel::WorkerLink& link)
       currentPassword_(job_.password), outcome_{.action = job_.action,
                                                 .trash = job_.trash,
                                                 .trashList = std::move(job_.trashList),
-                                                .password = secret_} {}
+                                                .password = secret_} {
+    engine_.emit = logLines(link_, secret_);
+}
 
 QueueRunner::~QueueRunner() {
     wipePassword(job_.password);

@@ -33,7 +33,7 @@ AppUpdates::Environment AppUpdates::standardEnvironment(SettingsStore& settings,
                                                         std::function<void()> quit) {
     Environment environment{&settings, std::move(makeDriver), std::nullopt};
     const QString program = QCoreApplication::applicationFilePath();
-    const auto location = updates::InstallLocation::detect(program);
+    const auto& location = thisInstallLocation();
     if (!location) {
         return environment;
     }
@@ -68,7 +68,7 @@ AppUpdates& AppUpdates::shared() {
 }
 
 bool AppUpdates::acknowledgeInstalledUpdate() {
-    const auto location = updates::InstallLocation::detect(QCoreApplication::applicationFilePath());
+    const auto& location = thisInstallLocation();
     return location && updates::acknowledgeInstalledUpdate(location->root.toStdString());
 }
 

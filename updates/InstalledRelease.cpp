@@ -14,6 +14,17 @@
 
 namespace loomia {
 
+const std::optional<updates::InstallLocation>& thisInstallLocation() {
+    static const std::optional<updates::InstallLocation> location =
+        []() -> std::optional<updates::InstallLocation> {
+        if (QCoreApplication::instance() == nullptr) {
+            return std::nullopt;
+        }
+        return updates::InstallLocation::detect(QCoreApplication::applicationFilePath());
+    }();
+    return location;
+}
+
 namespace {
 
 // The manifest of the self-contained install folder this program runs
@@ -21,10 +32,7 @@ namespace {
 const std::optional<updates::ReleaseManifest>& installedManifest() {
     static const std::optional<updates::ReleaseManifest> manifest =
         []() -> std::optional<updates::ReleaseManifest> {
-        if (QCoreApplication::instance() == nullptr) {
-            return std::nullopt;
-        }
-        const auto location = updates::InstallLocation::detect(QCoreApplication::applicationFilePath());
+        const auto& location = thisInstallLocation();
         return location ? updates::ReleaseManifest::load(location->root) : std::nullopt;
     }();
     return manifest;

@@ -1,8 +1,17 @@
 #pragma once
 
+#include "updates/framework/InstallLocation.h"
+
 #include <QString>
 
+#include <optional>
+
 namespace loomia {
+
+// The self-contained install folder this program runs from, if it runs
+// from one; found once, since an update replaces the folder only after the
+// program ends.
+const std::optional<updates::InstallLocation>& thisInstallLocation();
 
 // The running release as the updater compares it and the update windows
 // show it ("Loomia 1.4 (Build 27)"): in a self-contained install folder the

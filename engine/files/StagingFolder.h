@@ -45,7 +45,6 @@ public:
     int folder() const { return folder_.get(); }
     // Its output folder, open.
     int output() const { return output_.get(); }
-    const std::filesystem::path& target() const { return target_; }
 
     // Moves everything in the output folder into the target without
     // following any link and without replacing anything: folders merge, any

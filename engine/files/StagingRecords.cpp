@@ -1,6 +1,7 @@
 #include "engine/files/StagingRecords.h"
 
 #include "engine/files/WorkFolder.h"
+#include "engine/process/ReadUntilEnd.h"
 #include "engine/text/Uuid.h"
 
 #include <fcntl.h>
@@ -35,21 +36,6 @@ bool writeAll(int fd, const std::string& text) {
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 bool isOwnFolder(const std::filesystem::path& path) {
@@ -148,7 +134,12 @@ void removeLeftStagingFolders() {
             continue;
         }
         if (finished) {
-            removeRecordedFolder(readAll(record.get()));
+            std::string text;
+            readUntilEnd(record.get(), [&](std::string_view chunk) {
+                text.append(chunk);
+                return true;
+            });
+            removeRecordedFolder(text);
         }
         ::unlinkat(folder.get(), name.c_str(), 0);
     }

@@ -6,6 +6,7 @@
 #include "engine/formats/ReadSteps.h"
 #include "engine/formats/sevenzip/SevenZipPassword.h"
 #include "engine/formats/sevenzip/SevenZipProbeListing.h"
+#include "engine/process/PasswordLine.h"
 #include "engine/text/PathExtension.h"
 
 #include <sys/stat.h>
@@ -130,7 +131,7 @@ void ArchiveEngine::confirmPassword(const std::filesystem::path& archive, const 
 
 void ArchiveEngine::forgetPasswordConfirmation() {
     if (confirmation_) {
-        std::fill(confirmation_->password.begin(), confirmation_->password.end(), '\0');
+        wipePassword(confirmation_->password);
         confirmation_.reset();
     }
 }

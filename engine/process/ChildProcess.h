@@ -2,6 +2,7 @@
 
 #include "engine/process/FileDescriptor.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -43,8 +44,9 @@ struct SpawnOptions {
     int errorInto = -1;
     // An open folder (not owned) the tool starts in, so relative paths in
     // its arguments lead there however the path to that folder changes
-    // meanwhile.  -1: the caller's working folder.
-    int folder = -1;
+    // meanwhile.  AT_FDCWD (or any negative number): the caller's working
+    // folder.
+    int folder = AT_FDCWD;
     // The kernel refuses the tool (and whatever it starts) every device
     // node, pipe or socket it tries to create with mknod: an archive must
     // never plant one, whoever extracts it.  The tool sees EPERM.

@@ -68,7 +68,7 @@ void drainAnswering(PipeReader& reader, ChildProcess& process, OutputScanner& sc
 SpawnOptions spawnOptionsFor(const RunOptions& options, const ArchiveEngine& engine) {
     SpawnOptions spawn;
     spawn.cwd = options.cwd;
-    spawn.folder = engine.toolFolder() == AT_FDCWD ? -1 : engine.toolFolder();
+    spawn.folder = engine.toolFolder();
     spawn.refuseSpecialFiles = engine.refusesSpecialFiles();
     spawn.stdinPayload = options.stdinPayload;
     spawn.onTerminal = options.terminalAnswer.has_value();

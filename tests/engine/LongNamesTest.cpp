@@ -6,6 +6,7 @@
 #include "support/EngineRecorder.h"
 #include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
+#include "support/ProcessMemory.h"
 #include "support/Requests.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
@@ -59,41 +60,6 @@ std::string paxTar(const std::vector<std::string>& names) {
         tar += header("short", '0', 0);
     }
     return tar + std::string(1024, '\0');
-}
-
-long residentKilobytes() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(statm);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// The process's peak resident memory since the last resetPeak().
-long peakKilobytes() {
-    long peak = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::sscanf(line, "VmHWM: %ld", &peak) == 1) {
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return peak;
-}
-
-// From now on the peak counts from the memory in use now.
-void resetPeak() {
-    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", refs);
-        std::fclose(refs);
-    }
 }
 
 std::uint64_t nameBytes(const std::vector<std::string>& names) {

@@ -5,11 +5,11 @@
 #include "engine/ArchiveFailure.h"
 #include "support/EngineRecorder.h"
 #include "support/FailureMessage.h"
+#include "support/ProcessMemory.h"
 #include "support/Requests.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <functional>
@@ -138,6 +138,17 @@ std::vector<DispatchCase> dispatchCases() {
 
 class ReadDispatch : public testing::TestWithParam<DispatchCase> {};
 
+// The bar's values in order: none where none is expected, else near it.
+void expectProgress(const EngineRecorder& recorder, const std::vector<std::optional<double>>& expected) {
+    ASSERT_EQ(recorder.progress.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(recorder.progress[i].has_value(), expected[i].has_value()) << i;
+        if (expected[i] && recorder.progress[i]) {
+            EXPECT_NEAR(*recorder.progress[i], *expected[i], 1e-9) << i;
+        }
+    }
+}
+
 } // namespace
 
 TEST_P(ReadDispatch, ChoosesTheToolAndItsArguments) {
@@ -259,13 +270,7 @@ TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     // Probe (none, unscaled), test 0..0.2, extraction 0.2..1.
     const std::vector<std::optional<double>> expected{std::nullopt, std::nullopt,     0.1, 0.2, 0.2,
                                                       0.6,          0.2 + 0.8 * 0.99, 1.0};
-    ASSERT_EQ(recorder.progress.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(recorder.progress[i].has_value(), expected[i].has_value()) << i;
-        if (expected[i] && recorder.progress[i]) {
-            EXPECT_NEAR(*recorder.progress[i], *expected[i], 1e-9) << i;
-        }
-    }
+    expectProgress(recorder, expected);
     // The owner's callback is back in place.
     engine.progress(0.5);
     EXPECT_EQ(recorder.progress.back(), 0.5);
@@ -317,13 +322,7 @@ TEST(ZipExtraction, PasswordTheProbeConfirmedIsNotTestedAgain) {
         EXPECT_EQ(recorder.log(), " 50%\nx a\nx b\n");
         const std::vector<std::optional<double>> expected{std::nullopt, std::nullopt,     0.1, 0.2, 0.2,
                                                           0.6,          0.2 + 0.8 * 0.99, 1.0};
-        ASSERT_EQ(recorder.progress.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(recorder.progress[i].has_value(), expected[i].has_value()) << i;
-            if (expected[i] && recorder.progress[i]) {
-                EXPECT_NEAR(*recorder.progress[i], *expected[i], 1e-9) << i;
-            }
-        }
+        expectProgress(recorder, expected);
     }
 }
 
@@ -337,11 +336,6 @@ TEST(ZipExtraction, ProbesDoNotHoldTheListing) {
     box.script("tar", "true");
     writeFile(box / "a.zip", "");
     ArchiveEngine engine(box.resources());
-    const auto peakKilobytes = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
-    };
     const long before = peakKilobytes();
     EXPECT_EQ(engine.extractionPassword(box / "a.zip", "", [](bool) { return std::nullopt; }), "");
     engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out"));

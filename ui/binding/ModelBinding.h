@@ -31,7 +31,6 @@ public:
         return std::any_of(properties.begin(), properties.end(),
                            [this](const PublishedProperty* property) { return contains(*property); });
     }
-    bool empty() const { return properties_.empty(); }
     // Once per announcement: a few dozen properties at most, so a plain
     // list is the cheapest set.
     void insert(const PublishedProperty& property) {

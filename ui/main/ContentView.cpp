@@ -16,12 +16,11 @@
 #include "ui/main/Sidebar.h"
 #include "ui/main/WorkArea.h"
 #include "ui/settings/MenuBarSettingsView.h"
-#include "ui/style/ContinuousShape.h"
 #include "ui/style/DarkPalette.h"
-#include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/style/WindowMeasures.h"
+#include "ui/style/WindowPanes.h"
 
 #include <QLocale>
 #include <QStackedWidget>
@@ -115,11 +114,7 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
 }
 
 QPainterPath ContentView::paneShape() const {
-    QPainterPath panes;
-    panes.setFillRule(Qt::WindingFill);
-    panes.addPath(continuousRoundedRect(QRectF(sidebar_->geometry()), Sidebar::cornerRadius));
-    panes.addPath(continuousRoundedRect(QRectF(mainColumn_->geometry()), GlassPalette::windowCornerRadius));
-    return panes;
+    return windowPanes(QRectF(rect()));
 }
 
 void ContentView::putBehindSheets(QWidget* layer) {

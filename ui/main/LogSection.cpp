@@ -90,7 +90,8 @@ void LogSection::refreshTexts() {
 }
 
 void LogSection::paceLog() {
-    if (logPace_.isActive()) {
+    // A closed log takes in nothing (see refreshLog); opening it refreshes.
+    if (logPace_.isActive() || !disclosure_->isChecked()) {
         return;
     }
     const qint64 since = lastLog_.isValid() ? lastLog_.elapsed() : logPace;

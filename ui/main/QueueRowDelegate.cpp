@@ -57,7 +57,7 @@ QueueRowDelegate::QueueRowDelegate(const QueueRowsModel& rows, QObject* parent)
 QueueRowDelegate::~QueueRowDelegate() = default;
 
 bool QueueRowDelegate::uniformRows() const {
-    return rows_.rowCount() == 0 || !rows_.row(0).state;
+    return rows_.waiting();
 }
 
 int QueueRowDelegate::messageHeight(const QString& text, int width) const {

@@ -30,11 +30,10 @@ void QueueRowsModel::refresh() {
             rows.push_back(Row{.number = static_cast<std::int64_t>(rows.size()) + 1,
                                .name = shownPath(file.filename())});
         }
-        waiting_ = true;
         reset(std::move(rows));
         return;
     }
-    if (!waiting_ && follow(queue)) {
+    if (!waiting() && follow(queue)) {
         return;
     }
     std::vector<Row> rows;
@@ -46,15 +45,12 @@ void QueueRowsModel::refresh() {
                            .output = item.output,
                            .message = item.message});
     }
-    waiting_ = false;
     reset(std::move(rows));
 }
 
 void QueueRowsModel::reset(std::vector<Row> rows) {
     beginResetModel();
     rows_ = std::move(rows);
-    outputs_ = static_cast<std::size_t>(
-        std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return row.output.has_value(); }));
     endResetModel();
 }
 
@@ -78,12 +74,7 @@ bool QueueRowsModel::follow(const std::vector<ArchiveQueueItem>& queue) {
     for (const std::size_t i : changed) {
         const ArchiveQueueItem& item = queue[i];
         Row& row = rows_[i];
-        if (!sameOutput(item.output, row.output)) {
-            outputs_ += item.output.has_value();
-            outputs_ -= row.output.has_value();
-            reshaped = true;
-        }
-        reshaped = reshaped || item.message != row.message;
+        reshaped = reshaped || !sameOutput(item.output, row.output) || item.message != row.message;
         row.state = item.state;
         row.output = item.output;
         row.message = item.message;

@@ -41,8 +41,8 @@ public:
     QString stateText(const Row& row) const;
     QString messageText(const Row& row) const;
     QString revealText() const;
-    // Whether any row can show its output.
-    bool anyOutput() const { return outputs_ > 0; }
+    // Whether the rows are the files waiting to be queued (no row has a state).
+    bool waiting() const { return rows_.empty() || !rows_.front().state; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -58,8 +58,6 @@ private:
 
     std::shared_ptr<ArchiveModel> model_;
     std::vector<Row> rows_;
-    bool waiting_ = true;
-    std::size_t outputs_ = 0;
 };
 
 } // namespace loomia

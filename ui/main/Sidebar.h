@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/binding/ModelBinding.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <QWidget>
 
@@ -21,7 +22,7 @@ class SidebarEntry;
 class Sidebar final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qreal cornerRadius = 22;
+    static constexpr qreal cornerRadius = WindowMeasures::sidebarCornerRadius;
 
     explicit Sidebar(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
 

@@ -13,6 +13,7 @@ namespace WindowMeasures {
 inline constexpr int sidebarWidth = 190;
 inline constexpr int paneGap = 4;
 inline constexpr int mainPaneLeft = sidebarWidth + paneGap;
+inline constexpr qreal sidebarCornerRadius = 22;
 inline constexpr QSize mainMinimumSize{760, 560};
 inline constexpr QSize mainDefaultSize{800, 620};
 

@@ -13,9 +13,6 @@ namespace loomia::updates {
 
 namespace {
 
-// The descriptor the program finds the kept one under.
-constexpr int handedOver = 3;
-
 // In the second child: only calls that are safe after fork() in a program
 // with threads.  Reports a failed exec as errno on `report`.
 [[noreturn]] void becomeProgram(const char* program, char* const* argv, int keptDescriptor, int report) {
@@ -24,7 +21,7 @@ constexpr int handedOver = 3;
     const int keptCopy = keptDescriptor >= 0 ? ::fcntl(keptDescriptor, F_DUPFD_CLOEXEC, 10) : -1;
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (reportCopy >= 0 && input >= 0 && ::dup2(input, STDIN_FILENO) >= 0 &&
-        (keptCopy < 0 || ::dup2(keptCopy, handedOver) >= 0)) {
+        (keptCopy < 0 || ::dup2(keptCopy, handedOverDescriptor) >= 0)) {
         ::execve(program, argv, environ);
     }
     const int error = errno;

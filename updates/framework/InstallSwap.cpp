@@ -56,13 +56,12 @@ bool isFolder(const std::filesystem::path& path) {
 
 // The text of a small file we wrote (a marker or a lock file), never through a link.
 std::optional<std::string> readNote(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0) {
+    const FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!descriptor) {
         return std::nullopt;
     }
     std::string text(largestNote, '\0');
-    const ssize_t read = ::read(descriptor, text.data(), text.size());
-    ::close(descriptor);
+    const ssize_t read = ::read(descriptor.get(), text.data(), text.size());
     if (read < 0) {
         return std::nullopt;
     }
@@ -149,24 +148,6 @@ std::optional<StagingLock> StagingLock::take(const InstallPlan& plan) {
 StagingLock StagingLock::adopt(int descriptor) {
     ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     return StagingLock(descriptor);
-}
-
-StagingLock::StagingLock(StagingLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-StagingLock& StagingLock::operator=(StagingLock&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-        descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-}
-
-StagingLock::~StagingLock() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
 }
 
 std::filesystem::path installedMarker(const std::filesystem::path& installFolder) {

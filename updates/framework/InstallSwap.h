@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/process/FileDescriptor.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,17 +44,11 @@ public:
     // it is not passed on to programs started later.
     static StagingLock adopt(int descriptor);
 
-    StagingLock(StagingLock&& other) noexcept;
-    StagingLock& operator=(StagingLock&& other) noexcept;
-    StagingLock(const StagingLock&) = delete;
-    StagingLock& operator=(const StagingLock&) = delete;
-    ~StagingLock();
-
-    int descriptor() const { return descriptor_; }
+    int descriptor() const { return descriptor_.get(); }
 
 private:
     explicit StagingLock(int descriptor) : descriptor_(descriptor) {}
-    int descriptor_ = -1;
+    FileDescriptor descriptor_;
 };
 
 // The marker in a freshly swapped install folder: it names the staging

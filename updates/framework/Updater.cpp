@@ -439,7 +439,7 @@ void Updater::install() {
                                                 "--relaunch",
                                                 QFile::encodeName(setup_.location.program).toStdString(),
                                                 "--lock-descriptor",
-                                                "3",
+                                                std::to_string(handedOverDescriptor),
                                                 "--quit-timeout",
                                                 std::to_string(setup_.limits.helperQuitTimeoutSeconds),
                                                 "--start-timeout",

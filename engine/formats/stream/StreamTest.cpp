@@ -22,7 +22,7 @@ std::vector<std::uint8_t> decodedHead(ArchiveEngine& engine, const ToolCall& dec
     SpawnOptions options;
     options.environment = toolEnvironment();
     options.outputInto = writeEnd.get();
-    options.folder = engine.toolFolder() == AT_FDCWD ? -1 : engine.toolFolder();
+    options.folder = engine.toolFolder();
     options.refuseSpecialFiles = engine.refusesSpecialFiles();
     RunningTool running(engine, decoder.tool, decoder.arguments, options);
     writeEnd.reset();

@@ -70,9 +70,9 @@ public:
         return {"-q", "--", pattern};
     }
 
-    // The listed names, unescaped, without the tool's messages.
-    std::vector<std::string> names(std::string_view listing) const {
-        std::vector<std::string> names;
+    // The number of names listed, without the tool's messages.
+    std::size_t count(std::string_view listing) const {
+        std::size_t names = 0;
         std::size_t start = 0;
         while (start < listing.size()) {
             std::size_t end = listing.find('\n', start);
@@ -81,7 +81,7 @@ public:
             }
             const std::string_view line = listing.substr(start, end - start);
             if (!line.empty() && !line.starts_with(messagePrefix_)) {
-                names.push_back(unescapeTarName(line));
+                ++names;
             }
             start = end + 1;
         }
@@ -142,11 +142,6 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
                             const std::filesystem::path& target, const std::string& password,
                             std::optional<int> entryCount, const std::optional<EntrySelection>& only) {
     const SystemTar tar(systemTool(SystemTool::tar));
-    const auto listNames = [&] {
-        const std::string listing =
-            run(tar.program(), {"-tOf", archive.string()}, tar.options(captured(), password));
-        return std::pair{listing, tar.names(listing)};
-    };
     if (action == ArchiveAction::list) {
         // Read as it streams: each name becomes a row at once, and only the
         // listing's end is kept for the log, however long the names are.
@@ -177,7 +172,8 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
         entryCount = countTarEntries(archive, toolFolder());
     }
     if (!entryCount) {
-        entryCount = static_cast<int>(listNames().second.size());
+        entryCount = static_cast<int>(
+            tar.count(run(tar.program(), {"-tOf", archive.string()}, tar.options(captured(), password))));
     }
     if (action == ArchiveAction::test) {
         // Every entry is decoded and checked, but to the null device: a test
