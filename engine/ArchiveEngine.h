@@ -23,6 +23,23 @@ namespace loomia {
 class OutputFilter;
 class TemporaryFolder;
 
+// Where the tools of one read work: a folder private to the read, open, the
+// only one they may change; inside it the folder that is their TMPDIR, so
+// nothing of theirs lands in the shared temporary folder.
+struct ToolWorkspace {
+    int folder = AT_FDCWD;
+    // The tools start in it (an extraction's private folder); otherwise in
+    // the application's working folder, as tools without one of their own do.
+    bool startHere = false;
+    // Their temporary folder, by path (a tool takes no descriptor for it).
+    std::filesystem::path temporary;
+    // Confined to the folder (see ToolConfinement).
+    bool confined = false;
+    // The place the user knows the folder's file system by (the extraction's
+    // target, or the temporary folder), for messages.
+    std::filesystem::path shown;
+};
+
 // How one tool process is run.  The defaults are what most call sites want:
 // inherited working folder, output emitted line by line, no entry counting,
 // a non-zero exit is a failure.
@@ -129,15 +146,22 @@ public:
     static std::vector<std::uint8_t> readPrefix(const std::filesystem::path& url, std::size_t count,
                                                 int at = AT_FDCWD);
 
-    // While an extraction runs: its private folder, open (see StagingFolder).
-    // Every tool starts there, so relative paths in its arguments lead
-    // inside it whatever happens to the folder's name meanwhile; the
-    // engine's own file work on such paths is done relative to it as well.
-    // AT_FDCWD otherwise.
-    int toolFolder() const { return toolFolder_; }
+    // While an archive is extracted: its private folder, open (see
+    // StagingFolder).  Every tool starts there, so relative paths in its
+    // arguments lead inside it whatever happens to the folder's name
+    // meanwhile; the engine's own file work on such paths is done relative
+    // to it as well.  AT_FDCWD otherwise.
+    int toolFolder() const { return workspace_.startHere ? workspace_.folder : AT_FDCWD; }
     // While an archive is read: its tools run under a filter that refuses
     // them device nodes, pipes and sockets (SpawnOptions::refuseSpecialFiles).
-    bool refusesSpecialFiles() const { return refuseSpecialFiles_; }
+    bool refusesSpecialFiles() const { return reading_; }
+    // While an archive is read, where the kernel allows it: its tools can
+    // change nothing outside their workspace (see ToolConfinement).  Where it
+    // does not, the readers refuse what would make a tool change something
+    // outside through a link.
+    bool confinesTools() const { return reading_ && workspace_.confined; }
+    // The folder of the current read's tools (see ToolWorkspace).
+    const ToolWorkspace& toolWorkspace() const { return workspace_; }
 
     // Runs one tool to its end on the calling thread.  Returns the captured
     // output, or the empty text when not capturing.
@@ -205,6 +229,9 @@ private:
         std::string password;
         std::size_t entries = 0;
     };
+    // read() of an extraction: into the request's destination.
+    void unpackInto(const ArchiveRequest& request, const std::filesystem::path& archive,
+                    const std::string& ext);
     void confirmPassword(const std::filesystem::path& archive, const std::string& password,
                          std::size_t entries);
     void forgetPasswordConfirmation();
@@ -214,38 +241,43 @@ private:
     std::optional<pid_t> current_; // process group of the running tool
     std::optional<pid_t> feeder_;  // and of the tool that feeds it, if any
     bool stopped_ = false;
-    int toolFolder_ = AT_FDCWD;
-    bool refuseSpecialFiles_ = false;
+    ToolWorkspace workspace_;
+    bool reading_ = false;
     std::optional<PasswordConfirmation> confirmation_; // the worker's thread only
 
     friend class RunningTool;
     friend class ToolScope;
 };
 
-// Sets the engine's toolFolder() and refusesSpecialFiles() for its own
-// lifetime.
+// While an archive is read: sets the engine's tool workspace for the scope's
+// lifetime (toolFolder(), refusesSpecialFiles(), confinesTools()).
 class ToolScope {
 public:
-    ToolScope(ArchiveEngine& engine, int folder, bool refuseSpecialFiles)
-        : engine_(engine), folder_(std::exchange(engine.toolFolder_, folder)),
-          refuse_(std::exchange(engine.refuseSpecialFiles_, refuseSpecialFiles)) {}
+    ToolScope(ArchiveEngine& engine, ToolWorkspace workspace)
+        : engine_(engine), workspace_(std::exchange(engine.workspace_, std::move(workspace))),
+          reading_(std::exchange(engine.reading_, true)) {}
     ToolScope(const ToolScope&) = delete;
     ToolScope& operator=(const ToolScope&) = delete;
     ~ToolScope() {
-        engine_.toolFolder_ = folder_;
-        engine_.refuseSpecialFiles_ = refuse_;
+        engine_.workspace_ = std::move(workspace_);
+        engine_.reading_ = reading_;
     }
 
 private:
     ArchiveEngine& engine_;
-    const int folder_;
-    const bool refuse_;
+    ToolWorkspace workspace_;
+    const bool reading_;
 };
 
 // The two cancellation messages of the runner.
 inline constexpr std::string_view cancelledMessage =
     "Abgebrochen. Unvollständige Ausgabedateien können vorhanden sein.";
 inline constexpr std::string_view cancelledBeforeLaunchMessage = "Abgebrochen.";
+// A confined tool that failed because the archive made it change something
+// outside its folder.
+inline constexpr std::string_view changeOutsideRefusedMessage =
+    "Das Archiv wollte etwas außerhalb des Zielordners ändern. Das wurde verhindert; Details stehen im "
+    "Protokoll.";
 // A tool that reported damaged data although it ended without an error.
 inline constexpr std::string_view damagedArchiveMessage =
     "Das Archiv ist beschädigt: nicht alle Einträge konnten gelesen werden.";

@@ -4,6 +4,7 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/catalog/ArchiveCatalog.h"
 #include "engine/files/FileSystemFailure.h"
+#include "engine/formats/ReadingScope.h"
 #include "engine/formats/applearchive/AppleArchiveListing.h"
 #include "engine/formats/diskimage/RockRidge.h"
 #include "engine/formats/installshield/InstallShieldListing.h"
@@ -160,6 +161,7 @@ std::vector<ArchiveEntry> ArchiveEngine::catalog(const std::filesystem::path& ar
                                                  const PasswordRequest& request) {
     return withFileSystemMessages([&] {
         requireRegularFile(archive);
+        const ReadingScope reading(*this);
         return catalogRows(*this, archive, password, request);
     });
 }

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -58,26 +59,35 @@ std::filesystem::path absoluteTarget(const std::filesystem::path& target) {
     return error ? target : absolute;
 }
 
-// Clears the set-user-ID, set-group-ID and sticky bits below folder, so an
-// archive cannot plant a set-user-ID program or a world-writable sticky
-// folder, whoever runs the extraction.  A folder keeps set-group-ID only
-// where the target passes it on to every new folder anyway.
-void clearSpecialBits(int folder, mode_t inheritedFolderBits) {
+// Makes everything below folder the extracting user's, with the group a new
+// item in the target gets, and clears the set-user-ID, set-group-ID and
+// sticky bits, so an archive can neither hand its files to someone else
+// (a tool run as root restores the archive's owners) nor plant a
+// set-user-ID program or a world-writable sticky folder, whoever runs the
+// extraction.  A folder keeps set-group-ID only where the target passes it
+// on to every new folder anyway.
+void settleItems(int folder, uid_t owner, gid_t group, mode_t inheritedFolderBits) {
     for (const std::string& name : folderNames(folder)) {
         struct stat info {};
-        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode)) {
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        // Nobody else can reach the private folder to swap an item, and a
+        // link is changed itself, never followed.
+        if (info.st_uid != owner || info.st_gid != group) {
+            ::fchownat(folder, name.c_str(), owner, group, AT_SYMLINK_NOFOLLOW);
+        }
+        if (S_ISLNK(info.st_mode)) {
             continue;
         }
         const bool isFolder = S_ISDIR(info.st_mode);
         const mode_t allowed = isFolder ? inheritedFolderBits : 0;
         if ((info.st_mode & 07000 & ~allowed) != 0) {
-            // Not a link (checked above), and nobody else can reach the
-            // private folder to swap one in.
             ::fchmodat(folder, name.c_str(), info.st_mode & (0777 | allowed), 0);
         }
         if (isFolder) {
             if (const FileDescriptor child = openFolderAt(folder, name.c_str())) {
-                clearSpecialBits(child.get(), inheritedFolderBits);
+                settleItems(child.get(), owner, group, inheritedFolderBits);
             }
         }
     }
@@ -157,6 +167,15 @@ private:
 
 } // namespace
 
+StagingFolder::StagingFolder(int targetFolder, const std::filesystem::path& target, bool targetMade)
+    : target_(target), targetFolder_(::fcntl(targetFolder, F_DUPFD_CLOEXEC, 0)),
+      name_(".Loomia-" + makeUuid()), record_(target_ / name_, targetMade) {
+    if (!targetFolder_) {
+        throwFileError("open", target_, errno);
+    }
+    make();
+}
+
 StagingFolder::StagingFolder(const std::filesystem::path& target, bool targetMade)
     : target_(absoluteTarget(target)),
       // The target itself is the user's choice and may be reached through links.
@@ -165,6 +184,10 @@ StagingFolder::StagingFolder(const std::filesystem::path& target, bool targetMad
     if (!targetFolder_) {
         throwFileError("open", target_, errno);
     }
+    make();
+}
+
+void StagingFolder::make() {
     // Every error names the target: the private folder is no place the user knows.
     if (const int error = makePrivateFolder(targetFolder_.get(), name_.c_str(), folder_); error != 0) {
         // Whatever is under that name now is not known to be ours: it stays.
@@ -176,6 +199,13 @@ StagingFolder::StagingFolder(const std::filesystem::path& target, bool targetMad
         remove();
         throwFileError("Ordner kann nicht angelegt werden", target_, error);
     }
+}
+
+bool StagingFolder::present() const {
+    struct stat folder {};
+    struct stat output {};
+    return ::fstat(folder_.get(), &folder) == 0 && folder.st_nlink > 0 &&
+           ::fstat(output_.get(), &output) == 0 && output.st_nlink > 0;
 }
 
 StagingFolder::~StagingFolder() {
@@ -222,7 +252,7 @@ void StagingFolder::moveIntoTarget(const std::function<void(std::string_view)>& 
     if (!*staged || !*target) {
         throwFileError("dup", target_, errno);
     }
-    clearSpecialBits(staged->get(), rootInfo.st_mode & S_ISGID);
+    settleItems(staged->get(), ::geteuid(), rootInfo.st_gid, rootInfo.st_mode & S_ISGID);
     Merge merge(target_, kept);
     try {
         merge.run(staged, target, "");

@@ -29,10 +29,12 @@ namespace loomia {
 // behind is removed at the next start.
 class StagingFolder {
 public:
-    // target must exist; it may be reached through links (the user chose it).
-    // targetMade: the run made the target, so a clean-up after a killed run
-    // removes it too when nothing else is in it.
-    // Throws std::filesystem::filesystem_error naming the target.
+    // In the open folder `targetFolder` (not owned), which the user knows as
+    // `target` (an absolute path).  targetMade: the run made the target, so
+    // a clean-up after a killed run removes it too when nothing else is in
+    // it.  Throws std::filesystem::filesystem_error naming the target.
+    StagingFolder(int targetFolder, const std::filesystem::path& target, bool targetMade);
+    // target must exist; it may be reached through links.
     explicit StagingFolder(const std::filesystem::path& target, bool targetMade = false);
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
@@ -45,18 +47,25 @@ public:
     int folder() const { return folder_.get(); }
     // Its output folder, open.
     int output() const { return output_.get(); }
+    // Where the private folder is now, by path (for what takes no descriptor).
+    std::filesystem::path path() const { return target_ / name_; }
+    // Whether the private folder is still there (someone may have removed
+    // it with the target).
+    bool present() const;
 
     // Moves everything in the output folder into the target without
     // following any link and without replacing anything: folders merge, any
     // other item already there (a file, a link, a folder where a file
     // belongs) is kept and reported through kept() with its path relative to
     // the target.  Set-user-ID, set-group-ID and sticky bits are cleared
-    // first, so they never land.  When a move fails, the moves done so far
+    // first, so they never land, and everything is made the extracting
+    // user's (whatever owners a tool restored as root).  When a move fails, the moves done so far
     // are undone before the error (a std::filesystem::filesystem_error
     // naming the target's path) leaves.
     void moveIntoTarget(const std::function<void(std::string_view)>& kept) const;
 
 private:
+    void make();
     // Empties the folder through its descriptor and removes it.
     void remove() noexcept;
 

@@ -4,6 +4,7 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/files/FileSystemFailure.h"
 #include "engine/formats/ReadSteps.h"
+#include "engine/formats/ReadingScope.h"
 #include "engine/formats/sevenzip/SevenZipPassword.h"
 #include "engine/formats/sevenzip/SevenZipProbeListing.h"
 #include "engine/process/PasswordLine.h"
@@ -50,6 +51,7 @@ ArchiveEngine::extractionPassword(const std::filesystem::path& archive, const st
         return initial;
     }
     withFileSystemMessages([&] { requireRegularFile(archive); });
+    const ReadingScope reading = withFileSystemMessages([&] { return ReadingScope(*this); });
     const SevenZipPassword probeSecret = sevenZipReadPassword(initial, "-p-");
     // Decided as the listing streams: an encrypted entry, or 7-Zip's
     // complaint about the stand-in password when the names are encrypted too.

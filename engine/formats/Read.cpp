@@ -1,10 +1,11 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "engine/files/ExtractionTarget.h"
 #include "engine/files/FileSystemFailure.h"
 #include "engine/files/StagingFolder.h"
-#include "engine/files/TemporaryFolder.h"
 #include "engine/files/WorkFolder.h"
 #include "engine/formats/ReadSteps.h"
+#include "engine/formats/ReadingScope.h"
 #include "engine/formats/diskimage/RockRidge.h"
 #include "engine/process/PasswordLine.h"
 #include "engine/process/RunOptionsFor.h"
@@ -23,39 +24,19 @@ namespace loomia {
 
 namespace {
 
-// What one read works with.  temp is the request's work folder; scratch is
-// where a decoded stream goes first (on the target's file system when
-// unpacking).  When unpacking, target and scratch are relative to the
-// engine's tool folder, the extraction's private folder.
+// What one read works with.  scratch is the folder for what a read needs
+// on its way (a decoded stream, a disk image's volume): the read's work
+// folder, or when unpacking the extraction's private folder, on the
+// target's file system.  When unpacking, target and scratch are relative to
+// the engine's tool folder, that private folder.
 struct ReadCall {
     ArchiveEngine& engine;
     const ArchiveRequest& request;
     const std::filesystem::path& archive;
     const std::filesystem::path& target;
-    const std::filesystem::path& temp;
     const std::filesystem::path& scratch;
 
     bool listing() const { return request.action == ArchiveAction::list; }
-};
-
-// The target folder when this read made it: removed again when the read
-// fails while it is still empty (rmdir removes nothing else), so a failed
-// extraction leaves no empty folder in the destination.
-class MadeTarget {
-public:
-    MadeTarget(std::filesystem::path path, bool made) : path_(std::move(path)), made_(made) {}
-    MadeTarget(const MadeTarget&) = delete;
-    MadeTarget& operator=(const MadeTarget&) = delete;
-    ~MadeTarget() {
-        if (made_) {
-            ::rmdir(path_.c_str());
-        }
-    }
-    void keep() { made_ = false; }
-
-private:
-    const std::filesystem::path path_;
-    bool made_;
 };
 
 void readRar(const ReadCall& call) {
@@ -142,7 +123,7 @@ void readDiskImage(const ReadCall& call) {
     if (call.listing()) {
         call.engine.run(call.engine.tool("7zz"), {"l", "--", call.archive.string()});
     } else {
-        copyDiskImage(call.engine, call.archive, call.target, call.temp);
+        copyDiskImage(call.engine, call.archive, call.target, call.scratch);
     }
 }
 
@@ -286,50 +267,67 @@ std::string readerCommandLetter(ArchiveAction action) {
 }
 
 void ArchiveEngine::read(const ArchiveRequest& request) {
-    // Tools run in other working folders (xip), so the archive must not be relative.
+    // Tools run in other working folders, so the archive must not be relative.
     const std::filesystem::path archive = std::filesystem::absolute(request.files.front());
     requireRegularFile(archive);
     const std::string ext = archiveExtension(archive);
-    const TemporaryFolder temp = temporaryFolder();
-    // No archive plants a device node, pipe or socket, whoever reads it.
-    const ToolScope reading(*this, AT_FDCWD, true);
 
-    std::filesystem::path target;
     if (request.action == ArchiveAction::unpack) {
         if (!request.destination) {
             throw ArchiveFailure("Zielordner fehlt.");
         }
-        target = std::filesystem::absolute(*request.destination);
-    } else {
-        target = temp / "Test";
+        unpackInto(request, archive, ext);
+        return;
     }
-    bool made = false;
-    if (request.action != ArchiveAction::list) {
-        made = std::filesystem::create_directories(target);
+    // Listing and testing keep nothing: the tools work in a fresh work
+    // folder of their own (a test extracts into its "Test").
+    const ReadingScope reading(*this);
+    const std::filesystem::path target = reading.temp() / "Test";
+    if (request.action == ArchiveAction::test) {
+        makeWorkSubfolder(target);
     }
-    MadeTarget madeTarget(target, made && request.action == ArchiveAction::unpack);
-
-    if (request.action == ArchiveAction::unpack) {
-        // The tools write into a private folder on the target's file system;
-        // only a complete result is moved in, so a failed or cancelled run
-        // leaves nothing behind, and nothing there is replaced or followed.
-        const StagingFolder staging(target, made);
-        showingTarget(target, [&] {
-            const ToolScope inStaging(*this, staging.folder(), true);
-            readChosen({*this, request, archive, std::filesystem::path(StagingFolder::outputName),
-                        temp.path(), std::filesystem::path()},
-                       ext);
-        });
-        staging.moveIntoTarget(
-            [this](std::string_view kept) { emit(std::string(keptItemPrefix) + std::string(kept) + "\n"); });
-        madeTarget.keep();
-    } else {
-        readChosen({*this, request, archive, target, temp.path(), temp.path()}, ext);
-    }
-
+    readChosen({*this, request, archive, target, reading.temp().path()}, ext);
     if (request.action == ArchiveAction::test) {
         emit("Archiv vollständig gelesen. Prüfsummen wurden geprüft, soweit das Format sie enthält.\n");
     }
+}
+
+void ArchiveEngine::unpackInto(const ArchiveRequest& request, const std::filesystem::path& archive,
+                               const std::string& ext) {
+    // The target is opened once; everything after goes through that
+    // descriptor.  The tools write into a private folder on its file
+    // system, where their scratch files go too; only a complete result is
+    // moved in, so a failed or cancelled run leaves nothing behind, and
+    // nothing there is replaced or followed.
+    ExtractionTarget target(*request.destination);
+    const std::filesystem::path& shown = target.path();
+    showingTarget(shown, [&] {
+        const StagingFolder staging(target.folder(), shown, target.made());
+        {
+            const ToolScope inStaging(*this, toolWorkspaceIn(staging.folder(), staging.path(), shown, true));
+            readChosen({*this, request, archive, std::filesystem::path(StagingFolder::outputName),
+                        std::filesystem::path()},
+                       ext);
+        }
+        // Removed (or moved) while the tools ran: nothing may be reported
+        // as extracted that is not there.
+        if (!target.inPlace() || !staging.present()) {
+            throw ArchiveFailure(std::string(destinationGoneMessage) + "\n" + shown.string());
+        }
+        try {
+            staging.moveIntoTarget([this](std::string_view kept) {
+                emit(std::string(keptItemPrefix) + std::string(kept) + "\n");
+            });
+        } catch (const std::filesystem::filesystem_error&) {
+            if (target.inPlace()) {
+                throw;
+            }
+        }
+        if (!target.inPlace()) {
+            throw ArchiveFailure(std::string(destinationGoneMessage) + "\n" + shown.string());
+        }
+    });
+    target.keep();
 }
 
 } // namespace loomia

@@ -50,8 +50,9 @@ inline constexpr std::string_view passwordRequiredMessage =
     "Dieses Archiv ist passwortgeschützt. Bitte ein Passwort eingeben.";
 
 // Copies a disk image's volume into target through a mount point "Abbild"
-// inside temp, and detaches it again whether the copy worked or not.
+// inside scratch (relative to the tool folder), and detaches it again
+// whether the copy worked or not.
 void copyDiskImage(ArchiveEngine& engine, const std::filesystem::path& archive,
-                   const std::filesystem::path& target, const std::filesystem::path& temp);
+                   const std::filesystem::path& target, const std::filesystem::path& scratch);
 
 } // namespace loomia

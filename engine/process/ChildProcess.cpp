@@ -2,6 +2,7 @@
 
 #include "engine/process/PasswordLine.h"
 #include "engine/process/SpecialFileFilter.h"
+#include "engine/process/ToolConfinement.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -112,6 +113,11 @@ struct ChildPlan {
     const char* cwd = nullptr;
     pid_t parent = -1;
     const sock_fprog* filter = nullptr;
+    // Set: the tool is confined to `confinedTo`, and starts there or, when
+    // set, in the caller's working folder found again by its path.
+    const ConfinementPlan* confinement = nullptr;
+    int confinedTo = -1;
+    const char* callersFolder = nullptr;
     // Set by the new process when a step fails: that step's errno.  It lies
     // in memory shared with the new process also when that runs on a copy.
     int* failure = nullptr;
@@ -149,7 +155,8 @@ int connectStandard(int from, int to, int nullMode) {
 // The new process, up to running the tool.  It shares this process's memory
 // while this thread waits (CLONE_VM | CLONE_VFORK), like posix_spawn, so it
 // copies no page tables; it only makes system calls and writes nothing but
-// *plan.failure.
+// *plan.failure.  (A tool confined with a user namespace of its own starts
+// from a copy of the memory instead, see ToolConfinement.)
 int runPlan(void* argument) {
     ChildPlan& plan = *static_cast<ChildPlan*>(argument);
     // The caller's handlers must never run here: every signal back to its
@@ -189,7 +196,17 @@ int runPlan(void* argument) {
             return giveUp(plan);
         }
     }
-    if ((plan.folder >= 0 && ::fchdir(plan.folder) != 0) || (plan.cwd && ::chdir(plan.cwd) != 0)) {
+    if (plan.confinement) {
+        // From here on only paths lead anywhere: a folder opened before
+        // would lead outside.
+        if (confineToFolder(*plan.confinement, plan.confinedTo) != 0 ||
+            (plan.callersFolder && ::chdir(plan.callersFolder) != 0)) {
+            return giveUp(plan);
+        }
+    } else if (plan.folder >= 0 && ::fchdir(plan.folder) != 0) {
+        return giveUp(plan);
+    }
+    if (plan.cwd && ::chdir(plan.cwd) != 0) {
         return giveUp(plan);
     }
     // Dies with the thread that started it.  Should the caller have died
@@ -263,8 +280,8 @@ pid_t startProcess(ChildPlan& plan, const std::filesystem::path& tool) {
     int error = 0;
     {
         const SignalsHeld held;
-        pid = ::clone(runPlan, static_cast<char*>(stack) + stackSize, sharedMemory | CLONE_VFORK | SIGCHLD,
-                      &plan);
+        const int memory = plan.confinement && ownMemory(*plan.confinement) ? 0 : sharedMemory;
+        pid = ::clone(runPlan, static_cast<char*>(stack) + stackSize, memory | CLONE_VFORK | SIGCHLD, &plan);
         error = errno;
     }
     const int failure = *plan.failure;
@@ -389,6 +406,24 @@ ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<
     plan.folder = options.folder;
     plan.cwd = options.cwd ? cwd.c_str() : nullptr;
     plan.filter = options.refuseSpecialFiles ? &specialFileFilter() : nullptr;
+    ConfinementPlan confinement;
+    std::string callersFolder;
+    if (options.confinedTo >= 0) {
+        if (options.folder != AT_FDCWD && options.folder != options.confinedTo) {
+            throw std::system_error(EINVAL, std::generic_category(), tool.string());
+        }
+        confinement = confinementPlan();
+        plan.confinement = &confinement;
+        plan.confinedTo = options.confinedTo;
+        if (options.folder == AT_FDCWD) {
+            std::error_code error;
+            callersFolder = std::filesystem::current_path(error).string();
+            if (error) {
+                throw std::system_error(error, tool.string());
+            }
+            plan.callersFolder = callersFolder.c_str();
+        }
+    }
     pid_ = startProcess(plan, tool);
 }
 

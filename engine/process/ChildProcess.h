@@ -51,6 +51,11 @@ struct SpawnOptions {
     // node, pipe or socket it tries to create with mknod: an archive must
     // never plant one, whoever extracts it.  The tool sees EPERM.
     bool refuseSpecialFiles = false;
+    // An open folder (not owned): the tool (and whatever it starts) can
+    // change nothing outside it, see ToolConfinement.  `folder` is then this
+    // folder or AT_FDCWD, which the tool reaches by the path of the caller's
+    // working folder.  -1: not confined.
+    int confinedTo = -1;
 
     // The payload may hold a password: wiped when the options go.
     ~SpawnOptions();

@@ -47,6 +47,7 @@ ChildProcess& FeedPipes::start(RunningTool& running, const RunOptions::Feeder& f
     options.environment = fed.environment;
     options.folder = fed.folder;
     options.refuseSpecialFiles = fed.refuseSpecialFiles;
+    options.confinedTo = fed.confinedTo;
     options.outputInto = dataWrite_.get();
     options.errorInto = feederMessagesWrite_.get();
     std::error_code error;

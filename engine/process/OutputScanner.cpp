@@ -219,6 +219,9 @@ void OutputScanner::handleText(std::string_view line) {
     if (!sawNameTooLong_ && line.find("File name too long") != std::string_view::npos) {
         sawNameTooLong_ = true;
     }
+    if (!sawReadOnly_ && line.find("Read-only file system") != std::string_view::npos) {
+        sawReadOnly_ = true;
+    }
     if ((entryTotal_ || entryNames_) && line.starts_with("x ")) {
         ++counter_;
         engine_.entryProgress(trimWhitespace(line.substr(2)), counter_, entryTotal_.value_or(0));

@@ -39,6 +39,9 @@ public:
     // Whether the tool said a name was too long for the file system (the
     // C library's message, which every tool prints in the tools' locale).
     bool sawNameTooLong() const { return sawNameTooLong_; }
+    // Whether the tool was refused a change because the place is read-only
+    // (for a confined tool: a place outside its folder).
+    bool sawReadOnly() const { return sawReadOnly_; }
 
 private:
     void scanPercentage(std::string_view chunk);
@@ -58,6 +61,7 @@ private:
     bool entryNames_ = false;
     OutputFilter* filter_ = nullptr;
     bool sawNameTooLong_ = false;
+    bool sawReadOnly_ = false;
     int counter_ = 0;
     std::string tail_;
     std::string buffer_;

@@ -15,6 +15,11 @@ namespace loomia {
 // replaced.
 std::vector<std::string> toolEnvironment();
 
+// How the engine starts a tool now: in its tool folder, with the tools'
+// environment (and TMPDIR in the workspace while reading), under the filter
+// and the confinement of a read.
+SpawnOptions toolSpawnOptions(const ArchiveEngine& engine);
+
 // Keeps the engine's record of its running tools in step with the
 // processes: set under the lock at launch (so a cancel either finds a tool
 // or stops the launch), cleared once the tools have exited.  A second tool

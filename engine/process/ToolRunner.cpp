@@ -9,6 +9,7 @@
 #include "engine/process/PipeReader.h"
 #include "engine/process/PromptWatch.h"
 #include "engine/process/RunningTool.h"
+#include "engine/process/SpaceWatch.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -26,6 +27,20 @@ std::vector<std::string> toolEnvironment() {
         entries.emplace_back("TZ=:/etc/localtime");
     }
     return entries;
+}
+
+SpawnOptions toolSpawnOptions(const ArchiveEngine& engine) {
+    SpawnOptions spawn;
+    spawn.folder = engine.toolFolder();
+    spawn.refuseSpecialFiles = engine.refusesSpecialFiles();
+    if (engine.confinesTools()) {
+        spawn.confinedTo = engine.toolWorkspace().folder;
+    }
+    spawn.environment = toolEnvironment();
+    if (const ToolWorkspace& workspace = engine.toolWorkspace(); !workspace.temporary.empty()) {
+        spawn.environment.push_back("TMPDIR=" + workspace.temporary.string());
+    }
+    return spawn;
 }
 
 RunOptions::~RunOptions() {
@@ -66,14 +81,11 @@ void drainAnswering(PipeReader& reader, ChildProcess& process, OutputScanner& sc
 // How the tool is started: its folder, standard input and output, and the
 // environment every tool gets.
 SpawnOptions spawnOptionsFor(const RunOptions& options, const ArchiveEngine& engine) {
-    SpawnOptions spawn;
+    SpawnOptions spawn = toolSpawnOptions(engine);
     spawn.cwd = options.cwd;
-    spawn.folder = engine.toolFolder();
-    spawn.refuseSpecialFiles = engine.refusesSpecialFiles();
     spawn.stdinPayload = options.stdinPayload;
     spawn.onTerminal = options.terminalAnswer.has_value();
     spawn.discardStandardOutput = options.discardOutput;
-    spawn.environment = toolEnvironment();
     return spawn;
 }
 
@@ -101,6 +113,16 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     RunningTool running(*this, tool, arguments, spawn);
     ChildProcess& process = running.process();
     ChildProcess* const feeder = feed ? &feed->start(running, *options.feeder, spawn) : nullptr;
+    // What a read's tools write must leave the disk usable.
+    std::optional<SpaceWatch> space;
+    if (refusesSpecialFiles()) {
+        space.emplace(toolWorkspace().folder, [&process, feeder] {
+            process.kill();
+            if (feeder) {
+                feeder->kill();
+            }
+        });
+    }
 
     OutputScanner scanner(*this, options.capture, options.entryTotal, options.failingLines,
                           options.captureInto);
@@ -137,6 +159,7 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
         feeder->waitForExit();
     }
     process.waitForExit();
+    const bool outOfSpace = space && space->finish();
     running.forget();
     int status = process.reap();
     if (options.outputFilter) {
@@ -148,6 +171,9 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
 
     if (isCancelled()) {
         throw ArchiveFailure(std::string(cancelledMessage));
+    }
+    if (outOfSpace) {
+        throw ArchiveFailure(std::string(notEnoughSpaceMessage) + "\n" + toolWorkspace().shown.string());
     }
     if (status == 0 && options.outputFilter && !options.allowFailure) {
         if (std::optional<std::string> failure = options.outputFilter->failure()) {
@@ -172,6 +198,11 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     const std::string failed =
         "Vorgang fehlgeschlagen (Code " + std::to_string(status) +
         "). Details stehen im Protokoll. Prüfe Passwort, Archivteile und freien Speicher.";
+    if (spawn.confinedTo >= 0 && scanner.sawReadOnly()) {
+        // Everything but the tool's own folder is read-only for it: what it
+        // was refused lay outside, where the archive sent it.
+        throw ArchiveFailure(std::string(changeOutsideRefusedMessage));
+    }
     if (scanner.sawNameTooLong()) {
         // An entry's name is longer than the file system allows: said first,
         // the tool's lines in the log name the entry.

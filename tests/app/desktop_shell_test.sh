@@ -40,10 +40,11 @@ real_seven=$(readlink -f "$seven")
 rm "$seven"
 cat >"$seven" <<GATE
 #!/bin/sh
-touch "$work/gate.reached"
+echo reached >>"$work/gate.reached"
 while :; do sleep 0.05; done
 GATE
 chmod +x "$seven"
+make_gate_signal
 # No RAR packer: packing starts in 7Z and meets the gate too.
 rm -f "$prefix/share/loomia/Resources/Tools/x86_64/rar"
 loomia="$prefix/bin/loomia"
@@ -120,7 +121,8 @@ tray_quit() {
 # main window open and nothing running (job=no).
 check_route() {
     local route=$1 job=$2 app started window
-    rm -f "$work/gate.reached" "$XDG_RUNTIME_DIR/app.vantly.loomia.socket"
+    gate_forget
+    rm -f "$XDG_RUNTIME_DIR/app.vantly.loomia.socket"
     if [ "$job" = pack ]; then
         # A folder opens the main window in pack mode; its create button
         # sits at the bottom right of the 800 x 620 window.
@@ -131,12 +133,12 @@ check_route() {
         sleep 0.5
         window=$(window_of 500)
         xdotool mousemove --window "$window" 675 572 click 1
-        wait_for 30 test -e "$work/gate.reached" || fail "$route: packing never reached its tool"
+        wait_for 30 gate_reached || fail "$route: packing never reached its tool"
     elif [ "$job" = yes ]; then
         "$loomia" "$work/archive.zip" >"$work/$route.log" 2>&1 &
         app=$!
         pids+=("$app")
-        wait_for 60 test -e "$work/gate.reached" || fail "$route: the extraction never reached its tool"
+        wait_for 60 gate_reached || fail "$route: the extraction never reached its tool"
         wait_for 20 window_of 200 >/dev/null || fail "$route: no compact window"
     else
         "$loomia" >"$work/$route.log" 2>&1 &
@@ -236,16 +238,17 @@ cat >"$seven" <<GATE
 #!/bin/sh
 for argument; do
     case \$argument in -o*)
-        touch "$work/gate.reached"
+        echo reached >>"$work/gate.reached"
         while :; do sleep 0.05; done ;;
     esac
 done
 exec "$real_seven" "\$@"
 GATE
 (cd "$work/in" && "$real_seven" a -bd "$work/archive.7z" data >/dev/null)
-rm -f "$socket" "$work/gate.reached"
+gate_forget
+rm -f "$socket"
 start_loomia killed "$work/archive.7z"
-wait_for 60 test -e "$work/gate.reached" || fail "killed: the extraction never reached its tool"
+wait_for 60 gate_reached || fail "killed: the extraction never reached its tool"
 find "$work/out" -name '.Loomia-*' | grep -q . || fail "killed: no hidden extraction folder while extracting"
 kill -KILL "$app"
 wait "$app" 2>/dev/null || true

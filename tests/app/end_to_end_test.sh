@@ -30,12 +30,13 @@ rm "$seven"
 cat >"$seven" <<GATE
 #!/bin/sh
 if [ ! -e "$work/gate.open" ]; then
-    touch "$work/gate.reached"
+    echo reached >>"$work/gate.reached"
     while [ ! -e "$work/gate.open" ]; do sleep 0.05; done
 fi
 exec "$real_seven" "\$@"
 GATE
 chmod +x "$seven"
+make_gate_signal
 loomia="$prefix/bin/loomia"
 
 # A private desktop session.
@@ -66,7 +67,7 @@ cd "$work"
 "$loomia" archive.zip >"$work/first.log" 2>&1 &
 first=$!
 pids+=("$first")
-wait_for 60 test -e "$work/gate.reached" || fail "the first launch never started extracting"
+wait_for 60 gate_reached || fail "the first launch never started extracting"
 alive "$first" || fail "the first launch ended early"
 timeout 30 "$loomia" other.7z >"$work/second.log" 2>&1 || fail "the second launch exited $?"
 alive "$first" || fail "the first launch ended before its job did"

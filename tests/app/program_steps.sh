@@ -24,3 +24,21 @@ wait_for() {
         sleep 0.05
     done
 }
+
+# The stand-in tools of a test say they were reached through the named pipe
+# $work/gate.reached (one line each time): tools that read archives run
+# confined and may write nowhere but in their own folder, a pipe excepted.
+# The test holds the pipe open on descriptor 7, so a tool's write never
+# waits for a reader.
+make_gate_signal() {
+    mkfifo "$work/gate.reached"
+    exec 7<>"$work/gate.reached"
+}
+# Succeeds once (per line) a tool has been reached.
+gate_reached() {
+    read -r -t 0 -u 7 && read -r -u 7 _
+}
+# Forgets what was said so far.
+gate_forget() {
+    while read -r -t 0 -u 7; do read -r -u 7 _ || break; done
+}

@@ -139,6 +139,7 @@ TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {
     writeFile(fake.dir / "android.aar", "PK\x03\x04");
     for (const char* name : {"x.7z", "android.aar", "noextension", "x.part1.rar"}) {
         SCOPED_TRACE(name);
+        sevenZip.clearStdin();
         ArchiveEngine engine(fake.resources);
         EngineRecorder recorder(engine);
         const std::vector<ArchiveEntry> rows = engine.catalog(fake.dir / name, "geheim");
@@ -147,16 +148,16 @@ TEST(Catalog, SevenZipListingWithPasswordOnStandardInput) {
         EXPECT_EQ(rows[1], ArchiveEntry("d", true, std::nullopt, "", "entry-1"));
         EXPECT_EQ(sevenZip.calls().back(),
                   (std::vector<std::string>{"l", "-slt", "-sccUTF-8", "--", (fake.dir / name).string()}));
-        EXPECT_EQ(readFile(sevenZip.stdinLog()), "geheim\n");
+        EXPECT_EQ(sevenZip.stdinText(), "geheim\n");
         EXPECT_EQ(recorder.emitted, (std::vector<std::string>{"2 Archiveinträge gelesen.\n"}));
     }
     // No password: "-p-" keeps 7zz from waiting for input.
-    std::filesystem::remove(sevenZip.stdinLog());
+    sevenZip.clearStdin();
     ArchiveEngine engine(fake.resources);
     engine.catalog(fake.dir / "x.zip", "");
     EXPECT_EQ(sevenZip.calls().back(), (std::vector<std::string>{"l", "-slt", "-sccUTF-8", "-p-", "--",
                                                                  (fake.dir / "x.zip").string()}));
-    EXPECT_EQ(readFile(sevenZip.stdinLog()), "");
+    EXPECT_EQ(sevenZip.stdinText(), "");
 }
 
 TEST(Catalog, SevenZipEmptyListingAndFailure) {

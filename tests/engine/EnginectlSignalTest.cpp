@@ -8,6 +8,7 @@
 #include "support/ProcessState.h"
 #include "support/ProgramRun.h"
 #include "support/Rar5Writer.h"
+#include "support/RecordPipe.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -30,21 +31,21 @@ TEST_P(EnginectlSignal, CancelsTheRequestAndStopsTheTool) {
     TempDir dir;
     makeResourceFolders(dir / "res");
     std::filesystem::create_directories(dir / "tmp");
-    const auto pidFile = dir / "tool.pid";
-    const FakeTool tool(dir / "res/Tools/shared/7zz", "sleep 30 & echo $! > '" + pidFile.string() +
-                                                          ".child'; echo $$ > '" + pidFile.string() +
-                                                          "'; wait");
+    // The tool runs confined: it hands its own and its child's process ids
+    // over through a pipe.
+    RecordPipe pids(dir / "tool.pid");
+    const FakeTool tool(dir / "res/Tools/shared/7zz",
+                        "sleep 30 & echo $$ $! >> '" + pids.path().string() + "'; wait");
     writeFile(dir / "a.7z", "7z");
 
     ChildProcess enginectl(LOOMIA_ENGINECTL,
                            {"unpack", "--resources", (dir / "res").string(), "--to", (dir / "out").string(),
                             (dir / "a.7z").string()},
                            {.environment = {"TMPDIR=" + (dir / "tmp").string()}});
-    ASSERT_TRUE(waitUntil([&] {
-        return std::filesystem::exists(pidFile) && std::filesystem::file_size(pidFile) > 0;
-    })) << "the tool never started";
-    const pid_t toolPid = std::stoi(readFile(pidFile));
-    const pid_t childPid = std::stoi(readFile(pidFile.string() + ".child"));
+    ASSERT_TRUE(waitUntil([&] { return pids.text().ends_with('\n'); })) << "the tool never started";
+    const std::string ids = pids.text();
+    const pid_t toolPid = std::stoi(ids);
+    const pid_t childPid = std::stoi(ids.substr(ids.find(' ') + 1));
 
     const auto signalled = std::chrono::steady_clock::now();
     ::kill(enginectl.pid(), GetParam());
@@ -122,8 +123,10 @@ TEST_P(EnginectlKilled, LeavesNoToolRunningAndTheNextStartRemovesItsFolder) {
         // call that shows what the stream starts with).
         writeFile(dir / c.archive, "");
         std::filesystem::remove(resources / "Tools/shared/zstd");
-        writeFile(resources / "Tools/shared/zstd",
-                  "#!/bin/sh\n[ -e \"$0.ran\" ] && exec sleep 30\ntouch \"$0.ran\"; head -c 512 /dev/zero\n");
+        // (It remembers its first call in its temporary folder, the one
+        // place it may write.)
+        writeFile(resources / "Tools/shared/zstd", "#!/bin/sh\n[ -e \"$TMPDIR/ran\" ] && exec sleep 30\n"
+                                                   "touch \"$TMPDIR/ran\"; head -c 512 /dev/zero\n");
         ::chmod((resources / "Tools/shared/zstd").c_str(), 0755);
     }
     // The target folder does not exist yet: the run makes it.
@@ -161,7 +164,7 @@ TEST_P(EnginectlKilled, LeavesNoToolRunningAndTheNextStartRemovesItsFolder) {
         }
     }
     EXPECT_TRUE(holdsPrivateFolder(target)) << "a killed run cannot remove its folder";
-    EXPECT_FALSE(std::filesystem::is_empty(dir / "tmp")) << "nor its work folder";
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "an extraction has no work folder there";
 
     // Any next start, whatever it is asked to do.
     runProgram(LOOMIA_ENGINECTL, {"list", "--resources", resources.string(), (dir / "missing.7z").string()},

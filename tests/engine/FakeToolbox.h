@@ -21,7 +21,9 @@ namespace loomia::test {
 // folder "<dir>".
 class FakeToolbox {
 public:
-    FakeToolbox() : tmp_(dir_ / "tmp"), previousFolder_(std::filesystem::current_path()) {
+    FakeToolbox()
+        : tmp_(dir_ / "tmp"), previousFolder_(std::filesystem::current_path()),
+          order_(std::make_unique<RecordPipe>(dir_ / "order.log")) {
         // Tools without a working folder of their own inherit ours: "/" makes
         // that visible in order().
         std::filesystem::current_path("/");
@@ -67,10 +69,7 @@ public:
     // "name cwd" per call, in call order across all tools.
     std::vector<std::string> order() const {
         std::vector<std::string> lines;
-        if (!std::filesystem::exists(dir_ / "order.log")) {
-            return lines;
-        }
-        const std::string text = readFile(dir_ / "order.log");
+        const std::string& text = order_->text();
         std::size_t start = 0;
         while (start < text.size()) {
             const std::size_t end = text.find('\n', start);
@@ -82,8 +81,9 @@ public:
 
     // What the last call of the tool read from a fed standard input.
     std::string stdinOf(const std::string& name) const {
-        const std::filesystem::path file = tools_.at(name)->stdinLog();
-        return std::filesystem::exists(file) ? readFile(file) : std::string("<none>");
+        const std::string text = tools_.at(name)->stdinText();
+        const std::size_t call = text.rfind('\036');
+        return call == std::string::npos ? std::string("<none>") : text.substr(call + 1);
     }
 
     std::string masked(std::string text) const {
@@ -102,7 +102,7 @@ private:
     std::string record(const std::string& name) const {
         return "echo \"" + name + " $(pwd)\" >> '" + (dir_ / "order.log").string() +
                "'\n"
-               "if [ -p /dev/stdin ]; then cat > \"$FAKE_STDIN\"; fi\n";
+               "if [ -p /dev/stdin ]; then { printf '\\036'; cat; } > \"$FAKE_STDIN\"; fi\n";
     }
 
     void add(const char* folder, const std::string& name) {
@@ -112,6 +112,7 @@ private:
     TempDir dir_;
     PrivateTmpDir tmp_;
     std::filesystem::path previousFolder_;
+    std::unique_ptr<RecordPipe> order_;
     std::map<std::string, std::unique_ptr<FakeTool>> tools_;
 };
 

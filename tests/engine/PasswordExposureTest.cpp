@@ -7,6 +7,7 @@
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/Rar5Writer.h"
+#include "support/RecordPipe.h"
 #include "support/Requests.h"
 #include "support/TempDir.h"
 
@@ -97,7 +98,7 @@ public:
                     continue; // a tool that is not installed (the RAR packer)
                 }
                 const std::filesystem::path wrapper = root_ / folder / entry.path().filename();
-                writeFile(wrapper, "#!/bin/bash\nprintf '%s\\n' \"$*\" >> '" + log_.string() +
+                writeFile(wrapper, "#!/bin/bash\nprintf '%s\\n' \"$*\" >> '" + log_.path().string() +
                                        "'\nexec -a \"$0\" '" +
                                        std::filesystem::canonical(entry.path()).string() + "' \"$@\"\n");
                 std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
@@ -105,11 +106,12 @@ public:
         }
     }
     const std::filesystem::path& path() const { return root_; }
-    std::string commandLines() const { return std::filesystem::exists(log_) ? readFile(log_) : ""; }
+    std::string commandLines() { return log_.text(); }
 
 private:
     std::filesystem::path root_;
-    std::filesystem::path log_;
+    // A pipe: the tools run confined.
+    RecordPipe log_;
 };
 
 void run7zz(const std::vector<std::string>& arguments, const std::string& input = {}) {

@@ -135,9 +135,7 @@ struct FakeSevenZip {
                          "t) [ \"$pw\" = right ] && exit 0; echo 'ERROR: Wrong password : x'; exit 2;;\n"
                          "esac\n");
     }
-    std::string inputs() const {
-        return std::filesystem::exists(tool->stdinLog()) ? readFile(tool->stdinLog()) : "";
-    }
+    std::string inputs() const { return tool->stdinText(); }
 };
 
 TEST(ProbeCommands, PasswordsTravelOnStandardInputOnly) {

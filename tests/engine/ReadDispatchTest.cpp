@@ -250,9 +250,8 @@ TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     box.script("7zz", "if [ \"$1\" = l ]; then printf 'Path = a\\nEncrypted = +\\n\\nPath = b\\n'; "
                       "else echo ' 50%'; fi");
     // The system TAR asks on its terminal; the answer is kept as the tool got it.
-    box.script("tar",
-               "printf 'Enter passphrase:'; IFS= read -r answer; printf '%s' \"$answer\" > \"$0.answer\"; "
-               "echo; echo 'x a'; echo 'x b'");
+    box.script("tar", "printf 'Enter passphrase:'; IFS= read -r answer; "
+                      "{ printf '\\036%s' \"$answer\"; } >> \"$FAKE_STDIN\"; echo; echo 'x a'; echo 'x b'");
     writeFile(box / "a.apk", "");
     ArchiveEngine engine(box.resources());
     EngineRecorder recorder(engine);
@@ -264,7 +263,7 @@ TEST(ZipExtraction, EncryptedWithPasswordIsTestedThenExtractedOnOneScaledBar) {
     EXPECT_EQ(box.calls("tar"),
               (std::vector<Args>{{"-xvkf", "<dir>/a.apk", "-C", "Inhalt", "--no-same-owner",
                                   "--no-same-permissions", "--no-fflags", "--no-xattrs", "--no-acls"}}));
-    EXPECT_EQ(readFile(box.resources() / "Tools/system/tar.answer"), "geheim");
+    EXPECT_EQ(box.stdinOf("tar"), "geheim");
     // Neither the question nor the answer reaches the log.
     EXPECT_EQ(recorder.log(), " 50%\nx a\nx b\n");
     // Probe (none, unscaled), test 0..0.2, extraction 0.2..1.
@@ -385,10 +384,15 @@ TEST(DiskImage, FailedCopyIsDetachedThenReported) {
     const std::string failure = failureMessageOf(
         [&] { engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out")); });
     EXPECT_TRUE(failure.starts_with("Vorgang fehlgeschlagen (Code 1)")) << failure;
-    // The detach, outside the engine's runs, starts in our own folder.
-    EXPECT_EQ(box.order(), (std::vector<std::string>{"hdiutil <dir>/out/<staging>",
-                                                     "ditto <dir>/out/<staging>", "hdiutil /"}));
-    EXPECT_EQ(box.calls("hdiutil").back(), (Args{"detach", "<work>/Abbild"}));
+    // The detach, outside the engine's runs, starts where the attach did:
+    // the mount point lies in the extraction's private folder.
+    EXPECT_EQ(box.order(),
+              (std::vector<std::string>{"hdiutil <dir>/out/<staging>", "ditto <dir>/out/<staging>",
+                                        "hdiutil <dir>/out/<staging>"}));
+    // The volume goes where the extraction does, never to the temporary folder.
+    EXPECT_EQ(box.calls("hdiutil").front(), (Args{"attach", "-readonly", "-nobrowse", "-noautoopen",
+                                                  "-mountpoint", "Abbild", "<dir>/x.dmg"}));
+    EXPECT_EQ(box.calls("hdiutil").back(), (Args{"detach", "Abbild"}));
     EXPECT_EQ(recorder.log(), "said something\n");
     EXPECT_EQ(countWorkFolders(), 0u);
 }
@@ -405,20 +409,19 @@ TEST(DiskImage, FailedAttachIsNotDetached) {
 
 TEST(DiskImage, CancelledCopyIsStillDetached) {
     FakeToolbox box;
-    const std::filesystem::path copying = box / "copying";
-    box.script("ditto", "touch '" + copying.string() + "'; exec sleep 10");
+    box.script("ditto", "printf '\\036' >> \"$FAKE_STDIN\"; exec sleep 10");
     writeFile(box / "x.dmg", "");
     ArchiveEngine engine(box.resources());
     // Cancelled once the copy is under way, however slowly the machine runs.
     std::thread canceller([&] {
-        waitUntil([&] { return std::filesystem::exists(copying); }, std::chrono::minutes(1));
+        waitUntil([&] { return box.stdinOf("ditto") != "<none>"; }, std::chrono::minutes(1));
         engine.cancel();
     });
     EXPECT_EQ(failureMessageOf(
                   [&] { engine.execute(readRequest(ArchiveAction::unpack, box / "x.dmg", box / "out")); }),
               cancelledMessage);
     canceller.join();
-    EXPECT_EQ(box.calls("hdiutil").back(), (Args{"detach", "<work>/Abbild"}));
+    EXPECT_EQ(box.calls("hdiutil").back(), (Args{"detach", "Abbild"}));
     EXPECT_EQ(countWorkFolders(), 0u);
 }
 
@@ -429,16 +432,14 @@ TEST(ZipExtraction, RecordedListingsDecide) {
              {"l-slt-ba-aes-zip.txt", true}, {"l-slt-ba-plain-zip.txt", false}}) {
         FakeToolbox box;
         box.script("7zz", "if [ \"$1\" = l ]; then cat '" + (fixtures / fixture).string() + "'; fi");
-        box.script(
-            "tar",
-            "printf 'Enter passphrase:'; IFS= read -r answer; printf '%s' \"$answer\" > \"$0.answer\"");
+        box.script("tar", "printf 'Enter passphrase:'; IFS= read -r answer; "
+                          "{ printf '\\036%s' \"$answer\"; } >> \"$FAKE_STDIN\"");
         writeFile(box / "a.zip", "");
         ArchiveEngine engine(box.resources());
         engine.execute(readRequest(ArchiveAction::unpack, box / "a.zip", box / "out", "geheim"));
         EXPECT_EQ(box.calls("7zz").size(), encrypted ? 2u : 1u) << fixture;
         ASSERT_EQ(box.calls("tar").size(), 1u);
-        EXPECT_EQ(readFile(box.resources() / "Tools/system/tar.answer"), "geheim")
-            << "the password goes to the TAR in both cases";
+        EXPECT_EQ(box.stdinOf("tar"), "geheim") << "the password goes to the TAR in both cases";
     }
 }
 

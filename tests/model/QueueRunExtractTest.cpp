@@ -15,8 +15,8 @@ using Path = QueueRunTest::Path;
 using State = QueueRunTest::State;
 
 // The real tools, but a 7zz that stalls on archives named "langsam" and
-// writes its process id to pidFile.
-Path slowResources(const Path& root, const Path& pidFile);
+// writes its process id into pids (a pipe: it runs confined).
+Path slowResources(const Path& root, const RecordPipe& pids);
 
 class QueueRunExtract : public QueueRunTest {
 protected:
@@ -27,17 +27,16 @@ protected:
 
     // Starts unpacking one archive with a 7zz that waits to be stopped.
     SlowRun startSlowUnpack() {
-        const Path pidFile = harness.dir / "langsam.pid";
-        ArchiveModel& m = model(slowResources(harness.dir / "langsam-resources", pidFile));
+        ArchiveModel& m = model(slowResources(harness.dir / "langsam-resources", pids));
         m.mode.set(Mode::unpack);
         m.unpackDestination.set(folder("ziel"));
         m.files.set({make7z(work / "langsam.7z", {{"a.txt", "a"}})});
         m.start();
-        EXPECT_TRUE(pumpUntil([&] {
-            return std::filesystem::exists(pidFile) && readFile(pidFile).size() > 1;
-        })) << "the tool never started";
-        return {m, std::stoi(readFile(pidFile))};
+        EXPECT_TRUE(pumpUntil([&] { return pids.text().ends_with('\n'); })) << "the tool never started";
+        return {m, pids.text().empty() ? -1 : std::stoi(pids.text())};
     }
+
+    RecordPipe pids{harness.dir / "langsam.pid"};
 };
 
 constexpr const char* cancelledStatus = "Abgebrochen · unvollständige Ausgabedateien können vorhanden sein";
@@ -156,7 +155,7 @@ TEST_F(QueueRunExtract, TestingNeverCallsFinished) {
 
 // A resource folder whose 7zz stalls on any archive named "langsam": the
 // real tools otherwise, so the other requests of the queue run for real.
-Path slowResources(const Path& root, const Path& pidFile) {
+Path slowResources(const Path& root, const RecordPipe& pids) {
     const Path real = LOOMIA_TEST_RESOURCES;
     std::filesystem::create_directories(root / "Tools" / "shared");
     for (const char* folder : {"x86_64", "system"}) {
@@ -168,15 +167,16 @@ Path slowResources(const Path& root, const Path& pidFile) {
         }
     }
     const Path sevenZip = std::filesystem::canonical(real / "Tools" / "shared" / "7zz");
-    FakeTool slow(root / "Tools" / "shared" / "7zz",
-                  "for a in \"$@\"; do case \"$a\" in *langsam*) echo $$ > '" + pidFile.string() +
-                      "'; exec sleep 30;; esac; done\nexec '" + sevenZip.string() + "' \"$@\"");
+    const Path slow = root / "Tools" / "shared" / "7zz";
+    writeFile(slow, "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in *langsam*) echo $$ >> '" +
+                        pids.path().string() + "'; exec sleep 30;; esac; done\nexec '" + sevenZip.string() +
+                        "' \"$@\"\n");
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
     return root;
 }
 
 TEST_F(QueueRunExtract, CancellingDuringTheSecondOfThreeStopsTheToolAndTheRest) {
-    const Path pidFile = harness.dir / "langsam.pid";
-    ArchiveModel& m = model(slowResources(harness.dir / "langsam-resources", pidFile));
+    ArchiveModel& m = model(slowResources(harness.dir / "langsam-resources", pids));
     const Path a = make7z(work / "eins.7z", {{"eins.txt", "1"}});
     const Path slow = make7z(work / "langsam.7z", {{"zwei.txt", "2"}});
     const Path c = make7z(work / "drei.7z", {{"drei.txt", "3"}});
@@ -184,8 +184,8 @@ TEST_F(QueueRunExtract, CancellingDuringTheSecondOfThreeStopsTheToolAndTheRest) 
     m.unpackDestination.set(folder("ziel"));
     m.files.set({a, slow, c});
     m.start();
-    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(pidFile) && readFile(pidFile).size() > 1; }));
-    const pid_t tool = std::stoi(readFile(pidFile));
+    ASSERT_TRUE(pumpUntil([&] { return pids.text().ends_with('\n'); }));
+    const pid_t tool = std::stoi(pids.text());
     ASSERT_EQ(m.queue.get()[1].state, State::running);
 
     m.cancel();

@@ -8,17 +8,16 @@
 namespace loomia::test {
 
 FakeTool::FakeTool(std::filesystem::path path, const std::string& body)
-    : path_(std::move(path)), log_(path_.string() + ".argv") {
+    : path_(std::move(path)), arguments_(std::make_shared<RecordPipe>(path_.string() + ".argv")),
+      stdin_(std::make_shared<RecordPipe>(path_.string() + ".stdin")) {
     std::filesystem::create_directories(path_.parent_path());
-    const std::string script = "#!/bin/sh\n"
-                               "FAKE_STDIN='" +
-                               stdinLog().string() +
-                               "'\n"
-                               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done >> '" +
-                               log_.string() +
-                               "'\n"
-                               "printf '\\036\\0' >> '" +
-                               log_.string() + "'\n" + body + "\n";
+    const std::string script =
+        "#!/bin/sh\n"
+        "FAKE_STDIN='" +
+        stdin_->path().string() +
+        "'\n"
+        "{ for a in \"$@\"; do printf '%s\\0' \"$a\"; done; printf '\\036\\0'; } >> '" +
+        arguments_->path().string() + "'\n" + body + "\n";
     writeFile(path_, script);
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all |
                                             std::filesystem::perms::group_read |
@@ -27,10 +26,7 @@ FakeTool::FakeTool(std::filesystem::path path, const std::string& body)
 
 std::vector<std::vector<std::string>> FakeTool::calls() const {
     std::vector<std::vector<std::string>> result;
-    if (!std::filesystem::exists(log_)) {
-        return result;
-    }
-    const std::string text = readFile(log_);
+    const std::string& text = arguments_->text();
     std::vector<std::string> call;
     std::size_t start = 0;
     while (start < text.size()) {

@@ -208,7 +208,7 @@ private Q_SLOTS:
         QFETCH(int, patience);
         QFETCH(bool, closeBrowser);
         showBrowser(*slowPreview_);
-        fs::remove(slowTools_->mark());
+        slowTools_->forgetStarted();
         // The browser goes once the extraction has begun.
         QTimer closer;
         if (closeBrowser) {

@@ -1,24 +1,23 @@
-#include "engine/files/WorkFolder.h"
 #include "engine/formats/ReadSteps.h"
 #include "engine/process/ChildProcess.h"
+#include "engine/process/RunningTool.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
 
 namespace loomia {
 
-namespace {
-
-// Output to the null device and the environment unchanged.
-SpawnOptions quietSpawn() {
-    SpawnOptions options;
-    options.pipeOutput = false;
-    return options;
-}
-
-} // namespace
-
 void copyDiskImage(ArchiveEngine& engine, const std::filesystem::path& archive,
-                   const std::filesystem::path& target, const std::filesystem::path& temp) {
-    const std::filesystem::path mountPoint = temp / "Abbild";
-    makeWorkSubfolder(mountPoint);
+                   const std::filesystem::path& target, const std::filesystem::path& scratch) {
+    // In the read's own folder: when extracting, on the target's file
+    // system, where the volume needs its space anyway.
+    const std::filesystem::path mountPoint = scratch / "Abbild";
+    if (::mkdirat(engine.toolFolder(), mountPoint.c_str(), 0700) != 0) {
+        throw std::filesystem::filesystem_error("Ordner kann nicht angelegt werden", mountPoint,
+                                                std::error_code(errno, std::generic_category()));
+    }
     engine.run(engine.systemTool(SystemTool::hdiutil),
                {"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint", mountPoint.string(),
                 archive.string()});
@@ -33,9 +32,14 @@ void copyDiskImage(ArchiveEngine& engine, const std::filesystem::path& archive,
 
 void ArchiveEngine::detach(const std::filesystem::path& mountPoint) {
     // Not through run(): a cancelled engine must still eject what it mounted,
-    // so the process is neither refused nor recorded for cancel().
+    // so the process is neither refused nor recorded for cancel().  It runs
+    // where the attach did, with the application's environment and its
+    // output to the null device.
     try {
-        ChildProcess process(systemTool(SystemTool::hdiutil), {"detach", mountPoint.string()}, quietSpawn());
+        SpawnOptions options = toolSpawnOptions(*this);
+        options.environment.clear();
+        options.pipeOutput = false;
+        ChildProcess process(systemTool(SystemTool::hdiutil), {"detach", mountPoint.string()}, options);
         process.reap();
     } catch (const std::system_error&) {
         // A tool that cannot start has nothing to eject.

@@ -19,11 +19,8 @@ namespace {
 // shorter or it fails); the decoder is stopped once they are read.
 std::vector<std::uint8_t> decodedHead(ArchiveEngine& engine, const ToolCall& decoder, std::size_t count) {
     auto [readEnd, writeEnd] = makePipe();
-    SpawnOptions options;
-    options.environment = toolEnvironment();
+    SpawnOptions options = toolSpawnOptions(engine);
     options.outputInto = writeEnd.get();
-    options.folder = engine.toolFolder();
-    options.refuseSpecialFiles = engine.refusesSpecialFiles();
     RunningTool running(engine, decoder.tool, decoder.arguments, options);
     writeEnd.reset();
     std::vector<std::uint8_t> head(count);

@@ -1,5 +1,7 @@
 #include "engine/ArchiveEngine.h"
+#include "engine/ArchiveFailure.h"
 #include "engine/files/SpecialFiles.h"
+#include "engine/formats/tar/HardLinksToLinks.h"
 #include "engine/formats/tar/TarEntryCount.h"
 #include "engine/formats/tar/TarNameListing.h"
 #include "engine/process/OutputFilter.h"
@@ -136,6 +138,21 @@ private:
     bool problem_ = false;
 };
 
+// Where the tools cannot be confined: lists the archive verbosely (run by
+// `arguments` and `options`) and refuses it when one of its hard links points
+// at one of its symbolic links.  Returns the number of entries listed.
+std::size_t refuseHardLinksToLinks(ArchiveEngine& engine, const SystemTar& tar,
+                                   const std::vector<std::string>& arguments, RunOptions options) {
+    HardLinksToLinks check(tar.messagePrefix());
+    options.capture = true;
+    options.captureInto = &check;
+    engine.run(tar.program(), arguments, options);
+    if (check.found()) {
+        throw ArchiveFailure(std::string(hardLinkToLinkMessage) + "\n" + *check.found());
+    }
+    return check.entries();
+}
+
 } // namespace
 
 void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction action,
@@ -167,6 +184,13 @@ void ArchiveEngine::tarRead(const std::filesystem::path& archive, ArchiveAction 
     // entry needs no count: nobody watches its progress.
     if (action == ArchiveAction::unpack && only) {
         entryCount = 0;
+    }
+    if (action == ArchiveAction::unpack && !confinesTools()) {
+        const std::size_t listed = refuseHardLinksToLinks(*this, tar, {"-tvOf", archive.string()},
+                                                          tar.options(captured(), password));
+        if (!entryCount) {
+            entryCount = static_cast<int>(listed);
+        }
     }
     if (!entryCount) {
         entryCount = countTarEntries(archive, toolFolder());
@@ -204,6 +228,11 @@ void ArchiveEngine::tarReadFed(const RunOptions::Feeder& decoder, ArchiveAction 
         options.discardOutput = true;
         run(tar.program(), {"-xvOf", "-"}, options);
     } else {
+        if (!confinesTools()) {
+            RunOptions listing = tar.options({}, "");
+            listing.feeder = decoder;
+            refuseHardLinksToLinks(*this, tar, {"-tvOf", "-"}, std::move(listing));
+        }
         SpecialFileRefusals refusals(tar.messagePrefix());
         options.entryNames = true;
         options.outputFilter = &refusals;
