@@ -36,6 +36,16 @@ void ArchiveEngine::cancel() {
     }
 }
 
+void ArchiveEngine::stopTools() {
+    std::lock_guard guard(lock_);
+    // Under the lock: the groups are current, not yet reaped.
+    for (const std::optional<pid_t>& running : {current_, feeder_}) {
+        if (running) {
+            ::kill(-*running, SIGKILL);
+        }
+    }
+}
+
 bool ArchiveEngine::isCancelled() const {
     std::lock_guard guard(lock_);
     return stopped_;

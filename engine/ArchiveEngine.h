@@ -22,6 +22,7 @@ namespace loomia {
 
 class OutputFilter;
 class TemporaryFolder;
+class WriteWatch;
 
 // Where the tools of one read work: a folder private to the read, open, the
 // only one they may change; inside it the folder that is their TMPDIR, so
@@ -38,6 +39,8 @@ struct ToolWorkspace {
     // The place the user knows the folder's file system by (the extraction's
     // target, or the temporary folder), for messages.
     std::filesystem::path shown;
+    // What the tools write is watched for as long as they work here (not owned).
+    WriteWatch* watch = nullptr;
 };
 
 // How one tool process is run.  The defaults are what most call sites want:
@@ -126,6 +129,10 @@ public:
     // Any thread, any number of times.  Terminates the running tool's whole
     // process group.
     void cancel();
+    // Any thread: kills the running tools (their whole process groups) at
+    // once, without cancelling the engine; a read's WriteWatch does so when
+    // the read must not go on.
+    void stopTools();
     bool isCancelled() const;
 
     // The resource-folder tool of that name ("rar" and "archive-reader" under
@@ -273,6 +280,11 @@ private:
 inline constexpr std::string_view cancelledMessage =
     "Abgebrochen. Unvollständige Ausgabedateien können vorhanden sein.";
 inline constexpr std::string_view cancelledBeforeLaunchMessage = "Abgebrochen.";
+// Something extracted was removed (or moved away) while the tools ran: what
+// would land is not what the archive holds.  The target's path follows on a
+// line of its own.
+inline constexpr std::string_view extractedItemsRemovedMessage =
+    "Während des Entpackens wurden entpackte Dateien aus dem Zielordner entfernt.";
 // A confined tool that failed because the archive made it change something
 // outside its folder.
 inline constexpr std::string_view changeOutsideRefusedMessage =

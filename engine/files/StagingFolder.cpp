@@ -242,17 +242,25 @@ void StagingFolder::remove() noexcept {
     folder_.reset();
 }
 
-void StagingFolder::moveIntoTarget(const std::function<void(std::string_view)>& kept) const {
+void StagingFolder::settle() const {
+    if (settled_) {
+        return;
+    }
     struct stat rootInfo {};
     if (::fstat(folder_.get(), &rootInfo) != 0) {
         throwFileError("stat", target_, errno);
     }
+    settleItems(output_.get(), ::geteuid(), rootInfo.st_gid, rootInfo.st_mode & S_ISGID);
+    settled_ = true;
+}
+
+void StagingFolder::moveIntoTarget(const std::function<void(std::string_view)>& kept) const {
+    settle();
     auto staged = std::make_shared<const FileDescriptor>(::dup(output_.get()));
     auto target = std::make_shared<const FileDescriptor>(::dup(targetFolder_.get()));
     if (!*staged || !*target) {
         throwFileError("dup", target_, errno);
     }
-    settleItems(staged->get(), ::geteuid(), rootInfo.st_gid, rootInfo.st_mode & S_ISGID);
     Merge merge(target_, kept);
     try {
         merge.run(staged, target, "");

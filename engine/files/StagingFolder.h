@@ -53,6 +53,11 @@ public:
     // it with the target).
     bool present() const;
 
+    // Makes everything in the output folder the extracting user's and clears
+    // set-user-ID, set-group-ID and sticky bits (see moveIntoTarget); done
+    // once, by whichever of the two comes first.
+    void settle() const;
+
     // Moves everything in the output folder into the target without
     // following any link and without replacing anything: folders merge, any
     // other item already there (a file, a link, a folder where a file
@@ -75,6 +80,7 @@ private:
     StagingRecord record_;
     FileDescriptor folder_;
     FileDescriptor output_;
+    mutable bool settled_ = false;
 };
 
 // The log line for an item that an extraction found already present.

@@ -9,6 +9,8 @@
 #include "engine/formats/diskimage/RockRidge.h"
 #include "engine/process/PasswordLine.h"
 #include "engine/process/RunOptionsFor.h"
+#include "engine/process/RunningTool.h"
+#include "engine/process/WriteWatch.h"
 
 #include <unistd.h>
 
@@ -301,31 +303,43 @@ void ArchiveEngine::unpackInto(const ArchiveRequest& request, const std::filesys
     // nothing there is replaced or followed.
     ExtractionTarget target(*request.destination);
     const std::filesystem::path& shown = target.path();
-    showingTarget(shown, [&] {
-        const StagingFolder staging(target.folder(), shown, target.made());
-        {
-            const ToolScope inStaging(*this, toolWorkspaceIn(staging.folder(), staging.path(), shown, true));
-            readChosen({*this, request, archive, std::filesystem::path(StagingFolder::outputName),
-                        std::filesystem::path()},
-                       ext);
-        }
-        // Removed (or moved) while the tools ran: nothing may be reported
-        // as extracted that is not there.
+    // Removed (or moved) while the tools ran: nothing may be reported as
+    // extracted that is not there, whatever the tools said meanwhile.
+    const auto requireInPlace = [&](const StagingFolder& staging) {
         if (!target.inPlace() || !staging.present()) {
             throw ArchiveFailure(std::string(destinationGoneMessage) + "\n" + shown.string());
         }
+    };
+    showingTarget(shown, [&] {
+        const StagingFolder staging(target.folder(), shown, target.made());
+        // What the tools write must leave the disk usable, and must stay.
+        WriteWatch watch(staging.folder(), staging.output(), [this] { stopTools(); });
+        try {
+            ToolWorkspace workspace = toolWorkspaceIn(staging.folder(), staging.path(), shown, true);
+            workspace.watch = &watch;
+            const ToolScope inStaging(*this, std::move(workspace));
+            readChosen({*this, request, archive, std::filesystem::path(StagingFolder::outputName),
+                        std::filesystem::path()},
+                       ext);
+            // Changes no names: still under the watch, up to the move.
+            staging.settle();
+            requireUnharmed(watch.finish(), toolWorkspace());
+        } catch (...) {
+            if (!isCancelled()) {
+                requireInPlace(staging);
+            }
+            throw;
+        }
+        requireInPlace(staging);
         try {
             staging.moveIntoTarget([this](std::string_view kept) {
                 emit(std::string(keptItemPrefix) + std::string(kept) + "\n");
             });
         } catch (const std::filesystem::filesystem_error&) {
-            if (target.inPlace()) {
-                throw;
-            }
+            requireInPlace(staging);
+            throw;
         }
-        if (!target.inPlace()) {
-            throw ArchiveFailure(std::string(destinationGoneMessage) + "\n" + shown.string());
-        }
+        requireInPlace(staging);
     });
     target.keep();
 }

@@ -37,8 +37,19 @@ ToolWorkspace toolWorkspaceIn(int folder, const std::filesystem::path& path,
                          .shown = shown};
 }
 
+namespace {
+
+ToolWorkspace watched(ToolWorkspace workspace, WriteWatch& watch) {
+    workspace.watch = &watch;
+    return workspace;
+}
+
+} // namespace
+
 ReadingScope::ReadingScope(ArchiveEngine& engine)
     : temp_(engine.temporaryFolder()), folder_(openWorkFolder(temp_)),
-      scope_(engine, toolWorkspaceIn(folder_.get(), temp_.path(), temp_.path().parent_path(), false)) {}
+      watch_(folder_.get(), -1, [&engine] { engine.stopTools(); }),
+      scope_(engine, watched(toolWorkspaceIn(folder_.get(), temp_.path(), temp_.path().parent_path(), false),
+                             watch_)) {}
 
 } // namespace loomia

@@ -3,6 +3,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/files/TemporaryFolder.h"
 #include "engine/process/FileDescriptor.h"
+#include "engine/process/WriteWatch.h"
 
 #include <filesystem>
 #include <string_view>
@@ -21,7 +22,8 @@ ToolWorkspace toolWorkspaceIn(int folder, const std::filesystem::path& path,
 
 // A read that keeps nothing (a listing, a test, the password probe): its
 // tools work in a fresh work folder of their own and can change nothing
-// else, for the scope's lifetime.
+// else, for the scope's lifetime; what they write there must leave the disk
+// usable.
 class ReadingScope {
 public:
     explicit ReadingScope(ArchiveEngine& engine);
@@ -33,6 +35,7 @@ public:
 private:
     TemporaryFolder temp_;
     FileDescriptor folder_;
+    WriteWatch watch_;
     ToolScope scope_;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
 #include "engine/process/ChildProcess.h"
+#include "engine/process/WriteWatch.h"
 
 #include <filesystem>
 #include <optional>
@@ -19,6 +20,11 @@ std::vector<std::string> toolEnvironment();
 // environment (and TMPDIR in the workspace while reading), under the filter
 // and the confinement of a read.
 SpawnOptions toolSpawnOptions(const ArchiveEngine& engine);
+
+// Throws the failure for what a read's WriteWatch found (the space ran out,
+// or extracted items were removed), naming the workspace's place; nothing
+// when it found nothing.
+void requireUnharmed(const WriteWatch::Findings& findings, const ToolWorkspace& workspace);
 
 // Keeps the engine's record of its running tools in step with the
 // processes: set under the lock at launch (so a cancel either finds a tool

@@ -9,7 +9,7 @@
 #include "engine/process/PipeReader.h"
 #include "engine/process/PromptWatch.h"
 #include "engine/process/RunningTool.h"
-#include "engine/process/SpaceWatch.h"
+#include "engine/process/WriteWatch.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -27,6 +27,15 @@ std::vector<std::string> toolEnvironment() {
         entries.emplace_back("TZ=:/etc/localtime");
     }
     return entries;
+}
+
+void requireUnharmed(const WriteWatch::Findings& findings, const ToolWorkspace& workspace) {
+    if (findings.removed) {
+        throw ArchiveFailure(std::string(extractedItemsRemovedMessage) + "\n" + workspace.shown.string());
+    }
+    if (findings.outOfSpace) {
+        throw ArchiveFailure(std::string(notEnoughSpaceMessage) + "\n" + workspace.shown.string());
+    }
 }
 
 SpawnOptions toolSpawnOptions(const ArchiveEngine& engine) {
@@ -113,16 +122,6 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     RunningTool running(*this, tool, arguments, spawn);
     ChildProcess& process = running.process();
     ChildProcess* const feeder = feed ? &feed->start(running, *options.feeder, spawn) : nullptr;
-    // What a read's tools write must leave the disk usable.
-    std::optional<SpaceWatch> space;
-    if (refusesSpecialFiles()) {
-        space.emplace(toolWorkspace().folder, [&process, feeder] {
-            process.kill();
-            if (feeder) {
-                feeder->kill();
-            }
-        });
-    }
 
     OutputScanner scanner(*this, options.capture, options.entryTotal, options.failingLines,
                           options.captureInto);
@@ -159,7 +158,6 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
         feeder->waitForExit();
     }
     process.waitForExit();
-    const bool outOfSpace = space && space->finish();
     running.forget();
     int status = process.reap();
     if (options.outputFilter) {
@@ -172,8 +170,9 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     if (isCancelled()) {
         throw ArchiveFailure(std::string(cancelledMessage));
     }
-    if (outOfSpace) {
-        throw ArchiveFailure(std::string(notEnoughSpaceMessage) + "\n" + toolWorkspace().shown.string());
+    // What the read's watch saw while the tool ran (it stopped the tool).
+    if (WriteWatch* watch = toolWorkspace().watch) {
+        requireUnharmed(watch->findings(), toolWorkspace());
     }
     if (status == 0 && options.outputFilter && !options.allowFailure) {
         if (std::optional<std::string> failure = options.outputFilter->failure()) {

@@ -41,8 +41,13 @@ std::optional<std::string> storedTarget(const std::string& written, std::string_
     return std::nullopt;
 }
 
+struct LinkReports {
+    const std::function<void(std::string_view)>& skipped;
+    const std::function<void(std::string_view)>& removing;
+};
+
 void restoreIn(int folder, const std::string& prefix, std::string_view outputName, const struct stat& output,
-               const std::function<void(std::string_view)>& skipped) {
+               const LinkReports& reports) {
     // Links made again keep their times, and so does their folder.
     struct stat folderInfo {};
     bool changed = false;
@@ -56,7 +61,7 @@ void restoreIn(int folder, const std::string& prefix, std::string_view outputNam
             const FileDescriptor child(
                 ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (child) {
-                restoreIn(child.get(), prefix + name + "/", outputName, output, skipped);
+                restoreIn(child.get(), prefix + name + "/", outputName, output, reports);
             }
             continue;
         }
@@ -68,10 +73,13 @@ void restoreIn(int folder, const std::string& prefix, std::string_view outputNam
             continue;
         }
         const std::optional<std::string> stored = storedTarget(*written, outputName, output);
+        if (reports.removing) {
+            reports.removing(prefix + name);
+        }
         ::unlinkat(folder, name.c_str(), 0);
         changed = true;
         if (!stored || ::symlinkat(stored->c_str(), folder, name.c_str()) != 0) {
-            skipped(prefix + name);
+            reports.skipped(prefix + name);
             continue;
         }
         const timespec times[2] = {info.st_atim, info.st_mtim};
@@ -86,10 +94,11 @@ void restoreIn(int folder, const std::string& prefix, std::string_view outputNam
 } // namespace
 
 void restoreAbsoluteLinks(int output, std::string_view outputName,
-                          const std::function<void(std::string_view)>& skipped) {
+                          const std::function<void(std::string_view)>& skipped,
+                          const std::function<void(std::string_view)>& removing) {
     struct stat info {};
     if (::fstat(output, &info) == 0) {
-        restoreIn(output, "", outputName, info, skipped);
+        restoreIn(output, "", outputName, info, LinkReports{skipped, removing});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/formats/sevenzip/SevenZipPassword.h"
 #include "engine/process/FileDescriptor.h"
 #include "engine/process/RunOptionsFor.h"
+#include "engine/process/WriteWatch.h"
 
 #include <fcntl.h>
 
@@ -35,12 +36,23 @@ void ArchiveEngine::sevenRead(const ArchiveRequest& request, const std::filesyst
     }
     run(tool("7zz"), arguments, withInput(password.stdinPayload));
     if (unpack && target.is_relative()) {
+
         const FileDescriptor output(
             ::openat(toolFolder(), target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (output) {
-            restoreAbsoluteLinks(output.get(), target.filename().string(), [this](std::string_view path) {
-                emit(std::string(skippedLinkPrefix) + std::string(path) + "\n");
-            });
+            // The links made again are the engine's own changes, which the
+            // read's watch must not take for someone else's.
+            WriteWatch* watch = toolWorkspace().watch;
+            restoreAbsoluteLinks(
+                output.get(), target.filename().string(),
+                [this](std::string_view path) {
+                    emit(std::string(skippedLinkPrefix) + std::string(path) + "\n");
+                },
+                [watch](std::string_view path) {
+                    if (watch) {
+                        watch->expectRemoval(path);
+                    }
+                });
         }
     }
 }
