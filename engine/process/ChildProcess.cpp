@@ -12,10 +12,12 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -118,6 +120,8 @@ struct ChildPlan {
     const ConfinementPlan* confinement = nullptr;
     int confinedTo = -1;
     const char* callersFolder = nullptr;
+    // The tool's file size limit, when set (see SpawnOptions).
+    const rlimit* fileSizeLimit = nullptr;
     // Set by the new process when a step fails: that step's errno.  It lies
     // in memory shared with the new process also when that runs on a copy.
     int* failure = nullptr;
@@ -166,6 +170,16 @@ int runPlan(void* argument) {
     for (int signal = 1; signal < NSIG; ++signal) {
         if (signal != SIGKILL && signal != SIGSTOP) {
             ::sigaction(signal, &standard, nullptr); // glibc's own signals refuse; that is fine
+        }
+    }
+    // A file that would pass the limit fails to grow instead of ending the
+    // tool, which then says why ("File too large").
+    if (plan.fileSizeLimit) {
+        struct sigaction ignored {};
+        ignored.sa_handler = SIG_IGN;
+        if (::sigaction(SIGXFSZ, &ignored, nullptr) != 0 ||
+            ::setrlimit(RLIMIT_FSIZE, plan.fileSizeLimit) != 0) {
+            return giveUp(plan);
         }
     }
     // A session of its own: its group lets cancelling reach the tool's
@@ -406,6 +420,12 @@ ChildProcess::ChildProcess(const std::filesystem::path& tool, const std::vector<
     plan.folder = options.folder;
     plan.cwd = options.cwd ? cwd.c_str() : nullptr;
     plan.filter = options.refuseSpecialFiles ? &specialFileFilter() : nullptr;
+    rlimit fileSizeLimit{};
+    if (options.fileSizeLimit > 0) {
+        fileSizeLimit.rlim_cur = std::min<rlim_t>(options.fileSizeLimit, RLIM_INFINITY - 1);
+        fileSizeLimit.rlim_max = fileSizeLimit.rlim_cur;
+        plan.fileSizeLimit = &fileSizeLimit;
+    }
     ConfinementPlan confinement;
     std::string callersFolder;
     if (options.confinedTo >= 0) {

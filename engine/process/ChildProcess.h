@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ struct SpawnOptions {
     // folder or AT_FDCWD, which the tool reaches by the path of the caller's
     // working folder.  -1: not confined.
     int confinedTo = -1;
+    // No file the tool (or whatever it starts) writes may grow beyond this
+    // many bytes: a write past it fails with EFBIG ("File too large"), it
+    // does not end the tool.  0: no limit.
+    std::uint64_t fileSizeLimit = 0;
 
     // The payload may hold a password: wiped when the options go.
     ~SpawnOptions();

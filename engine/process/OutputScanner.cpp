@@ -222,6 +222,9 @@ void OutputScanner::handleText(std::string_view line) {
     if (!sawReadOnly_ && line.find("Read-only file system") != std::string_view::npos) {
         sawReadOnly_ = true;
     }
+    if (!sawFileTooLarge_ && line.find("File too large") != std::string_view::npos) {
+        sawFileTooLarge_ = true;
+    }
     if ((entryTotal_ || entryNames_) && line.starts_with("x ")) {
         ++counter_;
         engine_.entryProgress(trimWhitespace(line.substr(2)), counter_, entryTotal_.value_or(0));

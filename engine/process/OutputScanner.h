@@ -42,6 +42,9 @@ public:
     // Whether the tool was refused a change because the place is read-only
     // (for a confined tool: a place outside its folder).
     bool sawReadOnly() const { return sawReadOnly_; }
+    // Whether a file the tool wrote could not grow ("File too large": for a
+    // tool under a file size limit, the free space would not have held it).
+    bool sawFileTooLarge() const { return sawFileTooLarge_; }
 
 private:
     void scanPercentage(std::string_view chunk);
@@ -62,6 +65,7 @@ private:
     OutputFilter* filter_ = nullptr;
     bool sawNameTooLong_ = false;
     bool sawReadOnly_ = false;
+    bool sawFileTooLarge_ = false;
     int counter_ = 0;
     std::string tail_;
     std::string buffer_;

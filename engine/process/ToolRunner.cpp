@@ -45,6 +45,13 @@ SpawnOptions toolSpawnOptions(const ArchiveEngine& engine) {
     if (engine.confinesTools()) {
         spawn.confinedTo = engine.toolWorkspace().folder;
     }
+    // A single file as large as the rest of the free space (a bomb of one
+    // file) cannot slip past the watch between two of its looks.
+    if (const WriteWatch* watch = engine.toolWorkspace().watch) {
+        if (const std::optional<std::uint64_t> room = watch->room()) {
+            spawn.fileSizeLimit = std::max<std::uint64_t>(*room, 1);
+        }
+    }
     spawn.environment = toolEnvironment();
     if (const ToolWorkspace& workspace = engine.toolWorkspace(); !workspace.temporary.empty()) {
         spawn.environment.push_back("TMPDIR=" + workspace.temporary.string());
@@ -170,9 +177,12 @@ std::string ArchiveEngine::run(const std::filesystem::path& tool, const std::vec
     if (isCancelled()) {
         throw ArchiveFailure(std::string(cancelledMessage));
     }
-    // What the read's watch saw while the tool ran (it stopped the tool).
+    // What the read's watch saw while the tool ran (it stopped the tool),
+    // or a file the tool was refused to grow beyond the free space.
     if (WriteWatch* watch = toolWorkspace().watch) {
-        requireUnharmed(watch->findings(), toolWorkspace());
+        WriteWatch::Findings findings = watch->findings();
+        findings.outOfSpace = findings.outOfSpace || (status != 0 && scanner.sawFileTooLarge());
+        requireUnharmed(findings, toolWorkspace());
     }
     if (status == 0 && options.outputFilter && !options.allowFailure) {
         if (std::optional<std::string> failure = options.outputFilter->failure()) {

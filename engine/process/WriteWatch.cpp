@@ -144,6 +144,14 @@ WriteWatch::Findings WriteWatch::finish() {
     return findings();
 }
 
+std::optional<std::uint64_t> WriteWatch::room() const {
+    Space space;
+    if (!watchingSpace_ || !spaceOf(folder_, space)) {
+        return std::nullopt;
+    }
+    return space.available > floor_ ? space.available - floor_ : 0;
+}
+
 bool WriteWatch::belowFloor() const {
     Space space;
     return watchingSpace_ && spaceOf(folder_, space) && space.available < floor_;

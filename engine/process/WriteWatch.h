@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,6 +52,11 @@ public:
     // The engine is about to remove the item at this path below the output
     // folder itself (any thread).
     void expectRemoval(std::string_view path);
+
+    // How many more bytes may be written before the free space reaches the
+    // floor (a bound on every file a tool makes); none when the space is
+    // not watched.
+    std::optional<std::uint64_t> room() const;
 
     // What was seen so far, with the free space looked at once more (a tool
     // that ended between two looks may have filled it all the same).

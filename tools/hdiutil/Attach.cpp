@@ -14,9 +14,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace loomia::tools::hdiutil {
 
@@ -59,9 +62,55 @@ void runOrFail(const std::string& program, const std::vector<std::string>& argum
     }
 }
 
+// Whether a line of bsdtar's is its refusal to make a device node, pipe or
+// socket ("NAME: Can't create 'PATH': Operation not permitted"): the engine
+// runs us where the kernel refuses every one.
+bool isSpecialFileRefusal(std::string_view line) {
+    return line.find(": Can't create '") != std::string_view::npos &&
+           line.ends_with("': Operation not permitted");
+}
+
+// An ISO 9660 volume through bsdtar.  Device nodes, pipes and sockets in it
+// are left out, as every extraction leaves them out: bsdtar names each and
+// ends with status 1, which then does not fail the attach; the names are
+// passed on as bsdtar's verbose lines ("x NAME: Can't create …"), which the
+// engine logs as skipped.  Any other trouble fails it.
+void unpackIsoVolume(const fs::path& volume, const fs::path& mountPoint) {
+    const ProgramResult result =
+        runProgram(bsdtar(), {"-x", "-f", volume.string(), "-C", mountPoint.string()}, true);
+    if (!result.launched) {
+        throw ToolError(result.output);
+    }
+    std::vector<std::string_view> refusals;
+    bool otherTrouble = false;
+    for (std::string_view text = result.output; !text.empty();) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.ends_with(": Error exit delayed from previous errors.")) {
+            continue;
+        }
+        if (isSpecialFileRefusal(line)) {
+            refusals.push_back(line);
+        } else {
+            otherTrouble = true;
+        }
+    }
+    if (result.exitStatus == 0 || (result.exitStatus == 1 && !refusals.empty() && !otherTrouble)) {
+        for (const std::string_view refusal : refusals) {
+            std::printf("x %.*s\n", static_cast<int>(refusal.size()), refusal.data());
+        }
+        std::fflush(stdout);
+        return;
+    }
+    std::fwrite(result.output.data(), 1, result.output.size(), stderr);
+    throw ToolError(fs::path(bsdtar()).filename().string() + " ended with status " +
+                    std::to_string(result.exitStatus));
+}
+
 void unpackVolume(const fs::path& volume, const fs::path& mountPoint) {
     if (isIso9660(volume)) {
-        runOrFail(bsdtar(), {"-x", "-f", volume.string(), "-C", mountPoint.string()});
+        unpackIsoVolume(volume, mountPoint);
     } else {
         runOrFail(sevenZip(),
                   {"x", "-y", "-bso0", "-bsp0", "-o" + mountPoint.string(), "--", volume.string()});

@@ -1,4 +1,5 @@
 #include "engine/formats/ReadSteps.h"
+#include "engine/formats/tar/SpecialFileRefusals.h"
 #include "engine/process/ChildProcess.h"
 #include "engine/process/RunningTool.h"
 
@@ -18,9 +19,16 @@ void copyDiskImage(ArchiveEngine& engine, const std::filesystem::path& archive,
         throw std::filesystem::filesystem_error("Ordner kann nicht angelegt werden", mountPoint,
                                                 std::error_code(errno, std::generic_category()));
     }
+    // Device nodes, pipes and sockets in the image are left out and logged,
+    // as every extraction does (the disk-image tool names them the way the
+    // system TAR does).
+    SpecialFileRefusals refusals("hdiutil: ");
+    RunOptions attach;
+    attach.outputFilter = &refusals;
     engine.run(engine.systemTool(SystemTool::hdiutil),
                {"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint", mountPoint.string(),
-                archive.string()});
+                archive.string()},
+               attach);
     try {
         engine.run(engine.systemTool(SystemTool::ditto), {mountPoint.string(), target.string()});
     } catch (...) {

@@ -2,6 +2,7 @@
 #include "engine/ArchiveFailure.h"
 #include "engine/files/SpecialFiles.h"
 #include "engine/formats/tar/HardLinksToLinks.h"
+#include "engine/formats/tar/SpecialFileRefusals.h"
 #include "engine/formats/tar/TarEntryCount.h"
 #include "engine/formats/tar/TarNameListing.h"
 #include "engine/process/OutputFilter.h"
@@ -93,49 +94,6 @@ public:
 private:
     const std::filesystem::path program_;
     const std::string messagePrefix_;
-};
-
-// An extraction's device nodes, pipes and sockets, which the kernel refuses
-// the tool (SpawnOptions::refuseSpecialFiles): the system TAR says so per
-// entry ("x NAME: Can't create 'PATH': Operation not permitted"), goes on
-// and ends with status 1.  Each is logged as skipped; when nothing else went
-// wrong, the extraction counts as a success.  Any other message about an
-// entry or from the tool keeps the failure (an entry name holding ": "
-// looks like one too, which errs on the safe side).
-class SpecialFileRefusals : public OutputFilter {
-public:
-    explicit SpecialFileRefusals(std::string messagePrefix)
-        : messagePrefix_(std::move(messagePrefix)),
-          delayedExit_(messagePrefix_ + "Error exit delayed from previous errors.") {}
-
-    std::optional<std::string> replace(std::string_view line) override {
-        if (line.starts_with("x ")) {
-            constexpr std::string_view refusal = ": Can't create '";
-            constexpr std::string_view reason = "': Operation not permitted";
-            const std::size_t at = line.rfind(refusal);
-            if (at != std::string_view::npos && line.ends_with(reason)) {
-                ++refused_;
-                return std::string(skippedSpecialPrefix) + std::string(line.substr(2, at - 2));
-            }
-            problem_ = problem_ || line.find(": ") != std::string_view::npos;
-            return std::nullopt;
-        }
-        if (line == delayedExit_ && forgiven()) {
-            return std::string(); // the only errors were refusals
-        }
-        problem_ = problem_ || line.starts_with(messagePrefix_);
-        return std::nullopt;
-    }
-
-    int status(int toolStatus) const override { return toolStatus == 1 && forgiven() ? 0 : toolStatus; }
-
-private:
-    bool forgiven() const { return refused_ > 0 && !problem_; }
-
-    const std::string messagePrefix_;
-    const std::string delayedExit_;
-    int refused_ = 0;
-    bool problem_ = false;
 };
 
 // Where the tools cannot be confined: lists the archive verbosely (run by
