@@ -52,8 +52,14 @@ ExtractionTarget::ExtractionTarget(const std::filesystem::path& destination)
             ::openat(parent_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (!folder_) {
-        const int reason = errno;
+        int reason = errno;
         made_ = false; // whatever is there now is not known to be ours
+        // A link in its place says so rather than "not a folder".
+        struct stat there {};
+        if (reason == ENOTDIR && ::fstatat(parent_.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(there.st_mode)) {
+            reason = ELOOP;
+        }
         throwFileError("open", path_, reason);
     }
     struct stat info {};

@@ -6,6 +6,7 @@
 // through descriptors.  Root plays both users (uids of their own).
 #include "engine/ArchiveEngine.h"
 #include "engine/ArchiveFailure.h"
+#include "support/FailureMessage.h"
 #include "support/ProgramRun.h"
 #include "support/Requests.h"
 #include "support/ScopedEnv.h"
@@ -106,6 +107,93 @@ void PrintTo(const SwapCase& c, std::ostream* out) {
     *out << c.format << " after " << c.delayMs << " ms";
 }
 
+// Two users and their folders: "shared" (0777, no sticky bit) where the
+// victim extracts, "private" (the victim's alone, 0700), and the victim's
+// temporary and state folders; the archive holds many small files (they
+// keep the tools busy a while), the first being what an attacker would like
+// to plant.  Everything lies in a folder both users can reach.
+class SharedFolders {
+public:
+    explicit SharedFolders(const std::string& format) {
+        {
+            const ScopedEnv systemTmp("TMPDIR", "/tmp");
+            made_.emplace();
+        }
+        ::chmod(dir().path().c_str(), 0755);
+        shared = dir() / "shared";
+        trap = dir() / "private";
+        temp = dir() / "tmp";
+        makeArchive(format);
+        for (const fs::path& folder : {shared, trap, temp}) {
+            fs::create_directory(folder);
+            ::chmod(folder.c_str(), 0777);
+        }
+        // The victim's records of its private folders go here too.
+        fs::create_directories(temp / "app.vantly.loomia/Entpackordner");
+        for (const fs::path& folder :
+             {temp / "app.vantly.loomia", temp / "app.vantly.loomia/Entpackordner"}) {
+            ::chmod(folder.c_str(), 0777);
+        }
+        ::chown(trap.c_str(), victimId, victimId);
+        ::chmod(trap.c_str(), 0700);
+    }
+
+    const TempDir& dir() const { return *made_; }
+
+    // The victim extracts into `target`: 0 when it landed, 1 when it failed.
+    pid_t startVictim(const fs::path& target) const {
+        return startAs(victimId, [&] {
+            ::setenv("TMPDIR", temp.c_str(), 1);
+            ::setenv("XDG_STATE_HOME", temp.c_str(), 1);
+            ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+            try {
+                engine.execute(readRequest(ArchiveAction::unpack, archive, target));
+                return 0;
+            } catch (const ArchiveFailure&) {
+                return 1;
+            }
+        });
+    }
+
+private:
+    void makeArchive(const std::string& format) {
+        const fs::path source = dir() / "src";
+        writeFile(source / "evil.desktop", "[Desktop Entry]\nExec=harm\n");
+        for (int i = 0; i < 3000; ++i) {
+            writeFile(source / ("d" + std::to_string(i % 30)) / ("f" + std::to_string(i)),
+                      std::string(300, 'x'));
+        }
+        archive = dir() / ("a." + format);
+        std::vector<std::string> files{"evil.desktop"};
+        for (int i = 0; i < 30; ++i) {
+            files.push_back("d" + std::to_string(i));
+        }
+        std::vector<std::string> arguments;
+        std::filesystem::path tool = findProgram("bsdtar");
+        if (format == "7z") {
+            tool = findProgram("7zz");
+            arguments = {"a", "-bso0", "-bsp0", archive.string(), "--"};
+        } else {
+            arguments = {"-cf", archive.string()};
+            if (format == "zip") {
+                arguments.insert(arguments.begin(), {"--format", "zip"});
+            }
+        }
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        ASSERT_EQ(runProgram(tool, arguments, {.cwd = source}).status, 0);
+        fs::remove_all(source);
+        ::chmod(archive.c_str(), 0644);
+    }
+
+    std::optional<TempDir> made_;
+
+public:
+    fs::path archive;
+    fs::path shared;
+    fs::path trap;
+    fs::path temp;
+};
+
 class StagingSwap : public testing::TestWithParam<SwapCase> {};
 
 } // namespace
@@ -115,72 +203,14 @@ TEST_P(StagingSwap, NothingLandsOutsideTheTarget) {
         GTEST_SKIP() << "needs root to act as two other users";
     }
     const SwapCase& c = GetParam();
-    // Both users must reach the folders: not in a private temporary folder.
-    std::optional<TempDir> made;
-    {
-        const ScopedEnv systemTmp("TMPDIR", "/tmp");
-        made.emplace();
-    }
-    const TempDir& dir = *made;
-    ::chmod(dir.path().c_str(), 0755);
-
-    // Many small files keep the tools busy for a while; the first one is
-    // what an attacker would like to plant.
-    const fs::path source = dir / "src";
-    writeFile(source / "evil.desktop", "[Desktop Entry]\nExec=harm\n");
-    for (int i = 0; i < 3000; ++i) {
-        writeFile(source / ("d" + std::to_string(i % 30)) / ("f" + std::to_string(i)), std::string(300, 'x'));
-    }
-    const fs::path archive = dir / ("a." + c.format);
-    const std::vector<std::string> files{"evil.desktop", "d0",  "d1",  "d2",  "d3",  "d4",  "d5",  "d6",
-                                         "d7",           "d8",  "d9",  "d10", "d11", "d12", "d13", "d14",
-                                         "d15",          "d16", "d17", "d18", "d19", "d20", "d21", "d22",
-                                         "d23",          "d24", "d25", "d26", "d27", "d28", "d29"};
-    std::vector<std::string> arguments;
-    std::filesystem::path tool = findProgram("bsdtar");
-    if (c.format == "7z") {
-        tool = findProgram("7zz");
-        arguments = {"a", "-bso0", "-bsp0", archive.string(), "--"};
-    } else {
-        arguments = {"-cf", archive.string()};
-        if (c.format == "zip") {
-            arguments.insert(arguments.begin(), {"--format", "zip"});
-        }
-    }
-    arguments.insert(arguments.end(), files.begin(), files.end());
-    ASSERT_EQ(runProgram(tool, arguments, {.cwd = source}).status, 0);
-    fs::remove_all(source);
-    ::chmod(archive.c_str(), 0644);
-
-    const fs::path target = dir / "shared";
-    const fs::path trap = dir / "private";
-    const fs::path temp = dir / "tmp";
-    for (const fs::path& folder : {target, trap, temp}) {
-        fs::create_directory(folder);
-        ::chmod(folder.c_str(), 0777);
-    }
-    // The victim's records of its private folders go here too.
-    fs::create_directories(temp / "app.vantly.loomia/Entpackordner");
-    for (const fs::path& folder : {temp / "app.vantly.loomia", temp / "app.vantly.loomia/Entpackordner"}) {
-        ::chmod(folder.c_str(), 0777);
-    }
-    ::chown(trap.c_str(), victimId, victimId);
-    ::chmod(trap.c_str(), 0700);
-    const std::vector<std::string> before = treeOf(dir.path(), target);
+    const SharedFolders folders(c.format);
+    const fs::path& target = folders.shared;
+    const fs::path& trap = folders.trap;
+    const std::vector<std::string> before = treeOf(folders.dir().path(), target);
 
     const pid_t attacker = startAs(
         attackerId, [&] { return swapStagingFolder(target, trap, std::chrono::milliseconds(c.delayMs)); });
-    const pid_t victim = startAs(victimId, [&] {
-        ::setenv("TMPDIR", temp.c_str(), 1);
-        ::setenv("XDG_STATE_HOME", temp.c_str(), 1);
-        ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
-        try {
-            engine.execute(readRequest(ArchiveAction::unpack, archive, target));
-            return 0;
-        } catch (const ArchiveFailure&) {
-            return 1;
-        }
-    });
+    const pid_t victim = folders.startVictim(target);
     const int extraction = waitFor(victim);
     ::kill(attacker, SIGKILL);
     waitFor(attacker);
@@ -194,7 +224,7 @@ TEST_P(StagingSwap, NothingLandsOutsideTheTarget) {
     EXPECT_TRUE(fs::is_empty(trap)) << fs::directory_iterator(trap)->path();
     // Nothing outside the target changed: no file, no mode, no owner (the
     // temporary folder holds nothing left either).
-    EXPECT_EQ(treeOf(dir.path(), target), before);
+    EXPECT_EQ(treeOf(folders.dir().path(), target), before);
     if (extraction == 0) {
         EXPECT_EQ(readFile(target / "evil.desktop"), "[Desktop Entry]\nExec=harm\n");
         EXPECT_TRUE(fs::exists(target / "d29/f2999"));
@@ -221,3 +251,92 @@ INSTANTIATE_TEST_SUITE_P(Delays, StagingSwap, testing::ValuesIn([] {
                              }
                              return cases;
                          }()));
+
+namespace {
+
+// The attacker: waits for `name` to appear in `folder`, then after `delay`
+// renames it away and puts a link to `trap` in its place.
+int swapForLink(const fs::path& folder, const std::string& name, const fs::path& trap,
+                std::chrono::milliseconds delay) {
+    const fs::path item = folder / name;
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    struct stat info {};
+    while (::lstat(item.c_str(), &info) != 0) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return 3;
+        }
+    }
+    std::this_thread::sleep_for(delay);
+    if (::rename(item.c_str(), (item.string() + ".weg").c_str()) != 0 ||
+        ::symlink(trap.c_str(), item.c_str()) != 0) {
+        return 4;
+    }
+    return 0;
+}
+
+class DestinationSwap : public testing::TestWithParam<SwapCase> {};
+
+} // namespace
+
+// The destination is a new folder in a shared folder (as the queue picks
+// one: a free name in the chosen folder).  The other user swaps it for a
+// link into the victim's private folder as soon as it appears, or a little
+// later: the extraction keeps to the folder it made, whatever the name leads
+// to meanwhile.
+TEST_P(DestinationSwap, NothingLandsWhereTheLinkLeads) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as two other users";
+    }
+    const SwapCase& c = GetParam();
+    const SharedFolders folders(c.format);
+    const fs::path destination = folders.shared / "a";
+    const pid_t attacker = startAs(attackerId, [&] {
+        return swapForLink(folders.shared, "a", folders.trap, std::chrono::milliseconds(c.delayMs));
+    });
+    const pid_t victim = folders.startVictim(destination);
+    const int extraction = waitFor(victim);
+    const int attack = waitFor(attacker);
+
+    EXPECT_LE(extraction, 1) << "the extraction crashed";
+    EXPECT_EQ(attack, 0) << "the other user never swapped the destination";
+    EXPECT_TRUE(fs::is_empty(folders.trap)) << fs::directory_iterator(folders.trap)->path();
+    EXPECT_TRUE(fs::is_symlink(destination));
+    // What landed, landed in the folder the run made, now under the name the
+    // other user gave it.
+    if (extraction == 0) {
+        EXPECT_EQ(readFile(folders.shared / "a.weg/evil.desktop"), "[Desktop Entry]\nExec=harm\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DestinationSwap, testing::ValuesIn([] {
+                             std::vector<SwapCase> cases;
+                             for (const char* format : {"7z", "tar"}) {
+                                 for (int delay : {0, 1, 2, 5, 10, 20}) {
+                                     cases.push_back({format, delay});
+                                 }
+                             }
+                             return cases;
+                         }()));
+
+// A link the other user put where the destination goes, before the run made
+// it (after the queue found the name free): refused, and the message names
+// the destination.
+TEST(DestinationSwap, ALinkWhereTheDestinationGoesIsRefused) {
+    TempDir dir;
+    writeFile(dir / "src/a.txt", "a");
+    ASSERT_EQ(
+        runProgram(findProgram("bsdtar"), {"-cf", (dir / "a.tar").string(), "a.txt"}, {.cwd = dir / "src"})
+            .status,
+        0);
+    fs::create_directories(dir / "private");
+    fs::create_directories(dir / "shared");
+    fs::create_directory_symlink(dir / "private", dir / "shared/a");
+    ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+    EXPECT_EQ(failureMessageOf([&] {
+                  engine.execute(readRequest(ArchiveAction::unpack, dir / "a.tar", dir / "shared/a"));
+              }),
+              "Der Pfad führt über einen symbolischen Link, dem nicht gefolgt wird.\n" +
+                  (dir / "shared/a").string());
+    EXPECT_TRUE(fs::is_empty(dir / "private"));
+    EXPECT_TRUE(fs::is_symlink(dir / "shared/a"));
+}
