@@ -108,6 +108,35 @@ int renameWithoutReplacing(int from, const char* name, int to) {
     return ::renameat(from, name, to, name) == 0 ? 0 : errno;
 }
 
+// A folder moves to another parent only with write permission on itself (its
+// ".." changes): a read-only one of the archive's is opened up for the move
+// and closed again through its descriptor, whatever its name leads to by
+// then.  Anything else goes as renameWithoutReplacing moves it.
+int moveItem(int from, const char* name, int to) {
+    const int error = renameWithoutReplacing(from, name, to);
+    if (error != EACCES) {
+        return error;
+    }
+    const FileDescriptor folder = openFolderAt(from, name);
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0 || (info.st_mode & S_IWUSR) != 0 ||
+        ::fchmod(folder.get(), (info.st_mode & 07777) | S_IWUSR) != 0) {
+        return error;
+    }
+    const int moved = renameWithoutReplacing(from, name, to);
+    ::fchmod(folder.get(), info.st_mode & 07777);
+    return moved;
+}
+
+// Lets the items of a staged folder move out (it stays behind and goes with
+// the private folder).
+void openForMoving(int folder) {
+    struct stat info {};
+    if (::fstat(folder, &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
+        ::fchmod(folder, (info.st_mode & 07777) | S_IWUSR);
+    }
+}
+
 // Merges one staged folder into its counterpart in the target, keeping a
 // journal of the renames so a failure can put everything back.
 class Merge {
@@ -117,7 +146,7 @@ public:
 
     void run(const SharedFolder& from, const SharedFolder& to, const std::string& prefix) {
         for (const std::string& name : folderNames(from->get())) {
-            const int error = renameWithoutReplacing(from->get(), name.c_str(), to->get());
+            const int error = moveItem(from->get(), name.c_str(), to->get());
             if (error == 0) {
                 done_.push_back({from, to, name});
                 continue;
@@ -138,6 +167,7 @@ public:
                 auto presentChild =
                     std::make_shared<const FileDescriptor>(openFolderAt(to->get(), name.c_str()));
                 if (*stagedChild && *presentChild) {
+                    openForMoving(stagedChild->get());
                     run(stagedChild, presentChild, prefix + name + "/");
                     continue;
                 }
@@ -149,7 +179,7 @@ public:
     // Puts back what was moved, newest first; best effort.
     void undo() noexcept {
         for (auto move = done_.rbegin(); move != done_.rend(); ++move) {
-            renameWithoutReplacing(move->to->get(), move->name.c_str(), move->from->get());
+            moveItem(move->to->get(), move->name.c_str(), move->from->get());
         }
         done_.clear();
     }

@@ -7,6 +7,7 @@
 #include "support/ProgramRun.h"
 #include "support/Requests.h"
 #include "support/TempDir.h"
+#include "support/UdifImages.h"
 #include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +51,22 @@ void extractsOnlyTheOrdinaryEntries(const std::string& format) {
                                    "./dev/g type=file mode=0644 contents=" +
                                    (dir / "content").string() + "\n");
     const fs::path archive = dir / ("a." + format);
-    std::vector<std::string> arguments{"-cf", archive.string(), "@" + (dir / "entries").string()};
+    // A disk image holds an ISO 9660 volume with Rock Ridge entries.
+    const bool image = format == "dmg";
+    const fs::path written = image ? dir / "volume.iso" : archive;
+    std::vector<std::string> arguments{"-cf", written.string(), "@" + (dir / "entries").string()};
     if (format == "cpio") {
         arguments.insert(arguments.begin(), {"--format", "newc"});
     } else if (format == "tar.gz") {
         arguments.insert(arguments.begin(), "-z");
+    } else if (format == "iso" || image) {
+        arguments.insert(arguments.begin(), {"--format", "iso9660"});
     }
     const ProgramResult made = runProgram(findProgram("bsdtar"), arguments);
     ASSERT_EQ(made.status, 0) << made.output;
+    if (image) {
+        writeFile(archive, makeRawImage(readFile(written)));
+    }
 
     const fs::path target = dir / "target";
     ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
@@ -66,8 +75,10 @@ void extractsOnlyTheOrdinaryEntries(const std::string& format) {
 
     EXPECT_EQ(itemsIn(target), (std::vector<std::string>{"dev folder", "dev/g file", "f file"}));
     const std::string log = recorder.log();
-    for (const char* name : {"./dev/sda", "./dev/null", "./dev/pipe"}) {
-        EXPECT_NE(log.find(std::string("Übersprungen (Pipe, Socket oder Gerät): ") + name + "\n"),
+    // A TAR names its entries as written, a volume without "./".
+    const std::string prefix = format == "iso" || image ? "" : "./";
+    for (const char* name : {"dev/sda", "dev/null", "dev/pipe"}) {
+        EXPECT_NE(log.find("Übersprungen (Pipe, Socket oder Gerät): " + prefix + name + "\n"),
                   std::string::npos)
             << log;
     }
@@ -91,7 +102,8 @@ TEST_P(ArchivedSpecialFiles, AreSkippedAndLoggedForAnUnprivilegedUser) {
     extractsOnlyTheOrdinaryEntries(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ArchivedSpecialFiles, testing::Values("tar", "cpio", "tar.gz"),
+INSTANTIATE_TEST_SUITE_P(Formats, ArchivedSpecialFiles,
+                         testing::Values("tar", "cpio", "tar.gz", "iso", "dmg"),
                          [](const testing::TestParamInfo<std::string>& param) {
                              std::string name = param.param;
                              std::ranges::replace(name, '.', '_');

@@ -6,14 +6,15 @@
 #include "support/EngineRecorder.h"
 #include "support/FailureMessage.h"
 #include "support/PrivateTmpDir.h"
+#include "support/ProgramRun.h"
 #include "support/Requests.h"
 #include "support/SampleTree.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,38 +285,6 @@ TEST(ExtractionTarget, CancelledRunLeavesNothingAndTheRetryLandsWhole) {
     }
 }
 
-namespace {
-
-// A small tmpfs mounted for the test's lifetime (root only).
-class SmallFileSystem {
-public:
-    SmallFileSystem(const fs::path& mountPoint, const std::string& size) : path_(mountPoint) {
-        fs::create_directories(path_);
-        const std::string options = "size=" + size + ",mode=0755";
-        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-            mounted_ = true;
-        } else {
-            reason_ = std::strerror(errno);
-        }
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-    ~SmallFileSystem() {
-        if (mounted_) {
-            ::umount2(path_.c_str(), MNT_DETACH);
-        }
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    fs::path path_;
-    bool mounted_ = false;
-    std::string reason_;
-};
-
-} // namespace
-
 // On a full file system the tools fail; the target is left as it was (here:
 // not there), also when the same extraction is tried again (nothing broken
 // to keep).
@@ -384,4 +353,85 @@ TEST(ExtractionTarget, TestingNeedsNoSpaceForTheContents) {
     bytes.resize(bytes.size() / 2 + 512);
     writeFile(dir / "cut.tar", bytes);
     EXPECT_THROW(engine.execute(readRequest(ArchiveAction::test, dir / "cut.tar")), ArchiveFailure);
+}
+
+// Run as root, the tools of several kinds would hand the extracted files to
+// the owners the archive names (a disk image's, a TAR's): whoever then owns
+// them could change them.  Every item extracted is root's.
+TEST(ExtractionTarget, NoKindHandsItsFilesToTheArchivesOwners) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root makes files of other owners, and tools restore owners only for root";
+    }
+    TempDir dir;
+    PrivateTmpDir tmp(dir / "tmp");
+    writeFile(dir / "src/data/a.txt", "a");
+    writeFile(dir / "src/data/sub/b.txt", "b");
+    fs::create_symlink("a.txt", dir / "src/data/link");
+    for (const auto& item : fs::recursive_directory_iterator(dir / "src")) {
+        ASSERT_EQ(::lchown(item.path().c_str(), 61001, 61002), 0);
+    }
+    const fs::path data = dir / "src/data";
+    const std::string quotedData = quoted(dir / "src");
+    for (const std::string format : {"tar", "tar.gz", "cpio", "iso", "dmg", "aar", "7z"}) {
+        SCOPED_TRACE(format);
+        const fs::path archive = dir / ("a." + format);
+        if (format == "dmg" || format == "aar") {
+            const ProgramResult made =
+                runProgram(LOOMIA_ENGINECTL, {"pack", "--format", format == "dmg" ? "DMG" : "AAR", "--output",
+                                              archive.string(), data.string()});
+            ASSERT_EQ(made.status, 0) << made.output;
+        } else if (format == "cpio") {
+            ASSERT_EQ(std::system(("cd " + quotedData + " && find data | cpio -o -H newc --quiet > " +
+                                   quoted(archive))
+                                      .c_str()),
+                      0);
+        } else if (format == "7z") {
+            // -snoi: the owners are stored, and 7-Zip restores them for root.
+            ASSERT_EQ(
+                std::system(("cd " + quotedData + " && 7zz a -snoi -bso0 -bsp0 " + quoted(archive) + " data")
+                                .c_str()),
+                0);
+        } else {
+            pack(format, dir / "src", archive);
+        }
+        const fs::path target = dir / ("out-" + format);
+        ArchiveEngine engine(LOOMIA_TEST_RESOURCES);
+        engine.execute(readRequest(ArchiveAction::unpack, archive, target));
+        std::size_t items = 0;
+        for (const auto& item : fs::recursive_directory_iterator(target)) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(item.path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, 0u) << item.path();
+            EXPECT_EQ(info.st_gid, 0u) << item.path();
+            ++items;
+        }
+        EXPECT_GE(items, 4u) << "the data folder, its two files and the link";
+    }
+}
+
+// A folder the archive makes read-only lands as well when someone other
+// than root extracts it (moving a folder needs write permission on it).
+TEST(ExtractionTarget, ReadOnlyFoldersLandForAUser) {
+    if (rerunAsUnprivilegedUser()) {
+        return;
+    }
+    Extraction x;
+    writeFile(x.dir / "src/locked/inner/f", "inside");
+    ::chmod((x.dir / "src/locked/inner").c_str(), 0555);
+    ::chmod((x.dir / "src/locked").c_str(), 0555);
+    for (const std::string format : {"tar", "7z", "zip"}) {
+        SCOPED_TRACE(format);
+        pack(format, x.dir / "src", x.dir / ("a." + format));
+        const fs::path target = x.dir / ("out-" + format);
+        x.engine.execute(readRequest(ArchiveAction::unpack, x.dir / ("a." + format), target));
+        EXPECT_EQ(readFile(target / "locked/inner/f"), "inside");
+        // Extracted again into the same target: the folders merge.
+        x.engine.execute(readRequest(ArchiveAction::unpack, x.dir / ("a." + format), target));
+        EXPECT_NE(x.recorder.log().find("Vorhanden, nicht ersetzt: locked/inner/f\n"), std::string::npos);
+        for (const fs::path& folder : {target / "locked", target / "locked/inner"}) {
+            ::chmod(folder.c_str(), 0755); // so the test's folder can go
+        }
+    }
+    ::chmod((x.dir / "src/locked/inner").c_str(), 0755);
+    ::chmod((x.dir / "src/locked").c_str(), 0755);
 }
