@@ -503,6 +503,16 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "This desktop offers no system tray. The icon cannot appear; Loomia behaves as if it were hidden."},
     /* 248 */ {"Ausgewählte Dateien wurden während des Packens entfernt. Das Archiv wurde nicht erstellt.",
                "Selected files were removed while packing. The archive was not created."},
+    /* 249 */ {"Das Archiv enthält eine harte Verknüpfung auf eine symbolische Verknüpfung. Es wird hier nicht entpackt, weil das System die Entpackwerkzeuge nicht abschotten kann:",
+               "The archive contains a hard link to a symbolic link. It is not extracted here because the system cannot confine the extraction tools:"},
+    /* 250 */ {"Der Zielordner wurde während des Entpackens entfernt oder verschoben.",
+               "The destination folder was removed or moved during extraction."},
+    /* 251 */ {"Während des Entpackens wurden entpackte Dateien aus dem Zielordner entfernt.",
+               "Extracted files were removed from the destination folder during extraction."},
+    /* 252 */ {"Der Vorgang wurde angehalten, bevor der Speicher voll war; was er geschrieben hatte, ist entfernt.",
+               "The operation was stopped before the storage was full; what it had written has been removed."},
+    /* 253 */ {"Das Archiv wollte etwas außerhalb des Zielordners ändern. Das wurde verhindert; Details stehen im Protokoll.",
+               "The archive tried to change something outside the destination folder. This was prevented; see the log for details."},
 }};
 // clang-format on
 

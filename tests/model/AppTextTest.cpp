@@ -1,4 +1,8 @@
 #include "model/AppText.h"
+#include "engine/ArchiveEngine.h"
+#include "engine/files/ExtractionTarget.h"
+#include "engine/formats/tar/HardLinksToLinks.h"
+#include "engine/process/WriteWatch.h"
 #include "model/AppTextTable.h"
 #include "model/OrbVersion.h"
 
@@ -203,4 +207,32 @@ TEST(AppText, EngineMessagesWithAPathTranslateLineByLine) {
         "Only regular files can be read as archives (no devices, pipes or sockets).\n/tmp/a.zip");
     EXPECT_EQ(AppText::text("Das Archiv ist beschädigt: nicht alle Einträge konnten gelesen werden.", "en"),
               "The archive is damaged: not all entries could be read.");
+    // A bomb stopped before the disk was full: two sentences, then the place.
+    EXPECT_EQ(
+        AppText::lines("Nicht genug freier Speicher.\nDer Vorgang wurde angehalten, bevor der Speicher voll "
+                       "war; was er geschrieben hatte, ist entfernt.\n/home/anna/Ziel",
+                       "en"),
+        "Not enough free storage.\nThe operation was stopped before the storage was full; what it had "
+        "written "
+        "has been removed.\n/home/anna/Ziel");
+    EXPECT_EQ(
+        AppText::lines(
+            "Der Zielordner wurde während des Entpackens entfernt oder verschoben.\n/home/anna/Ziel", "en"),
+        "The destination folder was removed or moved during extraction.\n/home/anna/Ziel");
+}
+
+// The engine's failures about what an extraction may not do, each German
+// line with its English row.
+TEST(AppText, TheEnginesMessagesAboutAnExtractionsBoundsHaveEnglishRows) {
+    for (const std::string_view message :
+         {loomia::hardLinkToLinkMessage, loomia::destinationGoneMessage, loomia::extractedItemsRemovedMessage,
+          loomia::notEnoughSpaceMessage, loomia::changeOutsideRefusedMessage}) {
+        std::size_t start = 0;
+        while (start <= message.size()) {
+            const std::size_t end = std::min(message.find('\n', start), message.size());
+            const std::string line(message.substr(start, end - start));
+            EXPECT_NE(AppText::text(line, "en"), line);
+            start = end + 1;
+        }
+    }
 }

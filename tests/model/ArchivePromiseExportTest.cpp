@@ -5,6 +5,7 @@
 // folder by swapping the new folder for a link.
 #include "model/ArchivePromiseExport.h"
 #include "engine/process/ChildProcess.h"
+#include "support/HostileArchives.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProcessState.h"
 #include "support/ProgramRun.h"
@@ -174,6 +175,47 @@ TEST_F(ArchivePromiseExportTest, ASecondUserCannotSteerAFolderDroppedIntoAShared
                       "");
         }
     }
+}
+
+// Dragging an entry out of an archive that makes the system TAR change a
+// file outside (a hard link to the archive's own link to that file): the
+// drag-out's extraction is the engine's, confined like any other, and the
+// file outside keeps its mode, contents and time, whoever drags.
+void draggedLinkThroughChangesNothingOutside(const fs::path& home) {
+    const fs::path victim = home / "outside/key";
+    writeFile(victim, "geheim\n");
+    ::chmod(victim.c_str(), 0600);
+    setTime(victim, 978307200);
+    struct stat before {};
+    ASSERT_EQ(::lstat(victim.c_str(), &before), 0);
+    for (const std::string& kind : linkThroughKinds) {
+        SCOPED_TRACE(kind);
+        const fs::path archive = home / ("a." + kind);
+        writeLinkThroughArchive(archive, victim, 0644);
+        fs::create_directories(home / "drop");
+        EXPECT_THROW(
+            ArchivePromiseExport::write(archive, entryAt("h", false), resources, "", home / "drop/h"),
+            std::exception);
+        struct stat now {};
+        ASSERT_EQ(::lstat(victim.c_str(), &now), 0);
+        EXPECT_EQ(now.st_mode, before.st_mode) << std::oct << now.st_mode;
+        EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(readFile(victim), "geheim\n");
+        EXPECT_TRUE(fs::is_empty(home / "drop"));
+    }
+}
+
+TEST_F(ArchivePromiseExportTest, DraggedLinkThroughChangesNothingOutside) {
+    draggedLinkThroughChangesNothingOutside(home_.path());
+}
+
+TEST(ArchivePromiseExport, DraggedLinkThroughChangesNothingOutsideForAUser) {
+    if (rerunAsUnprivilegedUser()) {
+        return;
+    }
+    TempDir home;
+    PrivateTmpDir tmp(home / "tmp");
+    draggedLinkThroughChangesNothingOutside(home.path());
 }
 
 } // namespace
