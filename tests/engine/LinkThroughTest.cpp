@@ -9,6 +9,7 @@
 #include "support/FailureMessage.h"
 #include "support/HostileArchives.h"
 #include "support/PrivateTmpDir.h"
+#include "support/ProgramRun.h"
 #include "support/Requests.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -131,4 +132,24 @@ TEST(LinkThrough, WithoutConfinementSuchArchivesAreRefusedForAUser) {
         return;
     }
     unconfinedToolsAreNotGivenSuchArchives();
+}
+
+// The same through enginectl, the engine as its own program.
+TEST(LinkThrough, ThroughEnginectl) {
+    TempDir dir;
+    PrivateTmpDir tmp(dir / "tmp");
+    const Victim victim(dir / "outside/key", 0600);
+    for (const std::string& kind : linkThroughKinds) {
+        const fs::path archive = dir / ("a." + kind);
+        writeLinkThroughArchive(archive, victim.path, 0644);
+        const ProgramResult run =
+            runProgram(LOOMIA_ENGINECTL, {"unpack", "--to", (dir / "out" / kind).string(), archive.string()},
+                       {.environment = {"TMPDIR=" + (dir / "tmp").string()}});
+        EXPECT_EQ(run.status, 1) << kind << ": " << run.output;
+        EXPECT_TRUE(
+            run.output.ends_with("{\"error\":\"" + std::string(changeOutsideRefusedMessage) + "\"}\n"))
+            << kind << ": " << run.output;
+        victim.expectUnchanged(kind);
+        EXPECT_FALSE(fs::exists(dir / "out" / kind)) << kind;
+    }
 }
