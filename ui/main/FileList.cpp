@@ -5,6 +5,7 @@
 #include "ui/layout/Layouts.h"
 #include "ui/main/FileRowDelegate.h"
 #include "ui/main/FileRowsModel.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ FileList::FileList(std::shared_ptr<ArchiveModel> model, QWidget* parent)
       rows_(new FileRowsModel(model_, this)), view_(new ActionRowsView(new FileRowDelegate(*rows_))) {
     view_->setModel(rows_);
     view_->setDeleteKeysPress(true);
+    view_->setHeightLimit(WindowMeasures::listHeightLimit);
     column(this, 0)->addWidget(view_);
     connect(view_, &ActionRowsView::actionTriggered, this, [this](int row) { remove(rows_->file(row)); });
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
