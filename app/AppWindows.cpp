@@ -24,6 +24,20 @@ void centre(QWidget& window) {
     }
 }
 
+// Shows `window` in front, also when the user minimised it: showing an
+// already shown window would leave it in the taskbar.  A maximised window
+// stays maximised.
+void bringToFront(QWidget& window, bool activate) {
+    if (window.windowState() & Qt::WindowMinimized) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    window.show();
+    window.raise();
+    if (activate) {
+        window.activateWindow();
+    }
+}
+
 } // namespace
 
 AppWindows::AppWindows(std::shared_ptr<ArchiveModel> model, std::function<void()> closeRequested)
@@ -41,9 +55,7 @@ void AppWindows::presentMain() {
         attachMenu(*main_);
         centre(*main_);
     }
-    main_->show();
-    main_->raise();
-    main_->activateWindow();
+    bringToFront(*main_, true);
 }
 
 void AppWindows::presentProgress() {
@@ -58,9 +70,7 @@ void AppWindows::presentProgress() {
         centre(*progress_);
     }
     fitProgress();
-    progress_->show();
-    progress_->raise();
-    progress_->activateWindow();
+    bringToFront(*progress_, true);
 }
 
 void AppWindows::hideAll() {
@@ -85,8 +95,7 @@ void AppWindows::fitProgress() {
 void AppWindows::raiseProgress() {
     if (progress_) {
         fitProgress();
-        progress_->show();
-        progress_->raise();
+        bringToFront(*progress_, false);
     }
 }
 

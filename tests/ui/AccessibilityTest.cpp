@@ -5,10 +5,13 @@
 #include "support/Settle.h"
 #include "ui/compact/CompactProgressView.h"
 #include "ui/main/ContentView.h"
+#include "ui/main/LanguageSwitch.h"
+#include "ui/main/WorkArea.h"
 #include "ui/progress/GlassArchiveProgressStyle.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -112,6 +115,49 @@ private Q_SLOTS:
             ++named;
         }
         QVERIFY(named > 0);
+    }
+
+    // A screen reader toggles a check box, a switch or a language segment
+    // through its accessible action: that is a click, so the setting it
+    // stands for changes as with the mouse.
+    void checkableControlsToggleAsAClick() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.mode.set(Mode::unpack);
+        model.showMenuBar.set(false);
+        ContentView view(preview.model());
+        view.resize(800, 620);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        test::settle();
+        const auto toggle = [](QAbstractButton* control) {
+            QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(shown && shown->actionInterface());
+            QCOMPARE(shown->role(), QAccessible::CheckBox);
+            QVERIFY(shown->state().checkable);
+            QCOMPARE(bool(shown->state().checked), control->isChecked());
+            shown->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            test::settle();
+        };
+        // The completion actions' first box: the archives go to the Trash.
+        QAbstractButton* trash = nullptr;
+        for (QAbstractButton* box : view.workArea()->findChildren<QAbstractButton*>()) {
+            if (!trash && box->inherits("loomia::TintedCheckBox") && box->isVisible()) {
+                trash = box;
+            }
+        }
+        QVERIFY(trash);
+        toggle(trash);
+        QVERIFY(model.trashAfterUnpacking.get());
+        toggle(view.languageSwitch()->segment(1));
+        QCOMPARE(model.language.get(), std::string("en"));
+        model.showSettings.set(true);
+        test::settle();
+        auto* icon =
+            view.settingsPage()->findChild<QAbstractButton*>(QStringLiteral("settings.menuBarVisible"));
+        QVERIFY(icon);
+        toggle(icon);
+        QVERIFY(model.showMenuBar.get());
     }
 
     void theCompactBarIsAProgressBar() {

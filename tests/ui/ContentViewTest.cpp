@@ -23,6 +23,8 @@
 #include "updates/AppUpdates.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
@@ -165,6 +167,51 @@ private Q_SLOTS:
         QVERIFY(!view.sidebar()->modeEntry(1)->isEnabled());
         QVERIFY(view.actionBar()->cancelButton()->isVisibleTo(&view));
         QVERIFY(!view.actionBar()->primaryButton()->isVisibleTo(&view));
+    }
+
+    // However a segment is worked (a click, or a screen reader's toggle),
+    // its language is chosen and only the chosen one shows checked.
+    void everyWayOfChoosingALanguage_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("click") << QString();
+        QTest::newRow("accessible toggle") << QAccessibleActionInterface::toggleAction();
+    }
+    void everyWayOfChoosingALanguage() {
+        QFETCH(QString, action);
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        ContentView view(preview.model());
+        settle();
+        const LanguageSwitch& language = *view.languageSwitch();
+        const auto work = [&](int index) {
+            QAbstractButton* segment = language.segment(index);
+            if (action.isEmpty()) {
+                segment->click();
+                return;
+            }
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(segment);
+            QVERIFY(accessible && accessible->actionInterface());
+            QVERIFY2(accessible->actionInterface()->actionNames().contains(action),
+                     qPrintable(accessible->actionInterface()->actionNames().join(',')));
+            accessible->actionInterface()->doAction(action);
+        };
+        const auto checked = [&] {
+            return QList<bool>{language.segment(0)->isChecked(), language.segment(1)->isChecked()};
+        };
+        work(1);
+        settle();
+        QCOMPARE(model.language.get(), std::string("en"));
+        QCOMPARE(checked(), (QList<bool>{false, true}));
+        QCOMPARE(view.workArea()->title()->text(), QStringLiteral("Create"));
+        // The chosen one again: it stays chosen.
+        work(1);
+        settle();
+        QCOMPARE(model.language.get(), std::string("en"));
+        QCOMPARE(checked(), (QList<bool>{false, true}));
+        work(0);
+        settle();
+        QCOMPARE(model.language.get(), std::string("de"));
+        QCOMPARE(checked(), (QList<bool>{true, false}));
     }
 
     void dropZoneMainLine_data() {

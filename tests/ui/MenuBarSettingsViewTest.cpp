@@ -3,11 +3,15 @@
 #include "ui/settings/MenuBarSettingsView.h"
 #include "PreviewModel.h"
 #include "model/LoginSettings.h"
+#include "platform/DesktopServices.h"
 #include "ui/components/GlassSwitch.h"
+#include "ui/main/ContentView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -127,6 +131,34 @@ private Q_SLOTS:
             QTest::mouseClick(openButton(view), Qt::LeftButton);
             QCOMPARE(service.opened, 1);
         }
+    }
+
+    // The main window's page switches this user's autostart entry, and its
+    // "open login items" button shows the autostart folder in the file
+    // manager.  (The entry's name is taken by a folder, so switching on
+    // fails and the button appears.)
+    void theWindowsPageOpensTheAutostartFolder() {
+        QTemporaryDir config;
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString autostart = config.filePath(QStringLiteral("autostart"));
+        QVERIFY(QDir().mkpath(autostart + QStringLiteral("/app.vantly.loomia.desktop/inside")));
+        struct Opened final : DesktopServices {
+            bool reveal(const std::filesystem::path&) override { return true; }
+            bool openFolder(const std::filesystem::path& folder) override {
+                folders.push_back(folder);
+                return true;
+            }
+            std::vector<std::filesystem::path> folders;
+        } desktop;
+        PreviewModel preview;
+        preview.model()->showSettings.set(true);
+        ContentView content(preview.model(), &desktop);
+        QTest::mouseClick(toggle(content, "settings.launchAtLogin"), Qt::LeftButton);
+        QTRY_VERIFY(shows(content, openButton(content)));
+        QTest::mouseClick(openButton(content), Qt::LeftButton);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        QCOMPARE(desktop.folders, std::vector<std::filesystem::path>{autostart.toStdString()});
     }
 
     void switchingLaunchAtLoginOffLeavesTheIcon() {

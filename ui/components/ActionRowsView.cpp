@@ -71,8 +71,13 @@ int ActionRowsView::focusedAction() const {
 
 void ActionRowsView::setHeightLimit(int height) {
     heightLimit_ = std::max(0, height);
-    setVerticalScrollBarPolicy(heightLimit_ > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     reshape();
+}
+
+void ActionRowsView::showScrollBarWhenScrolling() {
+    // The last row's gap lies below the list: a list that holds all its
+    // rows shows no scroll bar for it.
+    setVerticalScrollBarPolicy(scrollsItself() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 bool ActionRowsView::scrollsItself() const {
@@ -81,6 +86,7 @@ bool ActionRowsView::scrollsItself() const {
 
 void ActionRowsView::reshape() {
     heightsFor_.clear();
+    showScrollBarWhenScrolling();
     updateGeometry();
     if (!isVisible()) {
         // Laid out when shown, at the width it gets then: a queue that runs
@@ -110,6 +116,7 @@ void ActionRowsView::rowsChanged() {
         pressed_ = -1;
     }
     heightsFor_.clear();
+    showScrollBarWhenScrolling();
     updateGeometry();
 }
 
@@ -385,6 +392,7 @@ void ActionRowsView::wheelEvent(QWheelEvent* event) {
 void ActionRowsView::resizeEvent(QResizeEvent* event) {
     const bool widthChanged = event->size().width() != event->oldSize().width();
     QListView::resizeEvent(event);
+    showScrollBarWhenScrolling();
     if (widthChanged && !delegate().uniformRows()) {
         // Wrapped texts take another number of lines at another width, and
         // the height the layout gave the list was reckoned at the old one

@@ -119,6 +119,7 @@ private:
     QScrollArea* page() const;
     // The rows' whole height at `width`, without the limit.
     int rowsHeight(int width) const;
+    void showScrollBarWhenScrolling();
 
     ActionRowDelegate* delegate_;
     bool deleteKeysPress_ = false;

@@ -1,6 +1,7 @@
 #include "ui/main/ContentView.h"
 
 #include "model/ArchiveModel.h"
+#include "model/LoginSettings.h"
 #include "platform/qt/QtDesktopServices.h"
 #include "ui/about/InfoView.h"
 #include "ui/components/GlassBackdrop.h"
@@ -52,9 +53,10 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
       ownDesktop_(desktop ? nullptr : std::make_unique<QtDesktopServices>()),
       desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
       menuButton_(new QToolButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
-      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new QWidget), modePage_(new QWidget),
-      workArea_(new WorkArea(model_, desktop_)), contentsPanel_(new ArchiveContentsPanel(model_)),
-      actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
+      settingsPage_(new MenuBarSettingsView(model_, std::make_shared<LoginSettings>(desktop_))),
+      infoPage_(new QWidget), modePage_(new QWidget), workArea_(new WorkArea(model_, desktop_)),
+      contentsPanel_(new ArchiveContentsPanel(model_)), actionBar_(new ActionBar(model_)),
+      alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(WindowMeasures::mainMinimumSize);

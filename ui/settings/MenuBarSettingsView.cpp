@@ -68,7 +68,7 @@ MenuBarSettingsView::MenuBarSettingsView(std::shared_ptr<ArchiveModel> model,
                                          std::shared_ptr<LoginSettings> login,
                                          std::function<bool()> trayAvailable, QWidget* parent)
     : QScrollArea(parent), model_(std::move(model)),
-      login_(login ? std::move(login) : std::make_shared<LoginSettings>()),
+      login_(login ? std::move(login) : std::make_shared<LoginSettings>(model_->desktop())),
       trayAvailable_(trayAvailable ? std::move(trayAvailable)
                                    : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
       modelBinding_(model_), loginBinding_(login_->observers(), login_) {
