@@ -6,7 +6,6 @@
 #include "model/ArchiveModel.h"
 #include "ui/compact/CompactProgressView.h"
 #include "ui/main/ContentView.h"
-#include "ui/style/WindowMeasures.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -63,7 +62,10 @@ void AppWindows::presentProgress() {
         main_->hide();
     }
     if (!progress_) {
-        progress_ = std::make_unique<GlassProgressWindow>(new CompactProgressView(model_));
+        progressView_ = new CompactProgressView(model_);
+        // The card's rows decide its height within the model's.
+        connect(progressView_, &CompactProgressView::heightChanged, this, &AppWindows::fitProgress);
+        progress_ = std::make_unique<GlassProgressWindow>(progressView_);
         connect(progress_.get(), &GlassProgressWindow::closeRequested, this, [this] { closeRequested_(); });
         attachMenu(*progress_);
         fitProgress();
@@ -87,8 +89,7 @@ void AppWindows::fitProgress() {
     }
     // The top-left corner stays; the window grows and shrinks downward.
     const QPoint topLeft = progress_->pos();
-    progress_->setFixedSize(GlassProgressWindow::contentWidth,
-                            WindowMeasures::compactWindowHeight(model_->compactHeight()));
+    progress_->setFixedSize(GlassProgressWindow::contentWidth, progressView_->preferredHeight());
     progress_->move(topLeft);
 }
 
