@@ -6,10 +6,10 @@
 #include "model/ArchiveModel.h"
 #include "ui/compact/CompactProgressView.h"
 #include "ui/main/ContentView.h"
+#include "ui/main/MenuButton.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QToolButton>
 
 namespace loomia {
 

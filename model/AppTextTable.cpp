@@ -503,6 +503,12 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "This desktop offers no system tray. The icon cannot appear; Loomia behaves as if it were hidden."},
     /* 248 */ {"Ausgewählte Dateien wurden während des Packens entfernt. Das Archiv wurde nicht erstellt.",
                "Selected files were removed while packing. The archive was not created."},
+    /* 249 */ {"ZIP-Passwörter dürfen nur ASCII-Zeichen enthalten: Buchstaben ohne Umlaute, Ziffern und Satzzeichen.",
+               "ZIP passwords may contain ASCII characters only: letters without accents, digits and punctuation."},
+    /* 250 */ {"Menü",
+               "Menu"},
+    /* 251 */ {"Ausgewählte Objekte",
+               "Selected items"},
 }};
 // clang-format on
 

@@ -3,6 +3,7 @@
 #include "engine/volumes/ArchiveInputs.h"
 #include "engine/volumes/ArchiveOutput.h"
 #include "model/FailureText.h"
+#include "model/ToolLines.h"
 
 #include <sys/stat.h>
 
@@ -23,6 +24,9 @@ std::optional<std::int64_t> entrySize(const std::filesystem::path& item) {
 ArchiveEngine::EmitCallback logLines(const ArchiveModel::WorkerLink& link,
                                      std::shared_ptr<const HeldPassword> secret) {
     return [link, secret = std::move(secret)](std::string_view line) {
+        if (ToolLines::isTerminalResidue(line)) {
+            return;
+        }
         link.post(
             [line = std::string(line), secret](ArchiveModel& model) { model.appendLog(line, secret->text); });
     };
@@ -93,7 +97,7 @@ void QueueRunner::announce(std::size_t i, const ArchiveRequest& request) {
         });
     };
     engine_.entryProgress = [link = link_](std::string_view name, int completed, int expected) {
-        link.post([name = std::string(name), completed, expected](ArchiveModel& model) {
+        link.post([name = std::string(ToolLines::entryName(name)), completed, expected](ArchiveModel& model) {
             model.currentEntry.set(name);
             model.completedEntries.set(completed);
             model.expectedEntries.set(expected);

@@ -8,6 +8,7 @@
 #include "ui/about/InfoView.h"
 #include "ui/components/ActionRowsView.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/MiddleElidedLabel.h"
 #include "ui/components/RoundedTextField.h"
 #include "ui/components/SheetOverlay.h"
 #include "ui/main/ActionBar.h"
@@ -29,6 +30,8 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -212,6 +215,62 @@ private Q_SLOTS:
         settle();
         QCOMPARE(model.language.get(), std::string("de"));
         QCOMPARE(checked(), (QList<bool>{true, false}));
+    }
+
+    // A page that comes back (another mode, the work area after a listing,
+    // settings after about) opens at its top, with its title in view.
+    void pagesOpenAtTheirTop() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.files.set({"/tmp/a.pdf", "/tmp/b.pdf"});
+        ContentView view(preview.model());
+        view.resize(800, 560);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        settle();
+        QScrollBar& work = *view.workArea()->verticalScrollBar();
+        QVERIFY(work.maximum() > 0);
+        const auto scrolledDown = [&work] {
+            work.setValue(work.maximum());
+            settle();
+            return work.value() > 0;
+        };
+        // Another mode.
+        QVERIFY(scrolledDown());
+        QTest::mouseClick(view.sidebar()->modeEntry(1), Qt::LeftButton);
+        settle();
+        QCOMPARE(work.value(), 0);
+        // The list mode's work area after a closed listing.
+        QTest::mouseClick(view.sidebar()->modeEntry(2), Qt::LeftButton);
+        model.files.set({"/tmp/a.zip", "/tmp/b.zip", "/tmp/c.zip", "/tmp/d.zip", "/tmp/e.zip", "/tmp/f.zip"});
+        settle();
+        QVERIFY(scrolledDown());
+        model.listedArchive.set(std::filesystem::path("/tmp/a.zip"));
+        model.catalogLoaded.set(true);
+        settle();
+        model.closeListing();
+        settle();
+        QCOMPARE(work.value(), 0);
+        // The about page after the settings page.
+        model.showInfoPage();
+        settle();
+        QScrollBar& about = *view.infoView()->verticalScrollBar();
+        QTRY_VERIFY(about.maximum() > 0);
+        about.setValue(about.maximum());
+        model.showSettingsPage();
+        settle();
+        model.showInfoPage();
+        settle();
+        QCOMPARE(about.value(), 0);
+        // The same mode again keeps its place.
+        model.showWorkArea(Mode::list);
+        model.files.set({"/tmp/a.zip", "/tmp/b.zip", "/tmp/c.zip", "/tmp/d.zip", "/tmp/e.zip", "/tmp/f.zip"});
+        settle();
+        QTRY_VERIFY(scrolledDown());
+        const int kept = work.value();
+        model.log.set("Loomia\n");
+        settle();
+        QCOMPARE(work.value(), kept);
     }
 
     void dropZoneMainLine_data() {

@@ -5,6 +5,7 @@
 #include "support/Settle.h"
 #include "ui/components/ActionRowsView.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/MiddleElidedLabel.h"
 #include "ui/main/ActionBar.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/LogSection.h"
@@ -323,6 +324,34 @@ private Q_SLOTS:
         // Appending keeps what is shown and adds the new line at the end.
         model.appendLog("neu\n", "");
         QTRY_COMPARE(log.text()->toPlainText(), QString::fromStdString(model.log.get()));
+    }
+
+    // A status longer than two lines of the status column ends in "…"
+    // instead of losing its end unseen; the whole text stays its tooltip.
+    void aLongStatusEndsInAnEllipsis() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        const QString full =
+            QStringLiteral("Abgebrochen · unvollständige Ausgabedateien können vorhanden sein "
+                           "· Protokoll gelöscht. · Protokoll gespeichert.");
+        model.status.set(full.toStdString());
+        ActionBar bar(preview.model());
+        bar.resize(800, bar.sizeHint().height());
+        bar.show();
+        settle();
+        MiddleElidedLabel& status = *bar.status();
+        QVERIFY(status.width() <= 210);
+        QCOMPARE(status.toolTip(), full);
+        QCOMPARE(status.accessibleName(), full);
+        const QStringList lines = status.text().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.back().endsWith(QChar(0x2026)), qPrintable(status.text()));
+        QVERIFY(full.startsWith(status.text().chopped(1).replace('\n', ' ').simplified().section(' ', 0, 3)));
+        // Both lines show whole, in a label as tall as they are.
+        for (const QString& line : lines) {
+            QVERIFY(status.fontMetrics().horizontalAdvance(line) <= status.contentsRect().width());
+        }
+        QVERIFY(status.height() >= 2 * status.fontMetrics().height());
     }
 
     void actionBarWhileBusyAndAfterARun() {

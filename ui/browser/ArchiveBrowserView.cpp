@@ -264,6 +264,7 @@ void ArchiveBrowserView::applyTexts() {
     up_->setAccessibleName(up_->toolTip());
     root_->setAccessibleName(root_->toolTip());
     clear_->setAccessibleName(tr("Entfernen"));
+    table_->setAccessibleName(headerTitle_->text());
     hint_->setText(
         tr("Ordner per Doppelklick oder über den Pfeil öffnen. Dateien oder Ordner auf den Desktop "
            "oder in einen Finder-Ordner ziehen, um sie zu entpacken."));

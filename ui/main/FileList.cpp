@@ -6,6 +6,7 @@
 #include "ui/main/FileRowDelegate.h"
 #include "ui/main/FileRowsModel.h"
 #include "ui/style/WindowMeasures.h"
+#include "ui/text/UiText.h"
 
 #include <algorithm>
 
@@ -26,7 +27,15 @@ FileList::FileList(std::shared_ptr<ArchiveModel> model, QWidget* parent)
         if (changed.any({&model_->busy, &model_->language})) {
             view_->actionsChanged();
         }
+        if (changed.contains(model_->language)) {
+            nameList();
+        }
     });
+    nameList();
+}
+
+void FileList::nameList() {
+    view_->setAccessibleName(UiText::tr(*model_, "Ausgewählte Objekte"));
 }
 
 void FileList::remove(const std::filesystem::path& file) {
