@@ -509,6 +509,8 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "Menu"},
     /* 251 */ {"Ausgewählte Objekte",
                "Selected items"},
+    /* 252 */ {"Dateien und Ordner",
+               "Files and folders"},
 }};
 // clang-format on
 

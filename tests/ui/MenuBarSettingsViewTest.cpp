@@ -236,9 +236,8 @@ private Q_SLOTS:
             "Show tray icon",
             "This desktop offers no system tray. The icon cannot appear; Loomia behaves as if it were "
             "hidden.",
-            "The RAR icon offers Pack, Extract and Quit. When the icon is visible, Loomia remains available "
-            "after "
-            "closing the main window.",
+            "The tray icon offers Pack, Extract and Quit. When the icon is visible, Loomia remains available "
+            "after closing the main window.",
             "With the icon hidden, open Loomia from the application menu or the taskbar. Quit exits the app "
             "completely.",
             "Launch at login",
