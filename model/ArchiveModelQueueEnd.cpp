@@ -36,6 +36,7 @@ void ArchiveModel::showFailedArchive() {
         if (item.state == ArchiveQueueItem::State::failed) {
             currentIndex.set(item.id + 1);
             currentArchive.set(item.archive.filename().string());
+            currentInputBytes.set(QueueRunner::inputBytes(item.archive));
             return;
         }
     }

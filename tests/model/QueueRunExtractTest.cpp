@@ -123,6 +123,7 @@ TEST_F(QueueRunExtract, OneFailureOfThreeBecomesTheErrorAndTheOnlyFile) {
     // last one the queue ran.
     EXPECT_EQ(m.currentArchive.get(), "kaputt.7z");
     EXPECT_EQ(m.currentIndex.get(), 2);
+    EXPECT_EQ(m.currentInputBytes.get(), std::optional<std::int64_t>(std::filesystem::file_size(bad)));
     EXPECT_EQ(m.totalArchives.get(), 3);
 }
 
