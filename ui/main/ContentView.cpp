@@ -48,6 +48,18 @@ private:
     GlassBackdrop* backdrop_;
 };
 
+// A page that comes back opens at its top, with its title in view: the page
+// itself, or the scroll areas it holds.
+void scrollToTop(QWidget& page) {
+    QList<QScrollArea*> scrolled = page.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
+    if (auto* itself = qobject_cast<QScrollArea*>(&page)) {
+        scrolled << itself;
+    }
+    for (QScrollArea* area : scrolled) {
+        area->verticalScrollBar()->setValue(0);
+    }
+}
+
 } // namespace
 
 ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* desktop, QWidget* parent)
@@ -139,14 +151,7 @@ void ContentView::refresh(const ChangedProperties& changed) {
     const bool listing = model.mode.get() == Mode::list && model.catalogLoaded.get();
     const bool workAreaReturns = page == modePage_ && !listing && contentsPanel_->isVisibleTo(this);
     if (page != pages_->currentWidget() || workAreaReturns) {
-        // A page that comes back opens at its top, with its title in view.
-        QList<QScrollArea*> scrolled = page->findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
-        if (auto* itself = qobject_cast<QScrollArea*>(page)) {
-            scrolled << itself;
-        }
-        for (QScrollArea* area : scrolled) {
-            area->verticalScrollBar()->setValue(0);
-        }
+        scrollToTop(*page);
     }
     pages_->setCurrentWidget(page);
     workArea_->setVisible(!listing);
