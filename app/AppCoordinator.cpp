@@ -174,9 +174,20 @@ void AppCoordinator::beginPending() {
     model.currentArchive.set(accepted.empty() ? std::string() : accepted.front().filename().string());
     model.currentIndex.set(1);
     model.totalArchives.set(static_cast<std::int64_t>(accepted.size()));
+    // Nothing of the last run's progress belongs to these archives; the run
+    // fills it in once it starts (a cancelled chooser starts none).
+    model.fraction.set(std::nullopt);
+    model.jobFraction.set(std::nullopt);
+    model.currentInputBytes.set(std::nullopt);
+    model.currentEntry.set("");
+    model.completedEntries.set(0);
+    model.expectedEntries.set(0);
     showProgress();
     if (!model.unpackDestination.get()) {
         model.chooseDestination();
+        if (quitting_) {
+            return; // the session ended the program while the chooser was open
+        }
     }
     if (!model.unpackDestination.get()) {
         model.error.set("Bitte zuerst einen Zielordner auswählen.");
@@ -259,7 +270,12 @@ void AppCoordinator::windowShouldClose() {
 void AppCoordinator::quit() {
     // QCoreApplication::quit() would first close every window and give up
     // when one refuses; exit() ends the loop, and aboutToQuit cleans up.
+    quitting_ = true;
     QCoreApplication::exit(0);
+    // exit() ends only the loops that run now: a dialog's, when a chooser
+    // opened during launching, before the application's own loop began.
+    // That one ends as soon as it starts.
+    QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
 }
 
 void AppCoordinator::prepareToQuit() {

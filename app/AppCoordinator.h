@@ -119,6 +119,8 @@ private:
     std::vector<Path> pending_;
     bool ready_ = false;
     bool launchedInBackground_ = false;
+    // quit() was asked for: what a modal dialog interrupted goes no further.
+    bool quitting_ = false;
     const QStringList launchArguments_;
     std::unique_ptr<ModelBinding> binding_;
     // Both windows, made on first use and kept; only ever hidden.

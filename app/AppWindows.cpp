@@ -6,11 +6,10 @@
 #include "model/ArchiveModel.h"
 #include "ui/compact/CompactProgressView.h"
 #include "ui/main/ContentView.h"
-#include "ui/style/WindowMeasures.h"
+#include "ui/main/MenuButton.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QToolButton>
 
 namespace loomia {
 
@@ -21,6 +20,20 @@ void centre(QWidget& window) {
         QRect frame = window.frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         window.move(frame.topLeft());
+    }
+}
+
+// Shows `window` in front, also when the user minimised it: showing an
+// already shown window would leave it in the taskbar.  A maximised window
+// stays maximised.
+void bringToFront(QWidget& window, bool activate) {
+    if (window.windowState() & Qt::WindowMinimized) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    window.show();
+    window.raise();
+    if (activate) {
+        window.activateWindow();
     }
 }
 
@@ -41,9 +54,7 @@ void AppWindows::presentMain() {
         attachMenu(*main_);
         centre(*main_);
     }
-    main_->show();
-    main_->raise();
-    main_->activateWindow();
+    bringToFront(*main_, true);
 }
 
 void AppWindows::presentProgress() {
@@ -51,16 +62,17 @@ void AppWindows::presentProgress() {
         main_->hide();
     }
     if (!progress_) {
-        progress_ = std::make_unique<GlassProgressWindow>(new CompactProgressView(model_));
+        progressView_ = new CompactProgressView(model_);
+        // The card's rows decide its height within the model's.
+        connect(progressView_, &CompactProgressView::heightChanged, this, &AppWindows::fitProgress);
+        progress_ = std::make_unique<GlassProgressWindow>(progressView_);
         connect(progress_.get(), &GlassProgressWindow::closeRequested, this, [this] { closeRequested_(); });
         attachMenu(*progress_);
         fitProgress();
         centre(*progress_);
     }
     fitProgress();
-    progress_->show();
-    progress_->raise();
-    progress_->activateWindow();
+    bringToFront(*progress_, true);
 }
 
 void AppWindows::hideAll() {
@@ -77,16 +89,14 @@ void AppWindows::fitProgress() {
     }
     // The top-left corner stays; the window grows and shrinks downward.
     const QPoint topLeft = progress_->pos();
-    progress_->setFixedSize(GlassProgressWindow::contentWidth,
-                            WindowMeasures::compactWindowHeight(model_->compactHeight()));
+    progress_->setFixedSize(GlassProgressWindow::contentWidth, progressView_->preferredHeight());
     progress_->move(topLeft);
 }
 
 void AppWindows::raiseProgress() {
     if (progress_) {
         fitProgress();
-        progress_->show();
-        progress_->raise();
+        bringToFront(*progress_, false);
     }
 }
 

@@ -11,6 +11,7 @@ class QWidget;
 namespace loomia {
 
 class ArchiveModel;
+class CompactProgressView;
 class GlassProgressWindow;
 class MainWindow;
 
@@ -32,8 +33,8 @@ public:
     void presentMain();
     void presentProgress();
     void hideAll();
-    // The compact window as tall as the model's compact height says; its
-    // top-left corner stays.  Nothing before the window exists.
+    // The compact window as tall as its card (within the model's compact
+    // height); its top-left corner stays.  Nothing before the window exists.
     void fitProgress();
     // Brings an existing compact window to the front without activating it.
     void raiseProgress();
@@ -50,6 +51,7 @@ private:
     QMenu* menu_ = nullptr;
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<GlassProgressWindow> progress_;
+    CompactProgressView* progressView_ = nullptr; // owned by progress_
 };
 
 } // namespace loomia

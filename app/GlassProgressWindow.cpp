@@ -1,9 +1,9 @@
 #include "app/GlassProgressWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace loomia {
 
@@ -22,13 +22,34 @@ void GlassProgressWindow::closeEvent(QCloseEvent* event) {
     Q_EMIT closeRequested();
 }
 
+void GlassProgressWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void GlassProgressWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && windowHandle()) {
-        windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton) {
+        drag_.press(*event, {});
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void GlassProgressWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_.move(*this, *event)) {
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void GlassProgressWindow::mouseReleaseEvent(QMouseEvent* event) {
+    drag_.release();
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace loomia

@@ -135,6 +135,10 @@ Qt::Edges MainWindow::edgesAt(const QPoint& position) const {
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_.move(*this, *event)) {
+        event->accept();
+        return;
+    }
     const Qt::Edges edges = edgesAt(event->position().toPoint());
     if ((edges & Qt::LeftEdge && edges & Qt::TopEdge) || (edges & Qt::RightEdge && edges & Qt::BottomEdge)) {
         setCursor(Qt::SizeFDiagCursor);
@@ -152,18 +156,19 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
-    // Presses that no control took: the edges resize, the rest moves.
-    if (event->button() == Qt::LeftButton && windowHandle()) {
-        const Qt::Edges edges = edgesAt(event->position().toPoint());
-        if (edges) {
-            windowHandle()->startSystemResize(edges);
-        } else {
-            windowHandle()->startSystemMove();
-        }
+    // Presses that no control took: dragged from the edges they resize,
+    // from elsewhere they move the window.
+    if (event->button() == Qt::LeftButton) {
+        drag_.press(*event, edgesAt(event->position().toPoint()));
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    drag_.release();
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace loomia

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/window/WindowDrag.h"
+
 #include <QPainterPath>
 #include <QWidget>
 
@@ -40,6 +42,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Qt::Edges edgesAt(const QPoint& position) const;
@@ -50,6 +53,7 @@ private:
     WindowControlButton* close_;
     WindowControlButton* minimise_;
     WindowControlButton* zoom_;
+    WindowDrag drag_;
 };
 
 } // namespace loomia

@@ -513,6 +513,14 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "The operation was stopped before the storage was full; what it had written has been removed."},
     /* 253 */ {"Das Archiv wollte etwas außerhalb des Zielordners ändern. Das wurde verhindert; Details stehen im Protokoll.",
                "The archive tried to change something outside the destination folder. This was prevented; see the log for details."},
+    /* 254 */ {"ZIP-Passwörter dürfen nur ASCII-Zeichen enthalten: Buchstaben ohne Umlaute, Ziffern und Satzzeichen.",
+               "ZIP passwords may contain ASCII characters only: letters without accents, digits and punctuation."},
+    /* 255 */ {"Menü",
+               "Menu"},
+    /* 256 */ {"Ausgewählte Objekte",
+               "Selected items"},
+    /* 257 */ {"Dateien und Ordner",
+               "Files and folders"},
 }};
 // clang-format on
 

@@ -329,6 +329,8 @@ private:
     void queueItemStarted(std::size_t index, std::string shownName, std::optional<std::int64_t> inputBytes);
     void updateQueueItem(std::size_t index, const std::function<void(ArchiveQueueItem&)>& change);
     void queueEnded(const QueueOutcome& outcome);
+    // After an extraction queue with one failure: its archive is the current one.
+    void showFailedArchive();
     QueueWorker worker_;
 
     JobLog jobLog_;

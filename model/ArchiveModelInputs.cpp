@@ -66,6 +66,7 @@ void ArchiveModel::chooseFiles() {
         .prompt = tr("Auswählen"),
         .message = current == Mode::pack ? tr("Dateien und Ordner zum Packen auswählen")
                                          : tr("Archive oder erste Archivteile auswählen"),
+        .itemsName = current == Mode::pack ? tr("Dateien und Ordner") : std::string(),
         .chooseFiles = true,
         .chooseFolders = current == Mode::pack,
         .multiple = current == Mode::pack || current == Mode::unpack,

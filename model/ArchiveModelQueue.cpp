@@ -111,6 +111,7 @@ std::vector<ArchiveRequest> ArchiveModel::queueRequests(ArchiveAction action,
     if (mode.get() == Mode::pack) {
         std::optional<std::string> volume =
             QueueRules::volumeSize(format.get(), split.get(), customSize.get(), unit.get());
+        QueueRules::checkPassword(format.get(), jobPassword);
         if (!packDestination.get()) {
             throw ArchiveFailure(noDestination);
         }

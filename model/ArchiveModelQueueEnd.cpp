@@ -29,6 +29,19 @@ void ArchiveModel::updateQueueItem(std::size_t index, const std::function<void(A
     queue.modify([&](std::vector<ArchiveQueueItem>& items) { change(items[index]); });
 }
 
+void ArchiveModel::showFailedArchive() {
+    // The compact window names the archive beside its message, not the last
+    // one the queue ran.
+    for (const ArchiveQueueItem& item : queue.get()) {
+        if (item.state == ArchiveQueueItem::State::failed) {
+            currentIndex.set(item.id + 1);
+            currentArchive.set(item.archive.filename().string());
+            currentInputBytes.set(QueueRunner::inputBytes(item.archive));
+            return;
+        }
+    }
+}
+
 void ArchiveModel::queueEnded(const QueueOutcome& outcome) {
     const std::string_view secret = outcome.password ? std::string_view(outcome.password->text) : "";
     std::vector<ArchiveQueueItem> items = queue.get();
@@ -56,6 +69,9 @@ void ArchiveModel::queueEnded(const QueueOutcome& outcome) {
         if (outcome.action == ArchiveAction::unpack) {
             // A following start() retries only what failed.
             files.set(outcome.failures);
+            if (outcome.failures.size() == 1) {
+                showFailedArchive();
+            }
         }
     } else {
         status.set("Erfolgreich abgeschlossen");

@@ -10,12 +10,26 @@ AutostartEntry applicationEntry() {
     return AutostartEntry(std::string(OrbProduct::identifier), std::string(OrbProduct::name));
 }
 
+// The folder where the desktop starts programs at login, made when missing
+// (a user who never had a login item has none), shown in the file manager.
+void openAutostartFolder(DesktopServices& desktop) {
+    std::filesystem::path folder;
+    try {
+        folder = applicationEntry().location().parent_path();
+    } catch (const std::exception&) {
+        return; // no home folder, so no autostart folder either
+    }
+    std::error_code ignored; // a folder that cannot be made is the file manager's to report
+    std::filesystem::create_directories(folder, ignored);
+    desktop.openFolder(folder);
+}
+
 } // namespace
 
-LoginSettings::LoginSettings()
+LoginSettings::LoginSettings(DesktopServices& desktop)
     : LoginSettings([] { return applicationEntry().status(); },
                     [] { applicationEntry().install(AutostartEntry::currentExecutable()); },
-                    [] { applicationEntry().remove(); }) {}
+                    [] { applicationEntry().remove(); }, [&desktop] { openAutostartFolder(desktop); }) {}
 
 LoginSettings::LoginSettings(StatusFunction status, SwitchFunction registerItem,
                              SwitchFunction unregisterItem, std::function<void()> openLoginItems)

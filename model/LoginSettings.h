@@ -2,6 +2,7 @@
 
 #include "model/Observable.h"
 #include "platform/AutostartEntry.h"
+#include "platform/DesktopServices.h"
 
 #include <functional>
 #include <string>
@@ -16,8 +17,9 @@ public:
     // Throws when the switch fails.
     using SwitchFunction = std::function<void()>;
 
-    // Without arguments: the autostart entry of this application.
-    LoginSettings();
+    // The autostart entry of this application; login items are shown as its
+    // folder, opened through `desktop` (and made when it is missing).
+    explicit LoginSettings(DesktopServices& desktop);
     LoginSettings(StatusFunction status, SwitchFunction registerItem, SwitchFunction unregisterItem,
                   std::function<void()> openLoginItems = {});
     LoginSettings(const LoginSettings&) = delete;

@@ -12,7 +12,7 @@ namespace {
 // the system settings are the desktop's settings (access to a place is its
 // permissions), and the File menu is called "Datei".
 // clang-format off
-constexpr std::array<PlatformWording, 25> wordings{{
+constexpr std::array<PlatformWording, 27> wordings{{
     {"Beim automatischen Schließen bleiben das Menüleisten-Symbol und Loomia im Hintergrund aktiv. Über Beenden wird die App vollständig geschlossen.",
      "Beim automatischen Schließen bleiben das Symbol im Infobereich und Loomia im Hintergrund aktiv. Über Beenden wird die App vollständig geschlossen.",
      "When closing automatically, Loomia and its tray icon stay active in the background. Choose Quit to exit the app completely."},
@@ -28,6 +28,10 @@ constexpr std::array<PlatformWording, 25> wordings{{
     {"Menüleisten-Symbol anzeigen",
      "Symbol im Infobereich anzeigen",
      "Show tray icon"},
+    // The tray icon is an archive box, not the letters RAR.
+    {"Das RAR-Symbol öffnet Packen, Entpacken und Beenden. Wenn das Symbol sichtbar ist, bleibt Loomia nach dem Schließen des Hauptfensters erreichbar.",
+     "Das Symbol im Infobereich öffnet Packen, Entpacken und Beenden. Wenn das Symbol sichtbar ist, bleibt Loomia nach dem Schließen des Hauptfensters erreichbar.",
+     "The tray icon offers Pack, Extract and Quit. When the icon is visible, Loomia remains available after closing the main window."},
     {"Packen und Entpacken direkt aus der Menüleiste öffnen.",
      "Packen und Entpacken direkt aus dem Infobereich öffnen.",
      "Open packing and extraction directly from the system tray."},
@@ -64,6 +68,11 @@ constexpr std::array<PlatformWording, 25> wordings{{
     {"macOS-Systemprogramme",
      "Linux-Systemprogramme",
      "Linux system tools"},
+    // DMG, XIP and Apple Archive are read by tools of Loomia's own here
+    // (the credits' Loomia row names them); the system's TAR reads the rest.
+    {"ZIP, JAR, WAR, IPA, APK, APPX, XPI, TAR, PAX, CPIO, CPGZ, SPK, DMG, XIP, Apple-AAR; TAR-Inhalte komprimierter Archive",
+     "ZIP, JAR, WAR, IPA, APK, APPX, XPI, TAR, PAX, CPIO, CPGZ, SPK; TAR-Inhalte komprimierter Archive",
+     "ZIP, JAR, WAR, IPA, APK, APPX, XPI, TAR, PAX, CPIO, CPGZ, SPK; TAR contents of compressed archives"},
     {"Bestandteil von macOS · Lizenzbedingungen der Systemkomponenten",
      "Bestandteil des Linux-Systems · Lizenzbedingungen der Systemkomponenten",
      "Included with the Linux system · license terms of the system components"},
@@ -93,10 +102,13 @@ constexpr std::array<PlatformWording, 25> wordings{{
 // clang-format on
 
 // Lines that pass through the table without a row of their own: the
-// computer's make, and the names of the window buttons this desktop draws
-// (the table names only closing).
-constexpr std::array<PlatformWording, 3> lineWordings{{
+// computer's make, the names of the window buttons this desktop draws (the
+// table names only closing), and in the credits what Loomia's own tools
+// read here and what IS3 archives are decoded with.
+constexpr std::array<PlatformWording, 5> lineWordings{{
     {"Intel & Apple Silicon", "x86-64 & ARM64", "x86-64 & ARM64"},
+    {"WPRESS", "WPRESS, DMG, XIP, Apple-AAR", "WPRESS, DMG, XIP, Apple AAR"},
+    {"unshieldv3 / blast", "unshieldv3 / libdynamite", "unshieldv3 / libdynamite"},
     {"Minimieren", "Minimieren", "Minimize"},
     {"Maximieren", "Maximieren", "Maximize"},
 }};

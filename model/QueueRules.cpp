@@ -2,6 +2,7 @@
 
 #include "engine/ArchiveFailure.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace loomia::QueueRules {
@@ -9,6 +10,8 @@ namespace loomia::QueueRules {
 namespace {
 
 constexpr const char* invalidSize = "Bitte eine gültige ganze Teilgröße größer als 0 eingeben.";
+constexpr const char* zipPasswordNotAscii =
+    "ZIP-Passwörter dürfen nur ASCII-Zeichen enthalten: Buchstaben ohne Umlaute, Ziffern und Satzzeichen.";
 
 // An optional sign and decimal digits, nothing else.
 std::optional<long long> parseWhole(const std::string& text) {
@@ -29,6 +32,10 @@ std::optional<long long> parseWhole(const std::string& text) {
     return negative ? -value : value;
 }
 
+bool isAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // The deepest existing ancestor resolved, with the rest appended: the
 // archive itself does not exist yet.
 std::filesystem::path resolved(const std::filesystem::path& path) {
@@ -39,6 +46,12 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
 }
 
 } // namespace
+
+void checkPassword(ArchiveFormat format, const std::string& password) {
+    if (format == ArchiveFormat::zip && !isAscii(password)) {
+        throw ArchiveFailure(zipPasswordNotAscii);
+    }
+}
 
 std::optional<std::string> volumeSize(ArchiveFormat format, const std::string& split,
                                       const std::string& customSize, const std::string& unit) {

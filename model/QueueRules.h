@@ -18,6 +18,11 @@ namespace QueueRules {
 std::optional<std::string> volumeSize(ArchiveFormat format, const std::string& split,
                                       const std::string& customSize, const std::string& unit);
 
+// Throws ArchiveFailure when `password` cannot protect an archive of
+// `format`: the ZIP packer takes only ASCII passwords (anything else it
+// refuses with an unspecific failure after the run has begun).
+void checkPassword(ArchiveFormat format, const std::string& password);
+
 // True when the archive would land inside one of the input folders.  Both
 // sides are compared with symbolic links resolved, so a link into a source
 // folder cannot smuggle the archive into what is being packed.

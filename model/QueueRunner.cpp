@@ -3,6 +3,7 @@
 #include "engine/volumes/ArchiveInputs.h"
 #include "engine/volumes/ArchiveOutput.h"
 #include "model/FailureText.h"
+#include "model/ToolLines.h"
 
 #include <sys/stat.h>
 
@@ -10,25 +11,26 @@ namespace loomia {
 
 namespace {
 
-// The item's own size as the file system lists it (a folder's entry, a
-// link itself); none when it cannot be read.
-std::optional<std::int64_t> entrySize(const std::filesystem::path& item) {
-    struct stat info {};
-    if (::lstat(item.c_str(), &info) != 0) {
-        return std::nullopt;
-    }
-    return info.st_size;
-}
-
 ArchiveEngine::EmitCallback logLines(const ArchiveModel::WorkerLink& link,
                                      std::shared_ptr<const HeldPassword> secret) {
     return [link, secret = std::move(secret)](std::string_view line) {
+        if (ToolLines::isTerminalResidue(line)) {
+            return;
+        }
         link.post(
             [line = std::string(line), secret](ArchiveModel& model) { model.appendLog(line, secret->text); });
     };
 }
 
 } // namespace
+
+std::optional<std::int64_t> QueueRunner::inputBytes(const std::filesystem::path& item) {
+    struct stat info {};
+    if (::lstat(item.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return info.st_size;
+}
 
 void QueueRunner::run(QueueJob job, const ArchiveModel::WorkerLink& link) {
     QueueRunner runner(std::move(job), link);
@@ -81,7 +83,7 @@ void QueueRunner::announce(std::size_t i, const ArchiveRequest& request) {
     const std::filesystem::path& first = request.files.front();
     const std::filesystem::path shown =
         job_.action == ArchiveAction::pack && request.destination ? *request.destination : first;
-    link_.post([i, name = shown.filename().string(), bytes = entrySize(first)](ArchiveModel& model) {
+    link_.post([i, name = shown.filename().string(), bytes = inputBytes(first)](ArchiveModel& model) {
         model.queueItemStarted(i, name, bytes);
     });
     engine_.progress = [link = link_, i, count = job_.requests.size()](std::optional<double> part) {
@@ -93,7 +95,7 @@ void QueueRunner::announce(std::size_t i, const ArchiveRequest& request) {
         });
     };
     engine_.entryProgress = [link = link_](std::string_view name, int completed, int expected) {
-        link.post([name = std::string(name), completed, expected](ArchiveModel& model) {
+        link.post([name = std::string(ToolLines::entryName(name)), completed, expected](ArchiveModel& model) {
             model.currentEntry.set(name);
             model.completedEntries.set(completed);
             model.expectedEntries.set(expected);

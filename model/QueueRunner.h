@@ -47,6 +47,9 @@ struct QueueOutcome {
 class QueueRunner {
 public:
     static void run(QueueJob job, const ArchiveModel::WorkerLink& link);
+    // An input's own size as the file system lists it (a folder's entry, a
+    // link itself); none when it cannot be read.
+    static std::optional<std::int64_t> inputBytes(const std::filesystem::path& item);
 
 private:
     QueueRunner(QueueJob job, const ArchiveModel::WorkerLink& link);

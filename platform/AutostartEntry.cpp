@@ -94,8 +94,10 @@ LoginItemStatus AutostartEntry::status() const {
         // Without a home folder there is no entry; reading the status never fails.
         return LoginItemStatus::notRegistered;
     }
+    // Only a file is an entry the desktop starts (a folder opens as a stream too).
+    std::error_code ignored;
     std::ifstream in(file);
-    if (!in) {
+    if (!in || !std::filesystem::is_regular_file(file, ignored)) {
         return LoginItemStatus::notRegistered;
     }
     bool inMainGroup = false;

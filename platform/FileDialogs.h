@@ -11,6 +11,9 @@ struct OpenPanelOptions {
     std::string title;
     std::string prompt;  // the confirm button
     std::string message; // a line above the file list
+    // What the panel offers, for its type filter when it takes files and
+    // folders together (the dialog would call them folders).
+    std::string itemsName;
     bool chooseFiles = true;
     bool chooseFolders = false;
     bool multiple = false;

@@ -28,6 +28,8 @@ packages=(
     desktop-file-utils libglib2.0-bin
     # the update end-to-end test drives the program over the accessibility bus
     dbus-daemon at-spi2-core
+    # the windows test: a window manager, and a screen reader's view from Python
+    openbox python3-pyatspi
 )
 
 missing=()

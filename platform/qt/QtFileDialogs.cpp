@@ -1,6 +1,7 @@
 #include "platform/qt/QtFileDialogs.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -114,10 +115,18 @@ private:
 };
 
 // Qt's dialog offers either files or folders.  For both at once, its views
-// are allowed to select anything and the confirm button chooses.
-void allowFilesAndFolders(QFileDialog& dialog) {
+// are allowed to select anything and the confirm button chooses.  Set to
+// folders, the dialog would label its name field "Directory:" and its type
+// filter "Directories": both name what is offered instead.
+void allowFilesAndFolders(QFileDialog& dialog, const QString& itemsName) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, false);
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Name:"));
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types && !itemsName.isEmpty()) {
+        types->clear();
+        types->addItem(itemsName);
+    }
     for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
         if (view->objectName() == "listView" || view->objectName() == "treeView") {
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -153,7 +162,7 @@ std::optional<std::vector<std::filesystem::path>> QtFileDialogs::open(const Open
         }
     }
     if (options.chooseFiles && options.chooseFolders) {
-        allowFilesAndFolders(dialog);
+        allowFilesAndFolders(dialog, toQt(options.itemsName));
     } else if (options.chooseFolders) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);

@@ -69,8 +69,12 @@ foreach(package IN ITEMS rar unrar)
 endforeach()
 _document("RAR-Werkzeug-Lizenz.txt" "RAR-Archivwerkzeuge / RAR archive engines" "${_rar}")
 
+# unshieldv3 links libdynamite: its copyright file follows our note.
 file(READ "${_notes}/unshieldv3.in.txt" _unshield)
-_document("unshieldv3.txt" "unshieldv3 / blast" "${_unshield}")
+_package_version(libdynamite0 _dynamite_version)
+_copyright(libdynamite0 _dynamite)
+string(APPEND _unshield "\n\n==== libdynamite ${_dynamite_version} (${_doc}/libdynamite0/copyright) ====\n\n${_dynamite}")
+_document("unshieldv3.txt" "unshieldv3 / libdynamite" "${_unshield}")
 file(READ "${_notes}/blast.in.txt" _blast)
 _document("blast.txt" "blast / Mark Adler" "${_blast}")
 
@@ -86,7 +90,8 @@ set(_tools
     "unar, lsar|unar|unar.txt"
     "bsdtar (tar)|libarchive-tools|Alle-Lizenzen.txt"
     "rar (nur falls installiert / only when installed)|rar|RAR-Werkzeug-Lizenz.txt"
-    "unrar (nur falls installiert / only when installed)|unrar|RAR-Werkzeug-Lizenz.txt")
+    "unrar (nur falls installiert / only when installed)|unrar|RAR-Werkzeug-Lizenz.txt"
+    "libdynamite (in unshieldv3)|libdynamite0|unshieldv3.txt")
 foreach(entry IN LISTS _tools)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 tool)

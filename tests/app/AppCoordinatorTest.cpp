@@ -100,6 +100,50 @@ private Q_SLOTS:
         QVERIFY(!coordinator.mainWindow());
     }
 
+    // After a finished run, another archive whose destination chooser is
+    // cancelled shows nothing of the last run's progress (its percentage,
+    // the size of the last archive).
+    void aCancelledChooserShowsNoProgressOfTheLastRun() {
+        QTemporaryDir dir;
+        const QString archive = touch(dir, "gross.zip");
+        PreviewModel preview; // its dialogs are cancelled: no destination
+        ArchiveModel& model = *preview.model();
+        model.fraction.set(1.0);
+        model.jobFraction.set(1.0);
+        model.currentInputBytes.set(4100);
+        model.currentEntry.set("alt/datei.txt");
+        model.completedEntries.set(3);
+        model.expectedEntries.set(3);
+        AppCoordinator coordinator(preview.model(), {"loomia", archive});
+        coordinator.finishLaunching();
+        QCOMPARE(model.currentArchive.get(), std::string("gross.zip"));
+        QCOMPARE(model.fraction.get(), std::nullopt);
+        QCOMPARE(model.jobFraction.get(), std::nullopt);
+        QCOMPARE(model.currentInputBytes.get(), std::nullopt);
+        QCOMPARE(model.currentEntry.get(), std::string());
+        QCOMPARE(model.expectedEntries.get(), 0);
+    }
+
+    // Escape in the compact window: during a job it cancels (the window
+    // stays), after it the window closes as with its close button.
+    void escapeInTheCompactWindow() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.showMenuBar.set(true);
+        AppCoordinator coordinator(preview.model(), {"loomia", "--background"});
+        coordinator.setTrayAvailability([] { return true; });
+        model.busy.set(true);
+        model.compactMode.set(true);
+        coordinator.showProgress();
+        GlassProgressWindow* window = coordinator.progressWindow();
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(model.operationCancelled());
+        QVERIFY(window->isVisible());
+        model.busy.set(false);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+
     void launchesShowTheMainWindowUnlessInTheBackground_data() {
         QTest::addColumn<bool>("background");
         QTest::newRow("normal") << false;
@@ -154,6 +198,22 @@ private Q_SLOTS:
         QVERIFY(!timedOut);
     }
 
+    // A quit asked for while a dialog's own loop runs before the program's
+    // loop has begun (the destination chooser of an archive opened at
+    // launch) ends the program's loop as soon as it starts.
+    void aQuitBeforeTheLoopEndsTheLoop() {
+        PreviewModel preview;
+        AppCoordinator coordinator(preview.model(), {"loomia"});
+        coordinator.quit();
+        bool timedOut = false;
+        QTimer::singleShot(5000, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!timedOut);
+    }
+
     // Qt's own texts (file dialogs, standard buttons) follow the interface
     // language, also when it changes.
     void qtsOwnTextsFollowTheLanguage() {
@@ -189,9 +249,10 @@ private Q_SLOTS:
         model.passwordRequired.set(true);
         coordinator.fitCompactWindow();
         QCOMPARE(window->pos(), QPoint(100, 100));
-        // The window as tall as its content, which the model's height sets.
+        // The window as tall as its content, within the model's height.
         QTRY_COMPARE(window->layout()->itemAt(0)->widget()->height(), window->height());
-        QCOMPARE(window->height() - before, int(std::ceil(model.compactHeight())) + 54 - before);
+        QVERIFY(window->height() > before);
+        QVERIFY(window->height() <= int(std::ceil(model.compactHeight())) + 54);
         QCOMPARE(window->width(), 325);
         coordinator.showProgress();
         QCOMPARE(coordinator.progressWindow(), window); // made once

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/RARMenuIcon.h"
 #include "ui/main/ContentView.h"
+#include "ui/main/MenuButton.h"
 #include "ui/style/DarkPalette.h"
 #include "ui/style/ResourceFolder.h"
 

@@ -2,6 +2,7 @@
 #include "model/AppActivity.h"
 #include "model/ArchiveLaunchPolicy.h"
 
+#include "support/ModelHarness.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
@@ -109,7 +110,8 @@ TEST(AutostartEntry, LoginSettingsCreateAndRemoveTheEntry) {
     ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
     const fs::path file = config / "autostart" / "app.vantly.loomia.desktop";
 
-    LoginSettings login;
+    loomia::test::FakeDesktopServices desktop;
+    LoginSettings login(desktop);
     EXPECT_FALSE(login.enabled());
     login.setEnabled(true);
     EXPECT_EQ(login.notice(), "");
@@ -127,6 +129,29 @@ TEST(AutostartEntry, LoginSettingsCreateAndRemoveTheEntry) {
     EXPECT_FALSE(login.enabled());
     login.setEnabled(false);
     EXPECT_EQ(login.notice(), "");
+}
+
+// "Open login items" shows the autostart folder in the file manager, made
+// first when the user never had one, and also after a failed switch left
+// the entry's place taken.
+TEST(AutostartEntry, LoginItemsOpenTheAutostartFolder) {
+    loomia::test::TempDir config;
+    ScopedEnv xdg("XDG_CONFIG_HOME", (config / "nested").string());
+    loomia::test::FakeDesktopServices desktop;
+    LoginSettings login(desktop);
+    ASSERT_FALSE(fs::exists(config / "nested"));
+    login.openSystemSettings();
+    EXPECT_TRUE(fs::is_directory(config / "nested" / "autostart"));
+    EXPECT_EQ(desktop.openedFolders, (std::vector<fs::path>{config / "nested" / "autostart"}));
+
+    // The entry's name taken by a folder: switching on fails, the folder opens.
+    fs::create_directories(config / "nested" / "autostart" / "app.vantly.loomia.desktop" / "inside");
+    EXPECT_FALSE(login.enabled()); // a folder is no entry the desktop starts
+    login.setEnabled(true);
+    EXPECT_EQ(login.notice(), LoginSettings::failureNotice);
+    EXPECT_FALSE(login.enabled());
+    login.openSystemSettings();
+    EXPECT_EQ(desktop.openedFolders.size(), 2u);
 }
 
 TEST(AutostartEntry, HiddenEntryCountsAsOff) {
@@ -167,7 +192,8 @@ TEST(AutostartEntry, FailedWriteLeavesLaunchAtLoginOff) {
     ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
     fs::create_directory(config / "autostart");
     fs::permissions(config / "autostart", fs::perms::owner_read | fs::perms::owner_exec);
-    LoginSettings login;
+    loomia::test::FakeDesktopServices desktop;
+    LoginSettings login(desktop);
     login.setEnabled(true);
     EXPECT_FALSE(login.enabled());
     EXPECT_FALSE(login.notice().empty());

@@ -118,6 +118,12 @@ TEST_F(QueueRunExtract, OneFailureOfThreeBecomesTheErrorAndTheOnlyFile) {
     EXPECT_EQ(m.files.get(), std::vector<Path>{bad});
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_NE(m.log.get().find("\nkaputt.7z\n" + *message + "\n"), std::string::npos) << m.log.get();
+    // The compact window names the archive its message is about, not the
+    // last one the queue ran.
+    EXPECT_EQ(m.currentArchive.get(), "kaputt.7z");
+    EXPECT_EQ(m.currentIndex.get(), 2);
+    EXPECT_EQ(m.currentInputBytes.get(), std::optional<std::int64_t>(std::filesystem::file_size(bad)));
+    EXPECT_EQ(m.totalArchives.get(), 3);
 }
 
 TEST_F(QueueRunExtract, ListingFillsTheContentsAndNeverCallsFinished) {

@@ -43,6 +43,31 @@ TEST_F(QueueRunPassword, WrongAnswerAsksAgainAndTheRightOneExtracts) {
     EXPECT_EQ(finished, std::vector<bool>{true});
 }
 
+// 7-Zip asks for the password it then reads from its standard input, and
+// draws its progress with backspaces: neither reaches the log, and the
+// window names the entry without the tool's "- " in front.
+TEST_F(QueueRunPassword, NoTerminalResidueInTheLogOrTheWindow) {
+    ArchiveModel& m = model();
+    const Path archive =
+        make7z(work / "geheim.7z", {{"slow/a.bin", std::string(300000, 'x')}}, {std::string("-p") + secret});
+    m.mode.set(Mode::unpack);
+    m.unpackDestination.set(folder("ziel"));
+    m.password.set(secret);
+    m.files.set({archive});
+    m.start();
+    runToEnd();
+    ASSERT_EQ(m.status.get(), "Erfolgreich abgeschlossen") << m.log.get();
+    const std::string& log = m.log.get();
+    EXPECT_EQ(log.find("Enter password"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n- slow/a.bin\n"), std::string::npos) << log;
+    for (std::size_t percent = log.find('%'); percent != std::string::npos;
+         percent = log.find('%', percent + 1)) {
+        const char after = percent + 1 < log.size() ? log[percent + 1] : '\n';
+        EXPECT_TRUE(after == '\n' || after == ' ') << "something written over a percentage: " << log;
+    }
+    EXPECT_EQ(m.currentEntry.get(), "slow/a.bin");
+}
+
 TEST_F(QueueRunPassword, PasswordThatOpenedOneArchiveIsTriedFirstOnTheNext) {
     ArchiveModel& m = model();
     const Path first = make7z(work / "eins.7z", {{"a.txt", "a"}}, {std::string("-p") + secret});

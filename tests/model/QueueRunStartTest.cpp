@@ -68,6 +68,37 @@ TEST_F(QueueRunStart, VolumeSizeIsCheckedBeforeAnythingRuns) {
     runToEnd();
 }
 
+// The ZIP packer refuses a password with letters outside ASCII only once
+// it runs, and then as a bare "code 2": start() says why before anything
+// runs.  7Z takes such a password, and ZIP takes an ASCII one.
+TEST_F(QueueRunStart, ZipPasswordsMustBeAscii) {
+    ArchiveModel& m = model();
+    writeFile(work / "in.txt", "Inhalt");
+    m.files.set({work / "in.txt"});
+    m.packDestination.set(folder("ziel"));
+    m.format.set(ArchiveFormat::zip);
+    m.password.set("Grüße");
+    m.start();
+    EXPECT_EQ(m.error.get(),
+              "ZIP-Passwörter dürfen nur ASCII-Zeichen enthalten: Buchstaben ohne Umlaute, Ziffern und "
+              "Satzzeichen.");
+    EXPECT_FALSE(m.busy.get());
+    EXPECT_TRUE(m.queue.get().empty());
+    m.language.set("en");
+    EXPECT_EQ(m.errorMessage(),
+              "ZIP passwords may contain ASCII characters only: letters without accents, digits and "
+              "punctuation.");
+    for (const auto& [format, password] :
+         {std::pair{ArchiveFormat::seven, "Grüße"}, std::pair{ArchiveFormat::zip, "Gruesse"}}) {
+        m.format.set(format);
+        m.password.set(password);
+        m.start();
+        EXPECT_FALSE(m.error.get()) << password;
+        runToEnd();
+        EXPECT_EQ(m.status.get(), "Erfolgreich abgeschlossen") << password << '\n' << m.log.get();
+    }
+}
+
 TEST_F(QueueRunStart, PackingNeedsADestinationOutsideTheSourceFolders) {
     ArchiveModel& m = model();
     const Path source = folder("a/b");

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -79,6 +80,11 @@ private slots:
             auto* message = dialog->findChild<QLabel*>("loomiaMessage");
             QVERIFY(message);
             QCOMPARE(message->text(), QString("Dateien und Ordner zum Packen auswählen"));
+            // It picks files too: its name field and type filter say so.
+            QCOMPARE(dialog->labelText(QFileDialog::FileName), QString("Name:"));
+            auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+            QVERIFY(types);
+            QCOMPARE(types->currentText(), QString("Dateien und Ordner"));
             auto* view = dialog->findChild<QAbstractItemView*>("listView");
             QVERIFY(view);
             QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
@@ -91,6 +97,7 @@ private slots:
         const auto chosen = dialogs.open({.title = "Packen",
                                           .prompt = "Auswählen",
                                           .message = "Dateien und Ordner zum Packen auswählen",
+                                          .itemsName = "Dateien und Ordner",
                                           .chooseFiles = true,
                                           .chooseFolders = true,
                                           .multiple = true,

@@ -14,7 +14,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 using namespace loomia;
@@ -183,6 +185,59 @@ private Q_SLOTS:
         const QImage checked = test::renderWidget(*box);
         QVERIFY(!test::allPixels(checked, QRect(0, 0, 20, checked.height()),
                                  [](const QColor& color) { return !test::looksGold(color); }));
+    }
+
+    // Scrolled to the end, the about page's bar stays inside the main pane's
+    // rounded corner.
+    void theScrollBarStopsShortOfTheRoundedCorner() {
+        PreviewModel preview;
+        const std::shared_ptr<ArchiveModel>& model = preview.model();
+        model->showInfo.set(true);
+        ContentView content(model);
+        content.resize(760, 560);
+        content.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        QCoreApplication::processEvents();
+        QAbstractScrollArea* page = content.infoView();
+        QVERIFY(page);
+        QScrollBar* bar = page->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect handle =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect shown(bar->mapTo(&content, handle.topLeft()), handle.size());
+        const QPainterPath panes = content.paneShape();
+        for (const QPoint corner :
+             {shown.topLeft(), shown.topRight(), shown.bottomLeft(), shown.bottomRight()}) {
+            QVERIFY2(panes.contains(QPointF(corner) + QPointF(0.5, 0.5)),
+                     qPrintable(QStringLiteral("the handle's corner %1,%2 lies outside the pane")
+                                    .arg(corner.x())
+                                    .arg(corner.y())));
+        }
+    }
+
+    // The licences list scrolls on the sheet's own glass: where no card or
+    // text lies, the list shows exactly what the sheet shows beside it.
+    void theLicencesListLiesOnTheSheet() {
+        PreviewModel preview;
+        LicensesView sheet(preview.model(), QString());
+        sheet.resize(720, 680);
+        const QImage drawn = test::renderWidget(sheet);
+        auto* list = sheet.findChild<QScrollArea*>();
+        QVERIFY(list);
+        // The list's top-left corner, before its first heading, against the
+        // sheet's padding just left of it.
+        const QPoint inList = list->mapTo(&sheet, QPoint(2, 2));
+        const QPoint beside = inList - QPoint(12, 0);
+        QCOMPARE(drawn.pixelColor(inList), drawn.pixelColor(beside));
     }
 
     void licencesSheetOverTheWindow() {

@@ -8,6 +8,7 @@
 #include "ui/components/CompatibleGlassButton.h"
 
 #include <QDrag>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -264,6 +265,27 @@ private Q_SLOTS:
         browser.view->select("id-b.txt");
         QVERIFY(!browser.view->hintText().isEmpty());
         QCOMPARE(browser.view->selection(), std::optional<std::string>("id-b.txt"));
+    }
+
+    // The detail line ends the card: under it only the card's padding of
+    // 16, whether it shows the hint or the selected entry.
+    void theDetailLineEndsTheCard() {
+        Browser browser({folder("f", 4096), file("b.txt", 2048)});
+        const auto roomBelow = [&browser] {
+            QCoreApplication::processEvents();
+            int bottom = 0;
+            for (const QLabel* text : browser.view->findChildren<QLabel*>()) {
+                if (text->isVisible()) {
+                    bottom = std::max(bottom, text->mapTo(browser.view.get(), QPoint(0, text->height())).y());
+                }
+            }
+            return browser.view->height() - bottom;
+        };
+        QCOMPARE(roomBelow(), 16);
+        browser.view->select("id-b.txt");
+        QCOMPARE(roomBelow(), 16);
+        browser.view->resize(900, 520);
+        QCOMPARE(roomBelow(), 16);
     }
 
     void returnOpensOnlyFolders() {

@@ -4,6 +4,7 @@
 #include "PreviewModel.h"
 #include "ui/components/MiddleElidedLabel.h"
 #include "ui/progress/GlassArchiveProgressStyle.h"
+#include "ui/style/TextStyles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +52,27 @@ void running(ArchiveModel& model) {
 void finished(ArchiveModel& model) {
     running(model);
     model.busy.set(false);
+}
+
+// The card's room below its last row, laid out as shown.  The card pads its
+// rows by 14; a running job keeps room for the rows that come and go (the
+// entry, the remaining time).
+int roomBelowRows(QWidget& view) {
+    view.show();
+    QCoreApplication::processEvents();
+    int bottom = 0;
+    for (const QWidget* part : view.findChildren<QWidget*>()) {
+        // (The error's text runs on below its scrolling box.)
+        if (part->objectName().startsWith(QStringLiteral("compact.")) && part->isVisible() &&
+            part->objectName() != QStringLiteral("compact.errorText")) {
+            bottom = std::max(bottom, part->mapTo(&view, QPoint(0, part->height())).y());
+        }
+    }
+    return view.height() - bottom;
+}
+constexpr int cardPadding = 14;
+int comingAndGoing() {
+    return 2 * (10 + QFontMetrics(textFont(11)).height());
 }
 
 } // namespace
@@ -154,7 +176,12 @@ private Q_SLOTS:
                 QVERIFY2(text(view, "compact.size") == c.size, name);
             }
             QVERIFY2(view.width() == 325, name);
-            QVERIFY2(view.height() == static_cast<int>(preview.model()->compactHeight()) + 54, name);
+            // The card ends under its last row, within the model's height.
+            QVERIFY2(view.height() <= static_cast<int>(preview.model()->compactHeight()) + 54, name);
+            const int room = roomBelowRows(view);
+            const bool running = preview.model()->busy && !preview.model()->passwordRequired;
+            QVERIFY2(room >= cardPadding && room <= cardPadding + (running ? comingAndGoing() : 0),
+                     qPrintable(QString::number(room) + ' ' + name));
         }
     }
 
@@ -191,7 +218,8 @@ private Q_SLOTS:
         QTRY_VERIFY(shows(view, "compact.error"));
         QVERIFY(!shows(view, "compact.hint"));
         QCOMPARE(text(view, "compact.errorText"), "The output file could not be found.");
-        QCOMPARE(view.height(), 306 + 54);
+        QVERIFY(view.height() <= 306 + 54);
+        QCOMPARE(roomBelowRows(view), cardPadding);
     }
 
     void thePromptTakesTheKeyboardAndAnswersWithReturn() {
@@ -213,7 +241,8 @@ private Q_SLOTS:
         QVERIFY(!shows(view, "compact.promptWrong"));
         QVERIFY(shows(view, "compact.extract"));
         QVERIFY(!extract->isEnabled());
-        QCOMPARE(view.height(), 318 + 54);
+        QVERIFY(view.height() <= 318 + 54);
+        QCOMPARE(roomBelowRows(view), cardPadding);
 
         // Return with an empty field asks the model, which keeps asking.
         QTest::keyClick(field, Qt::Key_Return);
@@ -290,7 +319,8 @@ private Q_SLOTS:
         }
         model.error.set(longText);
         QTRY_COMPARE(scroll->height(), 74);
-        QCOMPARE(view.height(), 306 + 54);
+        QVERIFY(view.height() <= 306 + 54);
+        QCOMPARE(roomBelowRows(view), cardPadding);
         QCoreApplication::processEvents();
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
         QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());

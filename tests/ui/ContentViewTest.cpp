@@ -8,6 +8,7 @@
 #include "ui/about/InfoView.h"
 #include "ui/components/ActionRowsView.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/MiddleElidedLabel.h"
 #include "ui/components/RoundedTextField.h"
 #include "ui/components/SheetOverlay.h"
 #include "ui/main/ActionBar.h"
@@ -23,10 +24,14 @@
 #include "updates/AppUpdates.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -165,6 +170,107 @@ private Q_SLOTS:
         QVERIFY(!view.sidebar()->modeEntry(1)->isEnabled());
         QVERIFY(view.actionBar()->cancelButton()->isVisibleTo(&view));
         QVERIFY(!view.actionBar()->primaryButton()->isVisibleTo(&view));
+    }
+
+    // However a segment is worked (a click, or a screen reader's toggle),
+    // its language is chosen and only the chosen one shows checked.
+    void everyWayOfChoosingALanguage_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("click") << QString();
+        QTest::newRow("accessible toggle") << QAccessibleActionInterface::toggleAction();
+    }
+    void everyWayOfChoosingALanguage() {
+        QFETCH(QString, action);
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        ContentView view(preview.model());
+        settle();
+        const LanguageSwitch& language = *view.languageSwitch();
+        const auto work = [&](int index) {
+            QAbstractButton* segment = language.segment(index);
+            if (action.isEmpty()) {
+                segment->click();
+                return;
+            }
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(segment);
+            QVERIFY(accessible && accessible->actionInterface());
+            QVERIFY2(accessible->actionInterface()->actionNames().contains(action),
+                     qPrintable(accessible->actionInterface()->actionNames().join(',')));
+            accessible->actionInterface()->doAction(action);
+        };
+        const auto checked = [&] {
+            return QList<bool>{language.segment(0)->isChecked(), language.segment(1)->isChecked()};
+        };
+        work(1);
+        settle();
+        QCOMPARE(model.language.get(), std::string("en"));
+        QCOMPARE(checked(), (QList<bool>{false, true}));
+        QCOMPARE(view.workArea()->title()->text(), QStringLiteral("Create"));
+        // The chosen one again: it stays chosen.
+        work(1);
+        settle();
+        QCOMPARE(model.language.get(), std::string("en"));
+        QCOMPARE(checked(), (QList<bool>{false, true}));
+        work(0);
+        settle();
+        QCOMPARE(model.language.get(), std::string("de"));
+        QCOMPARE(checked(), (QList<bool>{true, false}));
+    }
+
+    // A page that comes back (another mode, the work area after a listing,
+    // settings after about) opens at its top, with its title in view.
+    void pagesOpenAtTheirTop() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.files.set({"/tmp/a.pdf", "/tmp/b.pdf"});
+        ContentView view(preview.model());
+        view.resize(800, 560);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        settle();
+        QScrollBar& work = *view.workArea()->verticalScrollBar();
+        QVERIFY(work.maximum() > 0);
+        const auto scrolledDown = [&work] {
+            work.setValue(work.maximum());
+            settle();
+            return work.value() > 0;
+        };
+        // Another mode.
+        QVERIFY(scrolledDown());
+        QTest::mouseClick(view.sidebar()->modeEntry(1), Qt::LeftButton);
+        settle();
+        QCOMPARE(work.value(), 0);
+        // The list mode's work area after a closed listing.
+        QTest::mouseClick(view.sidebar()->modeEntry(2), Qt::LeftButton);
+        model.files.set({"/tmp/a.zip", "/tmp/b.zip", "/tmp/c.zip", "/tmp/d.zip", "/tmp/e.zip", "/tmp/f.zip"});
+        settle();
+        QVERIFY(scrolledDown());
+        model.listedArchive.set(std::filesystem::path("/tmp/a.zip"));
+        model.catalogLoaded.set(true);
+        settle();
+        model.closeListing();
+        settle();
+        QCOMPARE(work.value(), 0);
+        // The about page after the settings page.
+        model.showInfoPage();
+        settle();
+        QScrollBar& about = *view.infoView()->verticalScrollBar();
+        QTRY_VERIFY(about.maximum() > 0);
+        about.setValue(about.maximum());
+        model.showSettingsPage();
+        settle();
+        model.showInfoPage();
+        settle();
+        QCOMPARE(about.value(), 0);
+        // The same mode again keeps its place.
+        model.showWorkArea(Mode::list);
+        model.files.set({"/tmp/a.zip", "/tmp/b.zip", "/tmp/c.zip", "/tmp/d.zip", "/tmp/e.zip", "/tmp/f.zip"});
+        settle();
+        QTRY_VERIFY(scrolledDown());
+        const int kept = work.value();
+        model.log.set("Loomia\n");
+        settle();
+        QCOMPARE(work.value(), kept);
     }
 
     void dropZoneMainLine_data() {

@@ -13,10 +13,12 @@
 #include "ui/main/FileList.h"
 #include "ui/main/FileRowDelegate.h"
 #include "ui/main/FileRowsModel.h"
+#include "ui/main/FormatCard.h"
 #include "ui/main/QueueCard.h"
 #include "ui/main/QueueRowsModel.h"
 #include "ui/main/WorkArea.h"
 #include "ui/style/TextStyles.h"
+#include "ui/style/WindowMeasures.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -84,7 +86,8 @@ private Q_SLOTS:
         QCOMPARE(rows.rowCount(), 5000);
         QCOMPARE(inserted.count(), 2);
         QCOMPARE(list.findChildren<QWidget*>().size(), widgetsWithoutFiles);
-        QCOMPARE(list.rows()->heightForWidth(500), 5000 * 42);
+        // Past its height limit the list scrolls its rows itself.
+        QCOMPARE(list.rows()->heightForWidth(500), WindowMeasures::listHeightLimit);
 
         model.busy.set(true);
         settle();
@@ -246,6 +249,69 @@ private Q_SLOTS:
         rows.setFocus(Qt::TabFocusReason);
         settle();
         QVERIFY(QApplication::focusWidget() != &rows);
+    }
+
+    // 20,000 inputs: the list holds them in its own bounded scrolling, so the
+    // option cards stay right under it instead of below 840,000 points of
+    // rows; the wheel scrolls the list and, at its end, the page; the
+    // keyboard's row is scrolled into view in both.
+    void manyInputsScrollInTheirOwnList() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.accept(photos(20000));
+        ContentView content(preview.model());
+        content.resize(800, 620);
+        content.show();
+        QVERIFY(QTest::qWaitForWindowActive(&content));
+        settle();
+        WorkArea& area = *content.workArea();
+        ActionRowsView& rows = *area.fileList()->rows();
+        QCOMPARE(rows.height(), WindowMeasures::listHeightLimit);
+        QVERIFY(rows.scrollsItself());
+        // The cards follow the list 16 apart, as they follow a short one.
+        const auto top = [&](const QWidget& section) { return section.mapTo(area.widget(), QPoint()).y(); };
+        const QWidget& list = *area.fileList();
+        const QWidget& destination = *area.destinationCard();
+        QCOMPARE(top(destination), top(list) + list.height() + 16);
+        QCOMPARE(top(*area.formatCard()), top(destination) + destination.height() + 16);
+        QVERIFY(area.widget()->height() < 3 * area.viewport()->height());
+
+        // One turn of the wheel over the list, delivered as the window
+        // system's is: up the parents while ignored.  (Qt keeps a wheel event
+        // sent from here with the widget it was sent to.)
+        const auto wheel = [&](int steps) {
+            const QPoint spot = rows.viewport()->mapToGlobal(rows.viewport()->rect().center());
+            for (QWidget* target = rows.viewport(); target; target = target->parentWidget()) {
+                QWheelEvent event(target->mapFromGlobal(spot), spot, {}, QPoint(0, -120 * steps),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                if (QApplication::sendEvent(target, &event) && event.isAccepted()) {
+                    break;
+                }
+            }
+            settle();
+        };
+        QCOMPARE(rows.verticalScrollBar()->value(), 0);
+        QCOMPARE(area.verticalScrollBar()->value(), 0);
+        wheel(3);
+        QVERIFY(rows.verticalScrollBar()->value() > 0);
+        QCOMPARE(area.verticalScrollBar()->value(), 0);
+        rows.verticalScrollBar()->setValue(rows.verticalScrollBar()->maximum());
+        wheel(3);
+
+        QVERIFY2(area.verticalScrollBar()->value() > 0, "at the list's end the page scrolls on");
+
+        // Entering backwards lands on the last row, shown in the list and the page.
+        area.verticalScrollBar()->setValue(0);
+        rows.verticalScrollBar()->setValue(0);
+        area.destinationCard()->findChild<CompatibleGlassButton*>()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Backtab);
+        QCOMPARE(focusedRow(rows), 19999);
+        const QRect last = rows.visualRect(rows.model()->index(19999, 0));
+        QVERIFY(rows.viewport()->rect().contains(last));
+        QVERIFY(area.viewport()->rect().contains(rows.viewport()->mapTo(area.viewport(), last.center())));
+        press(Qt::Key_Home);
+        QCOMPARE(focusedRow(rows), 0);
+        QVERIFY(rows.viewport()->rect().contains(rows.visualRect(rows.model()->index(0, 0))));
     }
 
     // The reveal buttons of finished items are reached by Tab as well, in

@@ -11,28 +11,37 @@
 #include "ui/main/FileList.h"
 #include "ui/main/FormatCard.h"
 #include "ui/main/LanguageSwitch.h"
+#include "ui/main/MenuButton.h"
 #include "ui/main/Sidebar.h"
 #include "ui/main/SidebarEntry.h"
 #include "ui/main/WorkArea.h"
 #include "ui/picker/OrangeMenuPicker.h"
 #include "ui/style/GlassPalette.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 
 using namespace loomia;
 
 namespace {
 
-enum class Control { sidebarEntry, languageSegment, chooseButton, formatPopup };
+enum class Control { sidebarEntry, menuButton, languageSegment, chooseButton, formatPopup };
 
 struct Window {
     PreviewModel preview;
     ArchiveModel& model = *preview.model();
     ContentView view{preview.model()};
 
+    QMenu menu;
+
     Window() {
+        menu.addAction(QStringLiteral("Über Loomia"));
+        view.menuButton()->setMenu(&menu);
         model.files.set({"/tmp/Bericht.pdf"});
         model.packDestination.set(std::filesystem::path("/tmp"));
         view.resize(800, 1400);
@@ -43,6 +52,8 @@ struct Window {
         switch (which) {
         case Control::sidebarEntry:
             return view.sidebar()->modeEntry(1);
+        case Control::menuButton:
+            return view.menuButton();
         case Control::languageSegment:
             return view.languageSwitch()->segment(1);
         case Control::chooseButton:
@@ -68,6 +79,7 @@ private Q_SLOTS:
     void returnPressesTheFocusedButton_data() {
         QTest::addColumn<Control>("control");
         QTest::newRow("sidebar entry") << Control::sidebarEntry;
+        QTest::newRow("menu button") << Control::menuButton;
         QTest::newRow("language segment") << Control::languageSegment;
         QTest::newRow("glass button") << Control::chooseButton;
         QTest::newRow("orange popup") << Control::formatPopup;
@@ -80,10 +92,19 @@ private Q_SLOTS:
         QWidget* focused = window.control(control);
         focused->setFocus(Qt::TabFocusReason);
         QVERIFY(focused->hasFocus());
+        // The menu button's menu runs modally: seen and closed from inside.
+        bool menuShown = false;
+        QTimer::singleShot(100, &window.menu, [&window, &menuShown] {
+            menuShown = window.menu.isVisible();
+            window.menu.close();
+        });
         QTest::keyClick(focused, Qt::Key_Return);
         switch (control) {
         case Control::sidebarEntry:
             QCOMPARE(window.model.mode.get(), Mode::unpack);
+            break;
+        case Control::menuButton:
+            QTRY_VERIFY(menuShown);
             break;
         case Control::languageSegment:
             QCOMPARE(window.model.language.get(), std::string("en"));
@@ -105,6 +126,7 @@ private Q_SLOTS:
     void theFocusedControlShowsIt_data() {
         QTest::addColumn<Control>("control");
         QTest::newRow("sidebar entry") << Control::sidebarEntry;
+        QTest::newRow("menu button") << Control::menuButton;
         QTest::newRow("language segment") << Control::languageSegment;
         QTest::newRow("orange popup") << Control::formatPopup;
     }
@@ -124,6 +146,30 @@ private Q_SLOTS:
             const QImage focused = test::renderWidget(*shown, scale);
             QVERIFY(near(focused.pixelColor(int(1.5 * scale), int(middle * scale)), gold));
         }
+    }
+
+    // The menu button's hover ground shows while the pointer is over it and
+    // goes when its menu, opened there, is closed with Escape after the
+    // pointer moved away (no leave event comes then).
+    void theMenuButtonsHoverGoesWithItsMenu() {
+        Window window;
+        QVERIFY(QTest::qWaitForWindowActive(&window.view));
+        test::settle();
+        MenuButton& button = *window.view.menuButton();
+        const auto ground = [&button] {
+            const QImage image = test::renderWidget(button, 1.0);
+            return image.pixelColor(4, button.height() / 2).alpha() > 0;
+        };
+        QCursor::setPos(button.mapToGlobal(button.rect().center()));
+        QTest::mouseMove(&button, button.rect().center());
+        QTRY_VERIFY(ground());
+        QTimer::singleShot(100, &window.menu, [&window, &button] {
+            QCursor::setPos(button.mapToGlobal(QPoint(-200, 300)));
+            QTest::keyClick(&window.menu, Qt::Key_Escape);
+        });
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+        QTRY_VERIFY(!window.menu.isVisible());
+        QVERIFY(!ground());
     }
 
     // The ring follows the keyboard: the control the window focuses when it
@@ -184,7 +230,15 @@ private Q_SLOTS:
             }
         }
         const LanguageSwitch* language = window.view.languageSwitch();
-        QCOMPARE(page.mid(0, 2), (QList<QWidget*>{language->segment(0), language->segment(1)}));
+        QCOMPARE(page.mid(0, 3),
+                 (QList<QWidget*>{window.view.menuButton(), language->segment(0), language->segment(1)}));
+        // Every stop is a control a screen reader can name: no page takes
+        // a stop of its own.
+        for (QWidget* stop : visited) {
+            QVERIFY2(!qobject_cast<QScrollArea*>(stop), stop->metaObject()->className());
+            QAccessibleInterface* named = QAccessible::queryAccessibleInterface(stop);
+            QVERIFY2(named && !named->text(QAccessible::Name).isEmpty(), stop->metaObject()->className());
+        }
         // Down the page, row by row, left to right within a row.
         for (int index = 1; index < page.size(); ++index) {
             const QPoint before = page[index - 1]->mapTo(&window.view, QPoint());

@@ -7,6 +7,7 @@
 #include "ui/licenses/LicensesView.h"
 #include "ui/main/ContentView.h"
 #include "ui/picker/OrangePopUpControl.h"
+#include "ui/text/UiText.h"
 
 #include <QAction>
 #include <QDir>
@@ -82,6 +83,37 @@ private Q_SLOTS:
         QCOMPARE(qs(LicenseCatalog::documents()[10].title), QStringLiteral("blast / Mark Adler"));
     }
 
+    // The credits say who does what here: DMG, XIP and Apple Archive are
+    // read by Loomia's own tools (its row), not by a part of the system; IS3
+    // by our unshieldv3 with David Eriksson's libdynamite (MIT), not blast.
+    void theRowsCreditWhatReadsEachFormatHere() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        const auto row = [](const char* id) {
+            for (const LicenseGroup& group : LicenseCatalog::groups()) {
+                if (group.id == id) {
+                    return group;
+                }
+            }
+            qFatal("no group %s", id);
+        };
+        for (const char* language : {"de", "en"}) {
+            model.language.set(language);
+            const QString system = UiText::tr(model, row("system").formats);
+            const QString own = UiText::tr(model, row("wpress").formats);
+            for (const QString format :
+                 {QStringLiteral("DMG"), QStringLiteral("XIP"), QStringLiteral("AAR")}) {
+                QVERIFY2(!system.contains(format), qPrintable(system));
+                QVERIFY2(own.contains(format), qPrintable(own));
+            }
+            QVERIFY(system.startsWith(QStringLiteral("ZIP, JAR")));
+            QVERIFY(own.startsWith(QStringLiteral("WPRESS")));
+            const QString is3 = UiText::tr(model, row("is3").license);
+            QCOMPARE(is3, QStringLiteral("Vantly / David Eriksson (libdynamite) · Loomia / MIT"));
+            QCOMPARE(UiText::tr(model, row("is3").title), QStringLiteral("unshieldv3 / libdynamite"));
+        }
+    }
+
     void readsListedDocuments() {
         QCOMPARE(LicenseCatalog::read(QStringLiteral("7-Zip.txt"), resources()),
                  std::optional<QString>(QStringLiteral("7-Zip © Igor Pavlov\n")));
@@ -119,6 +151,12 @@ private Q_SLOTS:
             *LicenseCatalog::read(QStringLiteral("Alle-Lizenzen.txt"), QStringLiteral(LOOMIA_TEST_RESOURCES));
         QVERIFY(all.contains(QStringLiteral("Igor Pavlov")));
         QVERIFY(all.contains(QStringLiteral("Antonio Diaz Diaz")));
+        // unshieldv3's document carries the licence of the library it links.
+        const QString unshield =
+            *LicenseCatalog::read(QStringLiteral("unshieldv3.txt"), QStringLiteral(LOOMIA_TEST_RESOURCES));
+        QVERIFY(unshield.contains(QStringLiteral("David Eriksson")));
+        QVERIFY(unshield.contains(QStringLiteral("License: MIT")));
+        QVERIFY(all.contains(QStringLiteral("libdynamite")));
         QVERIFY(all.contains(QStringLiteral("Lucide")));
     }
 

@@ -3,11 +3,15 @@
 #include "ui/settings/MenuBarSettingsView.h"
 #include "PreviewModel.h"
 #include "model/LoginSettings.h"
+#include "platform/DesktopServices.h"
 #include "ui/components/GlassSwitch.h"
+#include "ui/main/ContentView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -129,6 +133,34 @@ private Q_SLOTS:
         }
     }
 
+    // The main window's page switches this user's autostart entry, and its
+    // "open login items" button shows the autostart folder in the file
+    // manager.  (The entry's name is taken by a folder, so switching on
+    // fails and the button appears.)
+    void theWindowsPageOpensTheAutostartFolder() {
+        QTemporaryDir config;
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString autostart = config.filePath(QStringLiteral("autostart"));
+        QVERIFY(QDir().mkpath(autostart + QStringLiteral("/app.vantly.loomia.desktop/inside")));
+        struct Opened final : DesktopServices {
+            bool reveal(const std::filesystem::path&) override { return true; }
+            bool openFolder(const std::filesystem::path& folder) override {
+                folders.push_back(folder);
+                return true;
+            }
+            std::vector<std::filesystem::path> folders;
+        } desktop;
+        PreviewModel preview;
+        preview.model()->showSettings.set(true);
+        ContentView content(preview.model(), &desktop);
+        QTest::mouseClick(toggle(content, "settings.launchAtLogin"), Qt::LeftButton);
+        QTRY_VERIFY(shows(content, openButton(content)));
+        QTest::mouseClick(openButton(content), Qt::LeftButton);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        QCOMPARE(desktop.folders, std::vector<std::filesystem::path>{autostart.toStdString()});
+    }
+
     void switchingLaunchAtLoginOffLeavesTheIcon() {
         for (const bool iconOn : {true, false}) {
             PreviewModel preview;
@@ -204,9 +236,8 @@ private Q_SLOTS:
             "Show tray icon",
             "This desktop offers no system tray. The icon cannot appear; Loomia behaves as if it were "
             "hidden.",
-            "The RAR icon offers Pack, Extract and Quit. When the icon is visible, Loomia remains available "
-            "after "
-            "closing the main window.",
+            "The tray icon offers Pack, Extract and Quit. When the icon is visible, Loomia remains available "
+            "after closing the main window.",
             "With the icon hidden, open Loomia from the application menu or the taskbar. Quit exits the app "
             "completely.",
             "Launch at login",

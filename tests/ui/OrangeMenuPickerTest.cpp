@@ -128,6 +128,27 @@ private Q_SLOTS:
         QCOMPARE(second, 5);
     }
 
+    // The menu opens on the chosen item, highlighted, so Down and Return
+    // pick the next one (not the first of the list).
+    void theMenuOpensOnTheChosenItem() {
+        int level = 2;
+        Picker picker(
+            QStringLiteral("Stufe"), fixedAt(level),
+            {{1, QStringLiteral("Eins")}, {2, QStringLiteral("Zwei")}, {3, QStringLiteral("Drei")}});
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        OrangePopUpControl& control = *picker.control();
+        control.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&control, Qt::Key_Space);
+        QMenu& menu = *control.menu();
+        QTRY_VERIFY(menu.isVisible());
+        QCOMPARE(menu.activeAction(), menu.actions().at(1));
+        QTest::keyClick(&menu, Qt::Key_Down);
+        QCOMPARE(menu.activeAction(), menu.actions().at(2));
+        QTest::keyClick(&menu, Qt::Key_Return);
+        QTRY_COMPARE(level, 3);
+    }
+
     void theTitleNamesTheButtonShownOrNot() {
         int value = 1;
         Picker shown(QStringLiteral("Format"), fixedAt(value), {{1, QStringLiteral("RAR")}});

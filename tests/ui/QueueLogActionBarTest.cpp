@@ -5,6 +5,7 @@
 #include "support/Settle.h"
 #include "ui/components/ActionRowsView.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/MiddleElidedLabel.h"
 #include "ui/main/ActionBar.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/LogSection.h"
@@ -22,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace loomia;
 using test::settle;
@@ -182,6 +184,89 @@ private Q_SLOTS:
         QVERIFY(shownTexts(card).contains(QStringLiteral("Kaputt.")));
     }
 
+    // Every extraction runs in the compact window while the main window is
+    // hidden, so the queue card gets its rows while the work area is not on
+    // screen, and the work area may then be narrower than when the list was
+    // last measured (a window made smaller, the page's scroll bar come up).
+    // Shown, the list is as tall as its rows at the width it has: the last
+    // block (its message, its button) is never cut off.
+    void queueFilledWhileHiddenShowsEveryBlock_data() {
+        QTest::addColumn<bool>("lastCancelled");
+        QTest::newRow("last with its button") << false;
+        QTest::newRow("last with its message") << true;
+    }
+    void queueFilledWhileHiddenShowsEveryBlock() {
+        QFETCH(bool, lastCancelled);
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        model.mode.set(Mode::unpack);
+        model.files.set({"/tmp/projekt.7z", "/tmp/kaputt.zip", "/tmp/backup.tar.gz"});
+        RecordingDesktop desktop;
+        QWidget window;
+        auto* card = new QueueCard(preview.model(), desktop);
+        auto* stack = new QVBoxLayout(&window);
+        stack->addWidget(card);
+        stack->addStretch();
+        window.resize(560, 500);
+        window.show();
+        settle();
+        const int wide = card->rows()->width();
+        window.hide();
+
+        // A message that takes one line at the list's width and two once the
+        // list is 12 narrower.
+        const QFontMetrics caption(textFont(TextStyle::caption));
+        const int narrow = wide - 12;
+        QString message = QStringLiteral("Vorgang");
+        while (caption.horizontalAdvance(message) <= narrow) {
+            message += QStringLiteral(" i");
+        }
+        QVERIFY(caption.horizontalAdvance(message) < wide);
+        model.queue.set({
+            ArchiveQueueItem{.id = 0,
+                             .archive = "/tmp/projekt.7z",
+                             .state = State::completed,
+                             .output = "/tmp/out/projekt"},
+            ArchiveQueueItem{.id = 1,
+                             .archive = "/tmp/kaputt.zip",
+                             .state = State::failed,
+                             .message = message.toStdString()},
+            lastCancelled ? ArchiveQueueItem{.id = 2,
+                                             .archive = "/tmp/backup.tar.gz",
+                                             .state = State::cancelled,
+                                             .message = message.toStdString()}
+                          : ArchiveQueueItem{.id = 2,
+                                             .archive = "/tmp/backup.tar.gz",
+                                             .state = State::completed,
+                                             .output = "/tmp/out/backup"},
+        });
+        settle();
+        window.resize(560 - 12, 500);
+        window.show();
+        settle();
+
+        const ActionRowsView& list = *card->rows();
+        QCOMPARE(list.width(), narrow);
+        const QueueRowDelegate& rows = rowDelegate(*card);
+        int bottom = 0;
+        for (int row = 0; row < list.model()->rowCount(); ++row) {
+            const QRect shown = list.visualRect(list.model()->index(row, 0));
+            QCOMPARE(shown.top(), bottom);
+            QCOMPARE(shown.height(), rows.rowHeight(row, narrow));
+            bottom = shown.bottom() + 1;
+        }
+        const QModelIndex last = list.model()->index(2, 0);
+        const QRect lastRow = list.visualRect(last);
+        const std::optional<QRect> lastPart =
+            lastCancelled ? rows.messageRect(last, lastRow) : rows.actionRect(last, lastRow);
+        QVERIFY(lastPart);
+        QVERIFY2(lastPart->bottom() < list.height(),
+                 qPrintable(QStringLiteral("the last block ends at %1 in a list %2 high")
+                                .arg(lastPart->bottom() + 1)
+                                .arg(list.height())));
+        QCOMPARE(list.height(), bottom - QueueRowDelegate::gap);
+    }
+
     void logSectionShowsOnlyWithALog() {
         PreviewModel preview;
         ArchiveModel& model = *preview.model();
@@ -239,6 +324,34 @@ private Q_SLOTS:
         // Appending keeps what is shown and adds the new line at the end.
         model.appendLog("neu\n", "");
         QTRY_COMPARE(log.text()->toPlainText(), QString::fromStdString(model.log.get()));
+    }
+
+    // A status longer than two lines of the status column ends in "…"
+    // instead of losing its end unseen; the whole text stays its tooltip.
+    void aLongStatusEndsInAnEllipsis() {
+        PreviewModel preview;
+        ArchiveModel& model = *preview.model();
+        const QString full =
+            QStringLiteral("Abgebrochen · unvollständige Ausgabedateien können vorhanden sein "
+                           "· Protokoll gelöscht. · Protokoll gespeichert.");
+        model.status.set(full.toStdString());
+        ActionBar bar(preview.model());
+        bar.resize(800, bar.sizeHint().height());
+        bar.show();
+        settle();
+        MiddleElidedLabel& status = *bar.status();
+        QVERIFY(status.width() <= 210);
+        QCOMPARE(status.toolTip(), full);
+        QCOMPARE(status.accessibleName(), full);
+        const QStringList lines = status.text().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.back().endsWith(QChar(0x2026)), qPrintable(status.text()));
+        QVERIFY(full.startsWith(status.text().chopped(1).replace('\n', ' ').simplified().section(' ', 0, 3)));
+        // Both lines show whole, in a label as tall as they are.
+        for (const QString& line : lines) {
+            QVERIFY(status.fontMetrics().horizontalAdvance(line) <= status.contentsRect().width());
+        }
+        QVERIFY(status.height() >= 2 * status.fontMetrics().height());
     }
 
     void actionBarWhileBusyAndAfterARun() {

@@ -95,6 +95,19 @@ private Q_SLOTS:
         QTest::newRow("autostart, English") << "en"
                                             << "Anmeldeobjekte öffnen"
                                             << "Open autostart folder";
+        // The tray icon is an archive box, not the letters RAR.
+        const char* trayText =
+            "Das RAR-Symbol öffnet Packen, Entpacken und Beenden. Wenn das Symbol sichtbar ist, "
+            "bleibt Loomia nach dem Schließen des Hauptfensters erreichbar.";
+        QTest::newRow("tray icon text, German")
+            << "de" << trayText
+            << "Das Symbol im Infobereich öffnet Packen, Entpacken und Beenden. Wenn das Symbol sichtbar "
+               "ist, "
+               "bleibt Loomia nach dem Schließen des Hauptfensters erreichbar.";
+        QTest::newRow("tray icon text, English") << "en" << trayText
+                                                 << "The tray icon offers Pack, Extract and Quit. When the "
+                                                    "icon is visible, Loomia remains available "
+                                                    "after closing the main window.";
         QTest::newRow("file manager, German") << "de"
                                               << "Im Finder zeigen"
                                               << "Im Dateimanager zeigen";

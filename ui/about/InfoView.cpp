@@ -12,7 +12,6 @@
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
-#include "ui/style/ScrollBars.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/text/UiText.h"
 
@@ -186,12 +185,9 @@ void addCredits(QVBoxLayout* stack, const Translate& tr, const QString& version)
 
 InfoView::InfoView(std::shared_ptr<ArchiveModel> model, AppUpdates* updates, QWidget* parent)
     : QScrollArea(parent), model_(std::move(model)), updates_(updates), binding_(model_) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page reaches the main pane's rounded bottom corner.
+    setUpScrollPage(*this, qRound(GlassPalette::windowCornerRadius));
     setAttribute(Qt::WA_TranslucentBackground);
-    viewport()->setAutoFillBackground(false);
-    useOverlayScrollBars(*this);
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
         if (changed.contains(model_->language)) {
             rebuild();
@@ -204,6 +200,8 @@ void InfoView::rebuild() {
     const ArchiveModel& model = *model_;
     const Translate tr = [&model](std::string_view german) { return UiText::tr(model, german); };
     const QString version = qs(OrbVersion::current());
+    // Screen readers name the page as the sidebar does.
+    setAccessibleName(tr("Info"));
 
     // As tall as its cards at the width it gets: nothing to scroll into
     // below the buttons.
@@ -229,7 +227,7 @@ void InfoView::rebuild() {
     stack->addSpacing(20);
 
     const int scrolled = verticalScrollBar() ? verticalScrollBar()->value() : 0;
-    setWidget(page); // deletes the previous page
+    showScrollPage(*this, page); // deletes the previous page
     verticalScrollBar()->setValue(scrolled);
 }
 

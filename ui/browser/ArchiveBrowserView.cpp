@@ -182,21 +182,20 @@ void ArchiveBrowserView::buildContents(QVBoxLayout* stack) {
     table_->startDrag = [this](std::size_t row, QPoint hotSpot) { dragRow(row, hotSpot); };
 }
 
-// The selected entry's path and kind, or the hint while nothing is selected.
+// The selected entry's path and kind, or the hint while nothing is selected:
+// one of the two shows, and the line is as tall as that one at its width.
 void ArchiveBrowserView::buildDetail(QVBoxLayout* stack) {
-    detail_ = new QStackedWidget;
-    auto* selectedPage = new QWidget;
-    QVBoxLayout* selectedColumn = column(selectedPage, 4);
+    detailSelected_ = new QWidget;
+    QVBoxLayout* selectedColumn = column(detailSelected_, 4);
     detailPath_ = label({}, LabelStyle{.style = TextStyle::caption});
     detailPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detailKind_ = label({}, LabelStyle{.style = TextStyle::caption, .color = GlassPalette::secondaryText()});
     selectedColumn->addWidget(detailPath_);
     selectedColumn->addWidget(detailKind_);
-    selectedColumn->addStretch();
     hint_ = caption({});
-    detail_->addWidget(hint_);
-    detail_->addWidget(selectedPage);
-    stack->addWidget(detail_);
+    stack->addWidget(hint_);
+    stack->addWidget(detailSelected_);
+    detailSelected_->hide();
 }
 
 void ArchiveBrowserView::observeModel() {
@@ -264,6 +263,7 @@ void ArchiveBrowserView::applyTexts() {
     up_->setAccessibleName(up_->toolTip());
     root_->setAccessibleName(root_->toolTip());
     clear_->setAccessibleName(tr("Entfernen"));
+    table_->setAccessibleName(headerTitle_->text());
     hint_->setText(
         tr("Ordner per Doppelklick oder über den Pfeil öffnen. Dateien oder Ordner auf den Desktop "
            "oder in einen Finder-Ordner ziehen, um sie zu entpacken."));
@@ -421,7 +421,8 @@ void ArchiveBrowserView::tableSelectionChanged() {
 void ArchiveBrowserView::showDetail() {
     const std::optional<ArchiveEntry> entry = selected();
     if (!entry) {
-        detail_->setCurrentIndex(0);
+        detailSelected_->hide();
+        hint_->show();
         return;
     }
     detailPath_->setText(shownName(entry->path));
@@ -429,19 +430,20 @@ void ArchiveBrowserView::showDetail() {
         entry->isDirectory ? UiText::tr(*model_, "Ordner")
                            : EntryKind::typeLabel(*entry, *model_) + QStringLiteral(" · ") +
                                  EntryKind::sizeText(*entry, QString::fromStdString(model_->language.get())));
-    detail_->setCurrentIndex(1);
+    hint_->hide();
+    detailSelected_->show();
 }
 
 QString ArchiveBrowserView::detailPath() const {
-    return detail_->currentIndex() == 1 ? detailPath_->text() : QString();
+    return detailSelected_->isHidden() ? QString() : detailPath_->text();
 }
 
 QString ArchiveBrowserView::detailKind() const {
-    return detail_->currentIndex() == 1 ? detailKind_->text() : QString();
+    return detailSelected_->isHidden() ? QString() : detailKind_->text();
 }
 
 QString ArchiveBrowserView::hintText() const {
-    return detail_->currentIndex() == 0 ? hint_->text() : QString();
+    return hint_->isHidden() ? QString() : hint_->text();
 }
 
 QString ArchiveBrowserView::workingText() const {

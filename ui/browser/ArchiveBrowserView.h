@@ -138,7 +138,7 @@ private:
     QLabel* empty_;
     ArchiveRowsModel* rowsModel_;
     ArchiveBrowserTable* table_;
-    QStackedWidget* detail_;
+    QWidget* detailSelected_;
     QLabel* detailPath_;
     QLabel* detailKind_;
     QLabel* hint_;

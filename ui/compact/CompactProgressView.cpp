@@ -5,11 +5,13 @@
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/components/GlassCard.h"
 #include "ui/components/MiddleElidedLabel.h"
+#include "ui/components/RoundedTextField.h"
 #include "ui/layout/Layouts.h"
 #include "ui/progress/GlassArchiveProgressStyle.h"
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
+#include "ui/style/ScrollBars.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/style/TextStyles.h"
 #include "ui/style/WindowMeasures.h"
@@ -32,6 +34,7 @@ namespace {
 
 constexpr int padding = 14;
 constexpr int topInset = 24;
+constexpr int rowSpacing = 10;
 constexpr int errorScrollLimit = 74;
 constexpr int smallControlHeight = 22;
 constexpr int defaultSpacing = 8;
@@ -80,19 +83,17 @@ CompatibleGlassButton* smallButton(const char* name, bool prominent) {
     return button;
 }
 
-// A masked password field; `plain` drops the frame and background (the
-// prompt's field sits in its own glass card).
-QLineEdit* passwordField(const char* name, bool plain) {
+// The prompt's masked field: plain, without frame or background (it sits
+// in its own glass card).
+QLineEdit* plainPasswordField(const char* name) {
     auto* field = named(new QLineEdit, name);
     field->setEchoMode(QLineEdit::Password);
     field->setFont(textFont(13));
-    if (plain) {
-        field->setFrame(false);
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        field->setPalette(palette);
-        field->setAttribute(Qt::WA_TranslucentBackground);
-    }
+    field->setFrame(false);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
+    field->setAttribute(Qt::WA_TranslucentBackground);
     return field;
 }
 
@@ -104,7 +105,8 @@ CompactProgressView::CompactProgressView(std::shared_ptr<ArchiveModel> model, QW
     setFixedWidth(cardWidth);
 
     auto* card = new GlassCard(this, GlassPalette::windowCornerRadius, true);
-    auto* rows = column(card, 10, QMargins(padding, padding + topInset, padding, padding));
+    card_ = card;
+    auto* rows = column(card, rowSpacing, QMargins(padding, padding + topInset, padding, padding));
     buildHeader(rows);
     progress_ = named(new GlassArchiveProgressStyle(GlassPalette::goldOrange()), "compact.progress");
     rows->addWidget(progress_);
@@ -169,7 +171,7 @@ void CompactProgressView::buildPrompt(QVBoxLayout* rows) {
     box->addWidget(promptTitle_);
     box->addWidget(promptWrong_);
     auto* fieldCard = new GlassCard(nullptr, 10, true);
-    passwordField_ = passwordField("compact.passwordField", true);
+    passwordField_ = plainPasswordField("compact.passwordField");
     column(fieldCard, 0, QMargins(10, 7, 10, 7))->addWidget(passwordField_);
     box->addWidget(fieldCard);
     rows->addWidget(prompt_);
@@ -212,6 +214,9 @@ void CompactProgressView::buildErrorRows(QVBoxLayout* rows) {
     errorScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     errorScroll_->viewport()->setAutoFillBackground(false);
     errorScroll_->setAutoFillBackground(false);
+    // The mouse scrolls it; the keyboard goes on to the buttons.
+    errorScroll_->setFocusPolicy(Qt::NoFocus);
+    useOverlayScrollBars(*errorScroll_);
     errorText_ = named(textLabel(12, GlassPalette::primaryText(), true), "compact.errorText");
     errorText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     errorScroll_->setWidget(errorText_);
@@ -220,7 +225,9 @@ void CompactProgressView::buildErrorRows(QVBoxLayout* rows) {
     box->addWidget(errorScroll_);
 
     auto* passwordRow = row(box, defaultSpacing);
-    retryPassword_ = passwordField("compact.retryPassword", false);
+    // The rounded-border field of the main window, legible on the dark card.
+    retryPassword_ = named(new RoundedTextField, "compact.retryPassword");
+    retryPassword_->setEchoMode(QLineEdit::Password);
     destination_ = named(new CompatibleGlassButton(QString(), false), "compact.destination");
     passwordRow->addWidget(retryPassword_, 1);
     passwordRow->addWidget(destination_);
@@ -268,7 +275,7 @@ void CompactProgressView::refresh(const ChangedProperties& changed) {
     refreshTexts();
     refreshRows();
     refreshRemainingTime();
-    setFixedHeight(WindowMeasures::compactWindowHeight(model_->compactHeight()));
+    fitHeight();
     // The prompt's field takes the keyboard as soon as a question opens.
     if (changed.contains(model_->passwordRequired) && model_->passwordRequired) {
         passwordField_->setFocus(Qt::OtherFocusReason);
@@ -317,12 +324,9 @@ void CompactProgressView::refreshTexts() {
     if (errorText_->text() != message) {
         errorText_->setText(message);
     }
+    retryPassword_->setTitle(shown("Passwort (optional)"));
     retryPassword_->setPlaceholderText(shown("Passwort (optional)"));
-    retryPassword_->setAccessibleName(retryPassword_->placeholderText());
-    const QString password = QString::fromStdString(model.password.get());
-    if (retryPassword_->text() != password) {
-        retryPassword_->setText(password);
-    }
+    retryPassword_->showText(QString::fromStdString(model.password.get()));
     destination_->setText(shown("Zielordner"));
     saveLog_->setToolTip(shown("Protokoll speichern …"));
     saveLog_->setAccessibleName(saveLog_->toolTip());
@@ -384,9 +388,39 @@ void CompactProgressView::refreshRemainingTime() {
     setShown(remaining_, text.has_value());
 }
 
+int CompactProgressView::preferredHeight() const {
+    int rows = card_->layout()->heightForWidth(cardWidth);
+    const ArchiveModel& model = *model_;
+    if (model.busy && !model.passwordRequired) {
+        // The entry and the remaining time come and go with the run: their
+        // room is kept, so the window keeps its height while the job runs.
+        for (const QLabel* comingAndGoing : std::initializer_list<const QLabel*>{entry_, remaining_}) {
+            if (comingAndGoing->isHidden()) {
+                rows += rowSpacing + comingAndGoing->fontMetrics().height();
+            }
+        }
+    }
+    return std::min(rows, WindowMeasures::compactWindowHeight(model.compactHeight()));
+}
+
+void CompactProgressView::fitHeight() {
+    // The card's layout keeps what the boxes of the prompt and the error
+    // measured before their contents changed, until it is told.
+    for (QWidget* box : {prompt_, error_}) {
+        box->updateGeometry();
+    }
+    const int height = preferredHeight();
+    if (height != this->height() || minimumHeight() != maximumHeight()) {
+        setFixedHeight(height);
+        Q_EMIT heightChanged();
+    }
+}
+
 void CompactProgressView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshRemainingTime();
+    // Shown, the rows measure as they are drawn.
+    fitHeight();
     tick_.start();
     if (model_->passwordRequired) {
         passwordField_->setFocus(Qt::OtherFocusReason);

@@ -20,9 +20,11 @@ class CompactWindowControls;
 class CompatibleGlassButton;
 class GlassArchiveProgressStyle;
 class MiddleElidedLabel;
+class RoundedTextField;
 
 // The whole content of the compact progress window: a 325-wide glass card,
-// as high as the model's compact height plus 54, that shows the running or
+// as high as what it shows (at most the model's compact height plus 54),
+// that shows the running or
 // last packing or extraction queue: title and percentage, archive, progress
 // bar, the password prompt, entry, archive size, progress detail, remaining
 // time, queue position with its buttons, and after the run either the
@@ -46,6 +48,14 @@ public:
     static constexpr int cardWidth = WindowMeasures::compactWidth;
     // Whether the remaining time is being redrawn every second.
     bool remainingTimeTicking() const { return tick_.isActive(); }
+    // The window's height: the card ends under its last row, counting the
+    // rows that come and go while a job runs, so the window does not jump;
+    // never more than the model's compact height plus 54.
+    int preferredHeight() const;
+
+Q_SIGNALS:
+    // preferredHeight() changed; the window follows.
+    void heightChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +73,7 @@ private:
     void refreshRows();
     void refreshRemainingTime();
     void fitErrorScroll();
+    void fitHeight();
     QString title() const;
     QString shown(const char* german) const;
 
@@ -70,6 +81,7 @@ private:
     ModelBinding binding_;
     QTimer tick_;
 
+    QWidget* card_ = nullptr;
     CompactWindowControls* controls_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* percent_ = nullptr;
@@ -91,7 +103,7 @@ private:
     QWidget* error_ = nullptr;
     QScrollArea* errorScroll_ = nullptr;
     QLabel* errorText_ = nullptr;
-    QLineEdit* retryPassword_ = nullptr;
+    RoundedTextField* retryPassword_ = nullptr;
     CompatibleGlassButton* destination_ = nullptr;
     CompatibleGlassButton* saveLog_ = nullptr;
     CompatibleGlassButton* showMain_ = nullptr;

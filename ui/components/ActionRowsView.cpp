@@ -1,5 +1,7 @@
 #include "ui/components/ActionRowsView.h"
 
+#include "ui/style/ScrollBars.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,6 +46,7 @@ ActionRowsView::ActionRowsView(ActionRowDelegate* delegate, QWidget* parent)
     setMouseTracking(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    useOverlayScrollBars(*this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -66,9 +69,32 @@ int ActionRowsView::focusedAction() const {
     return hasFocus() && currentIndex().isValid() ? currentIndex().row() : -1;
 }
 
+void ActionRowsView::setHeightLimit(int height) {
+    heightLimit_ = std::max(0, height);
+    reshape();
+}
+
+void ActionRowsView::showScrollBarWhenScrolling() {
+    // The last row's gap lies below the list: a list that holds all its
+    // rows shows no scroll bar for it.
+    setVerticalScrollBarPolicy(scrollsItself() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+bool ActionRowsView::scrollsItself() const {
+    return heightLimit_ > 0 && rowsHeight(width()) > heightLimit_;
+}
+
 void ActionRowsView::reshape() {
     heightsFor_.clear();
+    showScrollBarWhenScrolling();
     updateGeometry();
+    if (!isVisible()) {
+        // Laid out when shown, at the width it gets then: a queue that runs
+        // while its window is hidden changes rows thousands of times.
+        reshapeWhenShown_ = true;
+        return;
+    }
+    reshapeWhenShown_ = false;
     doItemsLayout();
     viewport()->update();
 }
@@ -90,6 +116,7 @@ void ActionRowsView::rowsChanged() {
         pressed_ = -1;
     }
     heightsFor_.clear();
+    showScrollBarWhenScrolling();
     updateGeometry();
 }
 
@@ -116,6 +143,11 @@ bool ActionRowsView::hasHeightForWidth() const {
 }
 
 int ActionRowsView::heightForWidth(int width) const {
+    const int rows = rowsHeight(width);
+    return heightLimit_ > 0 ? std::min(rows, heightLimit_) : rows;
+}
+
+int ActionRowsView::rowsHeight(int width) const {
     for (const auto& [known, height] : heightsFor_) {
         if (known == width) {
             return height;
@@ -150,16 +182,28 @@ QSize ActionRowsView::minimumSizeHint() const {
     return {0, sizeHint().height()};
 }
 
-void ActionRowsView::scrollTo(const QModelIndex& index, ScrollHint) {
-    // The list never scrolls itself; the page around it shows the row whose
-    // button has the keyboard.
-    QScrollArea* area = page();
-    if (!index.isValid() || !hasFocus() || !area) {
+void ActionRowsView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!index.isValid()) {
         return;
     }
-    const QRect row = visualRect(index);
+    if (scrollsItself()) {
+        QListView::scrollTo(index, hint);
+    }
+    // The page around the list shows the row whose button has the keyboard.
+    QScrollArea* area = page();
+    if (!hasFocus() || !area) {
+        return;
+    }
+    const QRect row = visualRect(index).intersected(viewport()->rect());
+    if (row.isEmpty()) {
+        return;
+    }
     const QPoint centre = viewport()->mapTo(area->widget(), row.center());
     area->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 16);
+}
+
+QRect ActionRowsView::visualRect(const QModelIndex& index) const {
+    return isVisible() ? QListView::visualRect(index) : QRect();
 }
 
 QScrollArea* ActionRowsView::page() const {
@@ -206,13 +250,14 @@ bool ActionRowsView::focusNextPrevChild(bool next) {
 
 void ActionRowsView::focusInEvent(QFocusEvent* event) {
     const int rows = model() ? model()->rowCount() : 0;
+    const int kept = std::exchange(currentWhileAway_, -1);
     int row = -1;
     if (event->reason() == Qt::BacktabFocusReason) {
         row = nextAction(rows, false);
-    } else if (event->reason() == Qt::TabFocusReason || !hasEnabledAction(currentIndex().row())) {
+    } else if (event->reason() == Qt::TabFocusReason || !hasEnabledAction(kept)) {
         row = nextAction(-1, true);
     } else {
-        row = currentIndex().row();
+        row = kept;
     }
     if (row >= 0) {
         setCurrentIndex(model()->index(row, 0));
@@ -221,6 +266,16 @@ void ActionRowsView::focusInEvent(QFocusEvent* event) {
     if (row < 0) {
         // No button to take the keyboard (all of them are disabled): pass it on.
         QWidget::focusNextPrevChild(event->reason() != Qt::BacktabFocusReason);
+    }
+}
+
+void ActionRowsView::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    // Screen readers call the current row focused, with or without the
+    // keyboard in the list: it is kept aside until the keyboard comes back.
+    currentWhileAway_ = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (selectionModel()) {
+        selectionModel()->clearCurrentIndex();
     }
 }
 
@@ -326,17 +381,30 @@ void ActionRowsView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ActionRowsView::wheelEvent(QWheelEvent* event) {
-    // The page scrolls, not the list.
+    if (scrollsItself()) {
+        // Its own rows first; at either end the page scrolls on.
+        QListView::wheelEvent(event);
+        return;
+    }
     event->ignore();
 }
 
 void ActionRowsView::resizeEvent(QResizeEvent* event) {
     const bool widthChanged = event->size().width() != event->oldSize().width();
     QListView::resizeEvent(event);
+    showScrollBarWhenScrolling();
     if (widthChanged && !delegate().uniformRows()) {
-        // Wrapped texts take another number of lines at another width.
-        heightsFor_.clear();
-        doItemsLayout();
+        // Wrapped texts take another number of lines at another width, and
+        // the height the layout gave the list was reckoned at the old one
+        // (a list filled while hidden has never had its real width).
+        reshape();
+    }
+}
+
+void ActionRowsView::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    if (reshapeWhenShown_) {
+        reshape();
     }
 }
 

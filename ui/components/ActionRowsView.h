@@ -40,12 +40,13 @@ public:
 
 // A list whose rows a delegate paints, each with at most one button, for
 // lists of thousands of rows: nothing is made per row, a change repaints
-// its row, and painting costs what the visible rows cost.  The list does
-// not scroll itself: it is as tall as its rows at the width it gets and
-// lies in a scrolling page, which it scrolls to the button that has the
-// keyboard.  Tab and Shift+Tab step through the buttons in reading order
-// and then leave the list; Space and Return press the focused one, and so
-// do Delete and Backspace where the buttons remove their rows.
+// its row, and painting costs what the visible rows cost.  The list is as
+// tall as its rows at the width it gets, up to its height limit, and lies
+// in a scrolling page; beyond the limit it scrolls itself.  The keyboard's
+// button is scrolled into view, in the list and in the page.  Tab and
+// Shift+Tab step through the buttons in reading order and then leave the
+// list; Space and Return press the focused one, and so do Delete and
+// Backspace where the buttons remove their rows.
 class ActionRowsView final : public QListView {
     Q_OBJECT
 public:
@@ -53,6 +54,11 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
     void setDeleteKeysPress(bool press) { deleteKeysPress_ = press; }
+    // A list whose rows need more than `height` is that high and scrolls
+    // them itself; 0 (the default) lets it grow with its rows.
+    void setHeightLimit(int height);
+    // Whether the rows need more than the height limit, so the list scrolls.
+    bool scrollsItself() const;
 
     // The row whose button is under the mouse, pressed, or has the keyboard;
     // -1 for none.  The delegate paints those states.
@@ -72,6 +78,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // No rows are where a hidden list would show them, so screen readers
+    // never hear of them as showing.
+    QRect visualRect(const QModelIndex& index) const override;
 
 Q_SIGNALS:
     void actionTriggered(int row);
@@ -81,6 +90,7 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -88,6 +98,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -106,13 +117,23 @@ private:
     void rememberCurrent();
     void restoreCurrent();
     QScrollArea* page() const;
+    // The rows' whole height at `width`, without the limit.
+    int rowsHeight(int width) const;
+    void showScrollBarWhenScrolling();
 
     ActionRowDelegate* delegate_;
     bool deleteKeysPress_ = false;
+    int heightLimit_ = 0;
     int hovered_ = -1;
     int pressed_ = -1;
     int currentBeforeReset_ = -1;
-    // The heights last computed, by width: layouts ask for a few widths in turn.
+    // The keyboard's row while the list does not have the keyboard: the
+    // current row is cleared then, so no row reports itself focused.
+    int currentWhileAway_ = -1;
+    // Rows changed height while the list was hidden: measured when shown.
+    bool reshapeWhenShown_ = false;
+    // The rows' heights last computed, by width: layouts ask for a few
+    // widths in turn.
     mutable std::vector<std::pair<int, int>> heightsFor_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/components/GlassSwitch.h"
 
+#include "ui/components/ClickToggle.h"
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/FocusRing.h"
 #include "ui/style/GlassPalette.h"
@@ -16,6 +17,8 @@ constexpr qreal disabledOpacity = 0.45;
 } // namespace
 
 GlassSwitch::GlassSwitch(QWidget* parent) : QAbstractButton(parent) {
+    // Before anything a screen reader could hear of.
+    toggleByClick(*this);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

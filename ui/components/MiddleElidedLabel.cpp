@@ -30,6 +30,19 @@ void MiddleElidedLabel::setMaximumLines(int lines) {
     updateGeometry();
 }
 
+void MiddleElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    mode_ = mode == Qt::ElideRight ? Qt::ElideRight : Qt::ElideMiddle;
+    elide();
+}
+
+QString MiddleElidedLabel::shortened(qsizetype kept) const {
+    static const QString ellipsis(QChar(0x2026));
+    if (mode_ == Qt::ElideRight) {
+        return full_.left(kept).trimmed() + ellipsis;
+    }
+    return full_.left(kept - kept / 2) + ellipsis + full_.right(kept / 2);
+}
+
 QStringList MiddleElidedLabel::wrapped(const QString& text, int width) const {
     QTextLayout layout(text, font());
     QTextOption option;
@@ -47,26 +60,24 @@ QStringList MiddleElidedLabel::wrapped(const QString& text, int width) const {
 
 QStringList MiddleElidedLabel::fitted(int width) const {
     if (maximumLines_ <= 1) {
-        return {fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width))};
+        return {fontMetrics().elidedText(full_, mode_, std::max(0, width))};
     }
     QStringList lines = wrapped(full_, width);
     if (lines.size() <= maximumLines_) {
         return lines;
     }
-    // The most characters kept around the ellipsis, half from each end.
-    static const QString ellipsis(QChar(0x2026));
+    // The most characters kept beside the ellipsis.
     qsizetype fits = 0;
     qsizetype tooMany = full_.size();
     while (tooMany - fits > 1) {
         const qsizetype kept = (fits + tooMany) / 2;
-        const QString candidate = full_.left(kept - kept / 2) + ellipsis + full_.right(kept / 2);
-        if (wrapped(candidate, width).size() <= maximumLines_) {
+        if (wrapped(shortened(kept), width).size() <= maximumLines_) {
             fits = kept;
         } else {
             tooMany = kept;
         }
     }
-    return wrapped(full_.left(fits - fits / 2) + ellipsis + full_.right(fits / 2), width);
+    return wrapped(shortened(fits), width);
 }
 
 QSize MiddleElidedLabel::minimumSizeHint() const {

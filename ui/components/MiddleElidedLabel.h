@@ -10,7 +10,7 @@ namespace loomia {
 // width than its neighbours leave it.  By default it is one line; with a
 // larger line limit it wraps (at word boundaries where it can, anywhere
 // else, as paths need) and shortens only what does not fit in that many
-// lines.
+// lines.  Prose (a status) may be shortened at its end instead.
 class MiddleElidedLabel final : public QLabel {
     Q_OBJECT
 public:
@@ -19,6 +19,8 @@ public:
     void setFullText(const QString& text);
     const QString& fullText() const { return full_; }
     void setMaximumLines(int lines);
+    // Qt::ElideMiddle (the default) or Qt::ElideRight.
+    void setElideMode(Qt::TextElideMode mode);
 
     // The lines `text` takes at `width` in this label's font.
     QStringList wrapped(const QString& text, int width) const;
@@ -38,8 +40,12 @@ protected:
 private:
     void elide();
 
+    // The shortened form keeping `kept` characters of the full text.
+    QString shortened(qsizetype kept) const;
+
     QString full_;
     int maximumLines_ = 1;
+    Qt::TextElideMode mode_ = Qt::ElideMiddle;
 };
 
 } // namespace loomia

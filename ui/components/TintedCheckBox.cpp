@@ -1,5 +1,6 @@
 #include "ui/components/TintedCheckBox.h"
 
+#include "ui/components/ClickToggle.h"
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/TextStyles.h"
@@ -19,6 +20,8 @@ constexpr qreal disabledOpacity = 0.45;
 } // namespace
 
 TintedCheckBox::TintedCheckBox(QWidget* parent) : QCheckBox(parent) {
+    // Before anything a screen reader could hear of.
+    toggleByClick(*this);
     setFont(textFont(TextStyle::body));
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);

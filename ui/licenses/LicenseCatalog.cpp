@@ -11,7 +11,8 @@ namespace loomia {
 namespace {
 
 // The holders are the tools' true rights holders.  IS3 archives are read by
-// our own unshieldv3 here, so its group carries our own notice.
+// our own unshieldv3 here, which decodes PKWARE DCL data with libdynamite:
+// its group names both, each with its licence.
 // clang-format off
 constexpr std::array<LicenseGroup, 10> licenseGroups{{
     {"rar", "RAR-Archivwerkzeuge", "RAR",
@@ -24,7 +25,7 @@ constexpr std::array<LicenseGroup, 10> licenseGroups{{
     {"zstd", "Zstandard", "ZSTD", "Meta / Yann Collet · BSD", "zstandard.txt"},
     {"lrzip", "LRZIP", "LRZIP", "Con Kolivas / Andrew Tridgell · GPL", "lrzip.txt"},
     {"cpt", "The Unarchiver / XADMaster", "CPT", "The Unarchiver contributors · LGPL", "unar.txt"},
-    {"is3", "unshieldv3 / blast", "IS3", LicenseCatalog::copyrightNotice, "unshieldv3.txt"},
+    {"is3", "unshieldv3 / blast", "IS3", "Vantly / David Eriksson (libdynamite) · Loomia / MIT", "unshieldv3.txt"},
     {"system", "macOS-Systemprogramme",
      "ZIP, JAR, WAR, IPA, APK, APPX, XPI, TAR, PAX, CPIO, CPGZ, SPK, DMG, XIP, Apple-AAR; TAR-Inhalte komprimierter Archive",
      "Bestandteil von macOS · Lizenzbedingungen der Systemkomponenten", std::nullopt},

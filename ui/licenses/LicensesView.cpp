@@ -9,7 +9,6 @@
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/ResourceFolder.h"
-#include "ui/style/ScrollBars.h"
 #include "ui/text/UiText.h"
 
 #include <QFrame>
@@ -29,17 +28,12 @@ QLabel* headline() {
     return label({}, LabelStyle{.style = TextStyle::headline});
 }
 
-// A scroll area on the sheet's own ground, never on what is behind the sheet.
+// The list scrolls on the sheet's own glass, inside its padding (the sheet
+// overlay lays an opaque ground under the card, so nothing behind the
+// sheet shows through).
 QScrollArea* sheetScrollArea() {
     auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette ground = scroll->viewport()->palette();
-    ground.setColor(QPalette::Window, GlassPalette::windowBackground());
-    scroll->viewport()->setPalette(ground);
-    scroll->viewport()->setAutoFillBackground(true);
-    useOverlayScrollBars(*scroll);
+    setUpScrollPage(*scroll, 0);
     return scroll;
 }
 
@@ -62,7 +56,7 @@ LicensesView::LicensesView(std::shared_ptr<ArchiveModel> model, std::optional<QS
     auto* list = column(page, 20, QMargins(0, 0, 12, 0));
     addToolOverview(list);
     addDocumentSection(list);
-    scroll_->setWidget(page);
+    showScrollPage(*scroll_, page);
     stack->addWidget(scroll_, 1);
 
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {

@@ -2,6 +2,7 @@
 
 #include "model/ArchiveModel.h"
 #include "ui/components/CompatibleGlassButton.h"
+#include "ui/components/MiddleElidedLabel.h"
 #include "ui/components/Spinner.h"
 #include "ui/layout/Layouts.h"
 #include "ui/style/ContinuousShape.h"
@@ -27,9 +28,8 @@ constexpr qreal radius = 22;
 
 ActionBar::ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), binding_(model_), statusIcon_(new QLabel),
-      status_(caption({}, nullptr, TextStyle::caption)), reveal_(new CompatibleGlassButton),
-      spinner_(new Spinner(nullptr, 16)), cancel_(new CompatibleGlassButton),
-      primary_(new CompatibleGlassButton({}, true)) {
+      status_(new MiddleElidedLabel), reveal_(new CompatibleGlassButton), spinner_(new Spinner(nullptr, 16)),
+      cancel_(new CompatibleGlassButton), primary_(new CompatibleGlassButton({}, true)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setPalette(darkPalette());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -42,9 +42,14 @@ ActionBar::ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     auto* statusLine = row(statusColumn, 5);
     statusIcon_->setFixedSize(12, 12);
     statusLine->addWidget(statusIcon_, 0, Qt::AlignTop);
-    // At most two lines, the first always whole.
+    // At most two lines; a longer status ends in "…" (the whole text is its tooltip).
+    status_->setFont(textFont(TextStyle::caption));
+    QPalette secondary = status_->palette();
+    secondary.setColor(QPalette::WindowText, GlassPalette::secondaryText());
+    status_->setPalette(secondary);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    status_->setMaximumHeight(QFontMetrics(status_->font()).lineSpacing() * 2);
+    status_->setMaximumLines(2);
+    status_->setElideMode(Qt::ElideRight);
     statusLine->addWidget(status_, 1);
     statusColumn->addWidget(reveal_, 0, Qt::AlignLeft);
     bar->addWidget(statusHolder, 1);
@@ -79,7 +84,8 @@ void ActionBar::refresh() {
     statusSymbol_ = busy ? QStringLiteral("hourglass") : QStringLiteral("circle.fill");
     statusIcon_->setPixmap(SymbolIcon::icon(statusSymbol_, GlassPalette::secondaryText())
                                .pixmap(QSize(12, 12), devicePixelRatioF()));
-    status_->setText(UiText::tr(model, model.status.get()));
+    status_->setFullText(UiText::tr(model, model.status.get()));
+    status_->setAccessibleName(status_->fullText());
     reveal_->setText(UiText::tr(model, "Im Finder zeigen"));
     reveal_->setVisible(model.result.get().has_value());
     spinner_->setVisible(busy);

@@ -12,6 +12,7 @@ namespace loomia {
 
 class ArchiveModel;
 class CompatibleGlassButton;
+class MiddleElidedLabel;
 class Spinner;
 
 // The bar under every work mode's page: the status with its symbol, the
@@ -22,7 +23,7 @@ class ActionBar final : public QWidget {
 public:
     explicit ActionBar(std::shared_ptr<ArchiveModel> model, QWidget* parent = nullptr);
 
-    QLabel* status() const { return status_; }
+    MiddleElidedLabel* status() const { return status_; }
     // The symbol before the status: an hourglass while busy, a dot otherwise.
     const QString& statusSymbol() const { return statusSymbol_; }
     CompatibleGlassButton* revealButton() const { return reveal_; }
@@ -38,7 +39,7 @@ private:
     std::shared_ptr<ArchiveModel> model_;
     ModelBinding binding_;
     QLabel* statusIcon_;
-    QLabel* status_;
+    MiddleElidedLabel* status_;
     QString statusSymbol_;
     CompatibleGlassButton* reveal_;
     Spinner* spinner_;

@@ -1,6 +1,7 @@
 #include "ui/main/ContentView.h"
 
 #include "model/ArchiveModel.h"
+#include "model/LoginSettings.h"
 #include "platform/qt/QtDesktopServices.h"
 #include "ui/about/InfoView.h"
 #include "ui/components/GlassBackdrop.h"
@@ -13,18 +14,20 @@
 #include "ui/main/FormatsSheet.h"
 #include "ui/main/LanguageSwitch.h"
 #include "ui/main/ListingPasswordSheet.h"
+#include "ui/main/MenuButton.h"
 #include "ui/main/Sidebar.h"
 #include "ui/main/WorkArea.h"
 #include "ui/settings/MenuBarSettingsView.h"
 #include "ui/style/DarkPalette.h"
 #include "ui/style/QtStrings.h"
-#include "ui/style/SymbolIcon.h"
 #include "ui/style/WindowMeasures.h"
 #include "ui/style/WindowPanes.h"
+#include "ui/text/UiText.h"
 
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
-#include <QToolButton>
 
 namespace loomia {
 
@@ -45,16 +48,29 @@ private:
     GlassBackdrop* backdrop_;
 };
 
+// A page that comes back opens at its top, with its title in view: the page
+// itself, or the scroll areas it holds.
+void scrollToTop(QWidget& page) {
+    QList<QScrollArea*> scrolled = page.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
+    if (auto* itself = qobject_cast<QScrollArea*>(&page)) {
+        scrolled << itself;
+    }
+    for (QScrollArea* area : scrolled) {
+        area->verticalScrollBar()->setValue(0);
+    }
+}
+
 } // namespace
 
 ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* desktop, QWidget* parent)
     : QWidget(parent), model_(std::move(model)),
       ownDesktop_(desktop ? nullptr : std::make_unique<QtDesktopServices>()),
       desktop_(desktop ? *desktop : *ownDesktop_), binding_(model_), sidebar_(new Sidebar(model_)),
-      menuButton_(new QToolButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
-      settingsPage_(new MenuBarSettingsView(model_)), infoPage_(new QWidget), modePage_(new QWidget),
-      workArea_(new WorkArea(model_, desktop_)), contentsPanel_(new ArchiveContentsPanel(model_)),
-      actionBar_(new ActionBar(model_)), alert_(new ErrorAlert(model_, this)) {
+      menuButton_(new MenuButton), languageSwitch_(new LanguageSwitch), pages_(new QStackedWidget),
+      settingsPage_(new MenuBarSettingsView(model_, std::make_shared<LoginSettings>(desktop_))),
+      infoPage_(new QWidget), modePage_(new QWidget), workArea_(new WorkArea(model_, desktop_)),
+      contentsPanel_(new ArchiveContentsPanel(model_)), actionBar_(new ActionBar(model_)),
+      alert_(new ErrorAlert(model_, this)) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(WindowMeasures::mainMinimumSize);
@@ -67,16 +83,6 @@ ContentView::ContentView(std::shared_ptr<ArchiveModel> model, DesktopServices* d
     auto* stack = column(mainColumn_, 0);
     auto* top = row(stack, 12, QMargins(20, 28, 20, 6));
     top->addStretch();
-    // The button never takes the focus, so the Edit commands of its menu
-    // reach the text field the user was typing in.
-    menuButton_->setFocusPolicy(Qt::NoFocus);
-    menuButton_->setAutoRaise(true);
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    menuButton_->setIcon(SymbolIcon::icon(QStringLiteral("menubar.rectangle"), Qt::white));
-    menuButton_->setIconSize(QSize(18, 18));
-    menuButton_->setAccessibleName(QStringLiteral("Loomia"));
-    menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     top->addWidget(menuButton_);
     top->addWidget(languageSwitch_);
     connect(languageSwitch_, &LanguageSwitch::chosen, this,
@@ -140,14 +146,20 @@ void ContentView::refresh(const ChangedProperties& changed) {
         infoView_ = new InfoView(model_);
         infoPage_->layout()->addWidget(infoView_);
     }
-    pages_->setCurrentWidget(page);
     // A loaded listing takes the work area's place in list mode; the action
     // bar stays under either.
     const bool listing = model.mode.get() == Mode::list && model.catalogLoaded.get();
+    const bool workAreaReturns = page == modePage_ && !listing && contentsPanel_->isVisibleTo(this);
+    if (page != pages_->currentWidget() || workAreaReturns) {
+        scrollToTop(*page);
+    }
+    pages_->setCurrentWidget(page);
     workArea_->setVisible(!listing);
     contentsPanel_->setVisible(listing);
     if (changed.contains(model_->language)) {
         languageSwitch_->setLanguage(qs(model.language.get()));
+        menuButton_->setAccessibleName(UiText::tr(model, "Menü"));
+        menuButton_->setToolTip(menuButton_->accessibleName());
         setLocale(QLocale(qs(model.language.get())));
     }
     refreshSheets(changed);

@@ -9,7 +9,6 @@
 #include <memory>
 
 class QStackedWidget;
-class QToolButton;
 
 namespace loomia {
 
@@ -20,6 +19,7 @@ class DesktopServices;
 class ErrorAlert;
 class InfoView;
 class LanguageSwitch;
+class MenuButton;
 class SheetOverlay;
 class Sidebar;
 class WorkArea;
@@ -40,7 +40,7 @@ public:
     Sidebar* sidebar() const { return sidebar_; }
     LanguageSwitch* languageSwitch() const { return languageSwitch_; }
     // Opens the application's menus; the application gives it its menu.
-    QToolButton* menuButton() const { return menuButton_; }
+    MenuButton* menuButton() const { return menuButton_; }
     WorkArea* workArea() const { return workArea_; }
     // List mode's page while a listing is loaded, in the work area's place.
     ArchiveContentsPanel* contentsPanel() const { return contentsPanel_; }
@@ -77,7 +77,7 @@ private:
     ModelBinding binding_;
     Sidebar* sidebar_;
     QWidget* mainColumn_ = nullptr;
-    QToolButton* menuButton_;
+    MenuButton* menuButton_;
     LanguageSwitch* languageSwitch_;
     QStackedWidget* pages_;
     QWidget* settingsPage_;

@@ -25,6 +25,8 @@ public:
     FileRowsModel* rowsModel() const { return rows_; }
 
 private:
+    // Screen readers hear the list by this name, in the interface language.
+    void nameList();
     void remove(const std::filesystem::path& file);
 
     std::shared_ptr<ArchiveModel> model_;

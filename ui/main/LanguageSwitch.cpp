@@ -1,5 +1,6 @@
 #include "ui/main/LanguageSwitch.h"
 
+#include "ui/components/ClickToggle.h"
 #include "ui/components/ReturnPress.h"
 #include "ui/style/ContinuousShape.h"
 #include "ui/style/FocusRing.h"
@@ -18,9 +19,14 @@ namespace {
 constexpr int segmentHeight = 24;
 const std::array<QString, 2> languages{QStringLiteral("de"), QStringLiteral("en")};
 
+// One language: checked while it is the interface language.  A click (the
+// mouse's, Space, Return, a screen reader's toggle) chooses it without
+// checking it; the model's answer does.
 class Segment final : public QAbstractButton {
 public:
     explicit Segment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+        // Before anything a screen reader could hear of.
+        toggleByClick(*this);
         setText(title);
         setCheckable(true);
         setFont(textFont(12, QFont::DemiBold));
@@ -32,6 +38,8 @@ public:
     }
 
 protected:
+    void nextCheckState() override {}
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -59,10 +67,7 @@ LanguageSwitch::LanguageSwitch(QWidget* parent) : QWidget(parent) {
         auto* segment = new Segment(language.toUpper(), this);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         line->addWidget(segment);
-        connect(segment, &QAbstractButton::clicked, this, [this, language] {
-            setLanguage(language_); // the model decides; keep showing the stored value until it does
-            Q_EMIT chosen(language);
-        });
+        connect(segment, &QAbstractButton::clicked, this, [this, language] { Q_EMIT chosen(language); });
     }
 }
 

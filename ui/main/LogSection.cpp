@@ -5,12 +5,14 @@
 #include "ui/components/ReturnPress.h"
 #include "ui/components/WorkCard.h"
 #include "ui/layout/Layouts.h"
+#include "ui/style/FocusRing.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
 #include "ui/style/ScrollBars.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/text/UiText.h"
 
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -20,9 +22,46 @@
 
 namespace loomia {
 
+namespace {
+
+constexpr qreal frameRadius = 10;
+
+// The log's frame: it shows the focus ring while Tab has put the keyboard
+// in the log's text (which is read, selected and copied from there).
+class LogFrame final : public WorkCard {
+public:
+    LogFrame() : WorkCard(nullptr, frameRadius) {}
+
+    void watch(QWidget& text) {
+        text_ = &text;
+        text.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            update();
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent* event) override {
+        WorkCard::paintEvent(event);
+        if (text_) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            FocusRing::paint(painter, *text_, rect(), frameRadius);
+        }
+    }
+
+private:
+    QWidget* text_ = nullptr;
+};
+
+} // namespace
+
 LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), binding_(model_), save_(new CompatibleGlassButton),
-      clear_(new CompatibleGlassButton), disclosure_(new QToolButton), frame_(new WorkCard(nullptr, 10)),
+      clear_(new CompatibleGlassButton), disclosure_(new QToolButton), frame_(new LogFrame),
       text_(new QPlainTextEdit) {
     auto* stack = column(this, 16);
     auto* buttons = row(stack, 12);
@@ -57,6 +96,7 @@ LogSection::LogSection(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     useOverlayScrollBars(*text_);
     text_->document()->setDocumentMargin(12);
     text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    static_cast<LogFrame*>(frame_)->watch(*text_);
     inside->addWidget(text_);
     group->addWidget(frame_);
     frame_->setVisible(false);
@@ -85,6 +125,7 @@ void LogSection::refreshTexts() {
     save_->setText(UiText::tr(model, "Protokoll speichern …"));
     clear_->setText(UiText::tr(model, "Protokoll löschen"));
     disclosure_->setText(UiText::tr(model, "Protokoll"));
+    text_->setAccessibleName(disclosure_->text());
     save_->setEnabled(!model.busy.get());
     clear_->setEnabled(!model.busy.get());
 }

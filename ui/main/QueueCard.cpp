@@ -8,6 +8,7 @@
 #include "ui/main/QueueRowsModel.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/SymbolIcon.h"
+#include "ui/style/WindowMeasures.h"
 #include "ui/text/UiText.h"
 
 #include <QLabel>
@@ -27,6 +28,7 @@ QueueCard::QueueCard(std::shared_ptr<ArchiveModel> model, DesktopServices& deskt
     heading->addWidget(icon);
     heading->addWidget(title_, 1);
     view_->setModel(rows_);
+    view_->setHeightLimit(WindowMeasures::listHeightLimit);
     stack->addWidget(view_);
     showTitle();
 

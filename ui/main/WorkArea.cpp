@@ -14,7 +14,6 @@
 #include "ui/main/QueueCard.h"
 #include "ui/style/GlassPalette.h"
 #include "ui/style/QtStrings.h"
-#include "ui/style/ScrollBars.h"
 #include "ui/text/UiText.h"
 
 #include <QLabel>
@@ -44,12 +43,8 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop
       destinationCard_(new DestinationCard(model_)), formatCard_(new FormatCard(model_)),
       completionActionsCard_(new CompletionActionsCard(model_)), queueCard_(new QueueCard(model_, desktop)),
       passwordField_(new PasswordField(model_)), logSection_(new LogSection(model_)) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setWidgetResizable(true); // the page takes exactly the viewport's width
-    useOverlayScrollBars(*this);
-    viewport()->setAutoFillBackground(false);
+    // The action bar lies under the page, so it ends in no rounded corner.
+    setUpScrollPage(*this, 0);
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* page = new ScrollPage;
@@ -70,7 +65,7 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop
     stack->addWidget(passwordField_);
     stack->addWidget(logSection_);
     stack->addStretch();
-    setWidget(page);
+    showScrollPage(*this, page);
 
     connect(&binding_, &ModelBinding::changed, this, [this](const ChangedProperties& changed) {
         if (changed.any({&model_->mode, &model_->files, &model_->language, &model_->format, &model_->queue,
@@ -84,7 +79,13 @@ WorkArea::WorkArea(std::shared_ptr<ArchiveModel> model, DesktopServices& desktop
 void WorkArea::refresh() {
     const ArchiveModel& model = *model_;
     const Mode mode = model.mode.get();
+    if (mode != shownMode_) {
+        // Another mode is another page: it opens at its title.
+        shownMode_ = mode;
+        verticalScrollBar()->setValue(0);
+    }
     title_->setText(UiText::tr(model, rawValue(mode)));
+    setAccessibleName(title_->text());
     subtitle_->setText(UiText::tr(model, loomia::subtitle(mode)));
     badge_->setSymbol(qs(symbol(mode)));
     const bool packing = mode == Mode::pack;

@@ -48,6 +48,8 @@ private:
 
     std::shared_ptr<ArchiveModel> model_;
     ModelBinding binding_;
+    // The mode whose page is shown, to notice another one.
+    Mode shownMode_ = Mode::pack;
     QLabel* title_;
     QLabel* subtitle_;
     ModeBadge* badge_;

@@ -82,6 +82,10 @@ void OrangePopUpControl::popUp() {
     QAction* current = selected_ >= 0 ? menu_->actions().value(selected_) : nullptr;
     menu_->setMinimumWidth(width());
     menu_->popup(mapToGlobal(QPoint(0, 0)), current);
+    // The chosen item opens highlighted, so the arrow keys go on from it.
+    if (current) {
+        menu_->setActiveAction(current);
+    }
 }
 
 void OrangePopUpControl::paintEvent(QPaintEvent*) {

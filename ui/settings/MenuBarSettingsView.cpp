@@ -9,7 +9,6 @@
 #include "ui/layout/Layouts.h"
 #include "ui/layout/ScrollPage.h"
 #include "ui/style/GlassPalette.h"
-#include "ui/style/ScrollBars.h"
 #include "ui/style/SymbolIcon.h"
 #include "ui/text/UiText.h"
 
@@ -68,17 +67,12 @@ MenuBarSettingsView::MenuBarSettingsView(std::shared_ptr<ArchiveModel> model,
                                          std::shared_ptr<LoginSettings> login,
                                          std::function<bool()> trayAvailable, QWidget* parent)
     : QScrollArea(parent), model_(std::move(model)),
-      login_(login ? std::move(login) : std::make_shared<LoginSettings>()),
+      login_(login ? std::move(login) : std::make_shared<LoginSettings>(model_->desktop())),
       trayAvailable_(trayAvailable ? std::move(trayAvailable)
                                    : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
       modelBinding_(model_), loginBinding_(login_->observers(), login_) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    useOverlayScrollBars(*this);
+    // The page reaches the main pane's rounded bottom corner.
+    setUpScrollPage(*this, qRound(GlassPalette::windowCornerRadius));
 
     auto* page = new ScrollPage;
     auto* stack = column(page, 16, QMargins(20, 20, 20, 20));
@@ -86,9 +80,7 @@ MenuBarSettingsView::MenuBarSettingsView(std::shared_ptr<ArchiveModel> model,
     stack->addWidget(buildMenuBarCard());
     stack->addWidget(buildLoginCard());
     stack->addStretch(1);
-    setWidget(page);
-    // The page lies on the window's own surface.
-    page->setAutoFillBackground(false);
+    showScrollPage(*this, page);
 
     // Of the model it shows only these; a running job changes the others
     // hundreds of times a second.
@@ -166,6 +158,7 @@ void MenuBarSettingsView::launchAtLoginClicked(bool wanted) {
 
 void MenuBarSettingsView::refresh() {
     title_->setText(shown("Einstellungen"));
+    setAccessibleName(title_->text());
     subtitle_->setText(shown("Packen und Entpacken direkt aus der Menüleiste öffnen."));
 
     menuBarHeading_->setText(shown("Menüleiste"));

@@ -30,7 +30,8 @@ class LoginSettings;
 class MenuBarSettingsView final : public QScrollArea {
     Q_OBJECT
 public:
-    // Without `login`: the autostart entry of this application.  Without
+    // Without `login`: the autostart entry of this application, whose
+    // folder the model's file manager shows as the login items.  Without
     // `trayAvailable`: whether the desktop offers a system tray now.
     explicit MenuBarSettingsView(std::shared_ptr<ArchiveModel> model,
                                  std::shared_ptr<LoginSettings> login = nullptr,

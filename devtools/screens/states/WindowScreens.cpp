@@ -6,7 +6,6 @@
 #include "app/GlassProgressWindow.h"
 #include "app/MainWindow.h"
 #include "ui/compact/CompactProgressView.h"
-#include "ui/style/WindowMeasures.h"
 
 #include <chrono>
 #include <cmath>
@@ -53,10 +52,10 @@ std::unique_ptr<QWidget> compactWindow(ScreenContext& context) {
     model.fraction.set(0.3);
     model.jobFraction.set(0.3);
     model.jobStartedAt.set(std::chrono::system_clock::now() - std::chrono::seconds(12));
-    auto window = std::make_unique<GlassProgressWindow>(new CompactProgressView(context.model));
+    auto* view = new CompactProgressView(context.model);
+    auto window = std::make_unique<GlassProgressWindow>(view);
     // As the coordinator fits it.
-    window->setFixedSize(GlassProgressWindow::contentWidth,
-                         WindowMeasures::compactWindowHeight(model.compactHeight()));
+    window->setFixedSize(GlassProgressWindow::contentWidth, view->preferredHeight());
     return window;
 }
 
