@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +111,20 @@ void UpdatePanel::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeRequested) {
         closeRequested();
+    }
+}
+
+void UpdatePanel::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible() &&
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        // After the window system has finished the change it announced.
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(Qt::WindowNoState);
+            show();
+            raise();
+            activateWindow();
+        });
     }
 }
 
