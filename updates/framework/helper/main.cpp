@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
                          ", or it is not a staging folder of this user's");
         return 1;
     }
+    // Without a guardian (no process could be made) the helper still works,
+    // as long as it is not ended half-way.
     auto guardian = Guardian::start(arguments);
     if (!guardian) {
-        reportFromHelper("cannot start the guardian; nothing was changed");
-        removeStagingFolder(plan.staging);
-        return 1;
+        reportFromHelper("cannot start the guardian; carrying on without it");
     }
     if (const auto finished = reachSwapped(arguments)) {
         return *finished;
@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
         reportFromHelper("cannot start the new release");
         return claimInstalledMarker(plan.installFolder, "rollback") ? rollBack(arguments, -1) : 0;
     }
-    guardian->started(started);
+    if (guardian) {
+        guardian->started(started);
+    }
     const auto outcome = waitForAcknowledgement(started, installedMarker(plan.installFolder),
                                                 std::chrono::seconds(arguments.startTimeout));
     if (outcome == Acknowledgement::acknowledged) {
