@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using loomia::test::InstalledLoomia;
 using loomia::test::readFile;
 using loomia::test::runProgram;
@@ -177,6 +179,7 @@ private slots:
         QTest::newRow("older release offered as newer") << "downgrade";
         QTest::newRow("plain install, never self-contained") << "plain";
         QTest::newRow("another program in bin") << "extra";
+        QTest::newRow("install folder in a folder others can write") << "shared";
     }
     void refusedReleasesChangeNothing() {
         QFETCH(QString, refusal);
@@ -196,6 +199,10 @@ private slots:
             item = installed_.item;
             item.insert("build", "99");
             item.insert("critical", true);
+        } else if (refusal == "shared") {
+            // Like /tmp: every user may write there (the sticky bit keeps
+            // them off each other's entries), so nothing is staged there.
+            QVERIFY(::chmod(QFile::encodeName(loomia_.apps).constData(), 01777) == 0);
         } else {
             // Signed and newer, but it could never run as this install
             // folder, so it would never acknowledge.
@@ -203,8 +210,10 @@ private slots:
         }
         loomia_.offer(item);
         loomia_.checkAndInstall(pid);
-        QVERIFY(loomia_.waitForText(pid, "nicht sicher geprüft"));
+        QVERIFY(
+            loomia_.waitForText(pid, refusal == "shared" ? "auch andere Benutzer" : "nicht sicher geprüft"));
         QVERIFY(loomia_.pressWhenShown(pid, "OK"));
+        QVERIFY(::chmod(QFile::encodeName(loomia_.apps).constData(), 0755) == 0);
         QVERIFY(loomia_.sameTree(before, loomia_.prefix));
         QTRY_VERIFY_WITH_TIMEOUT(loomia_.stagingFolders().isEmpty(), stepWait);
         QCOMPARE(loomia_.runningLoomias(), QList<qint64>{pid});
