@@ -8,9 +8,8 @@
 // the new build runs from the same path, and the launcher and the desktop
 // data the user generated follow it; a wrong signature, a changed byte, an
 // older release offered as newer and releases that could never acknowledge
-// change nothing; a release that exits at once, or crashes while it builds
-// its window, is rolled back to an identical folder; a Loomia ended while
-// the update is ready leaves nothing the next launch does not clear up.
+// change nothing; a release that exits at once is rolled back to an
+// identical folder.
 
 #include "InstalledLoomia.h"
 
@@ -127,11 +126,11 @@ private slots:
         QVERIFY(QFile::copy("/usr/bin/true", extraInstall + "/bin/extra"));
         extraProgram_ = packedAnyway("extra", extraInstall, "9");
         for (const auto* release :
-             {&newer_, &exits_, &later_, &installed_, &foreign_, &crashes_, &plain_, &extraProgram_}) {
+             {&newer_, &exits_, &later_, &installed_, &foreign_, &plain_, &extraProgram_}) {
             QVERIFY2(!release->item.isEmpty(), qPrintable(release->path));
         }
         QCOMPARE(installed_.item.value("build").toString(), QString("1"));
-        qInfo("install and eight releases made in %lld ms", clock_.elapsed());
+        qInfo("install and seven releases made in %lld ms", clock_.elapsed());
     }
 
     // A scheduled check is due, yet nothing asks the feed before the about
@@ -231,40 +230,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(loomia_.stagingFolders().isEmpty(), stepWait);
         QTRY_VERIFY_WITH_TIMEOUT(loomia_.helpers().isEmpty(), stepWait);
         QVERIFY(loomia_.sameTree(before, loomia_.prefix));
-    }
-
-    // The release dies while it maps its first window: it acknowledges only
-    // once its window is up, so the helper rolls it back.
-    void releaseThatCrashesBuildingItsWindowIsRolledBack() {
-        const qint64 pid =
-            loomia_.freshLoomia({QStringLiteral("LD_PRELOAD=") + QStringLiteral(LOOMIA_CRASH_ON_WINDOW)});
-        QVERIFY(pid > 0);
-        const QString before = loomia_.snapshot("before");
-        loomia_.offer(crashes_.item);
-        loomia_.checkAndInstall(pid);
-        loomia_.installAndRelaunch(pid);
-        QVERIFY(loomia_.shownLoomia() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(loomia_.stagingFolders().isEmpty(), stepWait);
-        QTRY_VERIFY_WITH_TIMEOUT(loomia_.helpers().isEmpty(), stepWait);
-        QVERIFY(loomia_.sameTree(before, loomia_.prefix));
-        QVERIFY(!QFile::exists(loomia_.prefix + "/share/loomia/crash-on-window"));
-        QVERIFY(loomia_.freshLoomia() > 0);
-    }
-
-    // Ended while "Bereit zur Installation" is shown: the next start removes
-    // the staging folder with the unpacked release.
-    void loomiaEndedWhileReadyLeavesNothing() {
-        const qint64 pid = loomia_.shownLoomia();
-        QVERIFY(pid > 0);
-        loomia_.offer(later_.item);
-        loomia_.checkAndInstall(pid);
-        QVERIFY(loomia_.waitForText(pid, "Installieren und neu starten"));
-        QCOMPARE(loomia_.stagingFolders().size(), 1);
-        loomia_.endLoomia();
-        QCOMPARE(loomia_.stagingFolders().size(), 1);
-        QVERIFY(loomia_.startLoomia() > 0);
-        QVERIFY(loomia_.shownLoomia() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(loomia_.stagingFolders().isEmpty(), stepWait);
     }
 
     void cleanupTestCase() { qInfo("the whole path took %lld ms", clock_.elapsed()); }

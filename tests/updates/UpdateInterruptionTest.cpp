@@ -1,9 +1,10 @@
 // Updates of a real install (see InstalledLoomia) cut short: the helper
 // killed while it rolls back a release that exits at once, or while it
 // waits for a release that hangs, or right after its exchange: the old
-// release comes back without the new one ever having to run.  Loomia
-// killed while it unpacks a release takes its unpacking tool with it, and
-// the next start leaves nothing behind.
+// release comes back without the new one ever having to run.  A release
+// that crashes while it builds its window is rolled back.  Loomia killed
+// while it unpacks a release takes its unpacking tool with it, and ended
+// while the update is ready, and the next start leaves nothing behind.
 
 #include "InstalledLoomia.h"
 #include "Processes.h"
@@ -50,10 +51,11 @@ class UpdateInterruptionTest : public QObject {
 
     InstalledLoomia loomia_;
     QElapsedTimer clock_;
-    InstalledLoomia::Release exits_; // build 3, exits at once
-    InstalledLoomia::Release hangs_; // build 5, never gets anywhere
-    InstalledLoomia::Release later_; // build 4
-    InstalledLoomia::Release many_;  // build 7, 60,000 more files
+    InstalledLoomia::Release exits_;   // build 3, exits at once
+    InstalledLoomia::Release hangs_;   // build 5, never gets anywhere
+    InstalledLoomia::Release later_;   // build 4
+    InstalledLoomia::Release many_;    // build 7, 60,000 more files
+    InstalledLoomia::Release crashes_; // build 6, crashes while it maps its window
 
 private slots:
     void initTestCase() {
@@ -82,7 +84,10 @@ private slots:
                 }
             },
             loomia_.key);
-        for (const auto* release : {&exits_, &hangs_, &later_, &many_}) {
+        crashes_ = loomia_.makeRelease(
+            "crashes", "6",
+            [](const QString& copy) { writeFile(copy + "/share/loomia/crash-on-window", ""); }, loomia_.key);
+        for (const auto* release : {&exits_, &hangs_, &later_, &many_, &crashes_}) {
             QVERIFY2(!release->item.isEmpty(), qPrintable(release->path));
         }
         // Only the tests' own checks: a scheduled one would offer the
@@ -91,7 +96,7 @@ private slots:
                   "[General]\nshowMenuBar=false\nupdateAutomaticChecks=false\nupdateLaunchCount=3\n");
         QVERIFY(loomia_.startLoomia() > 0);
         QVERIFY(loomia_.shownLoomia() > 0);
-        qInfo("install and four releases made in %lld ms", clock_.elapsed());
+        qInfo("install and five releases made in %lld ms", clock_.elapsed());
     }
 
     // The helper is killed in the middle of a rollback: recovery must not
@@ -161,6 +166,40 @@ private slots:
         gone.start();
         QTRY_VERIFY_WITH_TIMEOUT(unpackingTools(loomia_.apps).isEmpty(), 5000);
         qInfo("the unpacking tool ended %lld ms after Loomia was killed", gone.elapsed());
+        QCOMPARE(loomia_.stagingFolders().size(), 1);
+        QVERIFY(loomia_.startLoomia() > 0);
+        QVERIFY(loomia_.shownLoomia() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loomia_.stagingFolders().isEmpty(), stepWait);
+    }
+
+    // The release dies while it maps its first window: it acknowledges only
+    // once its window is up, so the helper rolls it back.
+    void releaseThatCrashesBuildingItsWindowIsRolledBack() {
+        const qint64 pid =
+            loomia_.freshLoomia({QStringLiteral("LD_PRELOAD=") + QStringLiteral(LOOMIA_CRASH_ON_WINDOW)});
+        QVERIFY(pid > 0);
+        const QString before = loomia_.snapshot("before");
+        loomia_.offer(crashes_.item);
+        loomia_.checkAndInstall(pid);
+        loomia_.installAndRelaunch(pid);
+        QVERIFY(loomia_.shownLoomia() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loomia_.stagingFolders().isEmpty(), stepWait);
+        QTRY_VERIFY_WITH_TIMEOUT(loomia_.helpers().isEmpty(), stepWait);
+        QVERIFY(loomia_.sameTree(before, loomia_.prefix));
+        QVERIFY(!QFile::exists(loomia_.prefix + "/share/loomia/crash-on-window"));
+        QVERIFY(loomia_.freshLoomia() > 0);
+    }
+
+    // Ended while "Bereit zur Installation" is shown: the next start removes
+    // the staging folder with the unpacked release.
+    void loomiaEndedWhileReadyLeavesNothing() {
+        const qint64 pid = loomia_.shownLoomia();
+        QVERIFY(pid > 0);
+        loomia_.offer(later_.item);
+        loomia_.checkAndInstall(pid);
+        QVERIFY(loomia_.waitForText(pid, "Installieren und neu starten"));
+        QCOMPARE(loomia_.stagingFolders().size(), 1);
+        loomia_.endLoomia();
         QCOMPARE(loomia_.stagingFolders().size(), 1);
         QVERIFY(loomia_.startLoomia() > 0);
         QVERIFY(loomia_.shownLoomia() > 0);
