@@ -17,6 +17,7 @@
 #include "ui/style/ResourceFolder.h"
 #include "ui/updates/LocalizedUpdateDriver.h"
 #include "updates/AppUpdates.h"
+#include "updates/LaunchAcknowledgement.h"
 
 #include <QApplication>
 
@@ -44,9 +45,6 @@ int main(int argc, char** argv) {
     // later launch still handing over ends at once: it has nothing to undo).
     QuitRequests quitRequests;
 
-    // A launch by the update helper confirms the new release before any
-    // window opens; otherwise the helper rolls it back.
-    AppUpdates::acknowledgeInstalledUpdate();
     // Drag-out folders an earlier run could not remove.
     ArchiveDragFolders::removeStale();
     prepareEngineProcess();
@@ -87,6 +85,10 @@ int main(int argc, char** argv) {
                      });
     QObject::connect(&quitRequests, &QuitRequests::quitRequested, &coordinator, &AppCoordinator::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &coordinator, &AppCoordinator::prepareToQuit);
+    // A launch by the update helper confirms the new release once it is up
+    // (its window shown, or a background start done); until then the
+    // helper may still roll it back.
+    const LaunchAcknowledgement acknowledgement(ArchiveLaunchPolicy::isBackgroundLaunch(argc, argv));
     coordinator.finishLaunching();
     const int status = QApplication::exec();
     quitter = nullptr;

@@ -22,8 +22,10 @@ endif()
 string(REPLACE "\\" "\\\\" _tryExec "${_program}")
 
 file(READ "${LOOMIA_LAUNCHER_SOURCE}" _launcher)
-string(REGEX REPLACE "\nExec=loomia " "\nExec=${_exec} " _launcher "${_launcher}")
-string(REGEX REPLACE "\nTryExec=loomia\n" "\nTryExec=${_tryExec}\n" _launcher "${_launcher}")
+# Plain replacements: a regular expression's replacement would take a
+# backslash of the escapes above for one of its own.
+string(REPLACE "\nExec=loomia " "\nExec=${_exec} " _launcher "${_launcher}")
+string(REPLACE "\nTryExec=loomia\n" "\nTryExec=${_tryExec}\n" _launcher "${_launcher}")
 set(_target "$ENV{DESTDIR}${LOOMIA_INSTALL_PREFIX}/share/applications/app.vantly.loomia.desktop")
 message(STATUS "Installing: ${_target}")
 file(WRITE "${_target}" "${_launcher}")

@@ -7,7 +7,7 @@ namespace loomia {
 namespace {
 
 // clang-format off
-constexpr std::array<DirectText, 44> texts{{
+constexpr std::array<DirectText, 46> texts{{
     // The counts and sizes of the drop zone, the compact window and the
     // contents browser.
     {"Element ausgewählt", "item selected"},
@@ -65,6 +65,10 @@ constexpr std::array<DirectText, 44> texts{{
      "Please quit the app, make its install folder writable, then launch it again."},
     {"Das Update konnte nicht abgeschlossen werden. Bitte Internetverbindung und Installationsordner prüfen und erneut versuchen.",
      "The update could not be completed. Please check your connection and the install folder, then try again."},
+    {"Updates werden hier nicht installiert, weil auch andere Benutzer den Ordner ändern können, in dem die App installiert ist. Bitte die App in einen Ordner verschieben, den nur du ändern kannst.",
+     "Updates aren’t installed here because other users can change the folder the app is installed in. Please move the app to a folder only you can change."},
+    {"Für das Update ist nicht genug Speicherplatz frei. Bitte Platz schaffen und erneut versuchen.",
+     "There isn’t enough free space for the update. Please free up some space and try again."},
     {"Aktualisierung nicht möglich",
      "Unable to update"},
     {"Update wird geladen …",

@@ -63,11 +63,12 @@ public:
     // The one instance, made on first use (the update card).
     static AppUpdates& shared();
 
-    // Called by the application at every launch, before any window: when
-    // this launch was started by the update helper (or the helper was ended
-    // while it waited), acknowledges the new release (removing the old one),
-    // so the helper does not roll back; and removes what updates of this
-    // install folder left when their Loomia or helper was ended.
+    // Called by the application at every launch once it is up
+    // (LaunchAcknowledgement): when this launch was started by the update
+    // helper (or the helper was ended while it waited), acknowledges the
+    // new release (removing the old one), so the helper does not roll back;
+    // and removes what updates of this install folder left when their
+    // Loomia or helper was ended.
     static bool acknowledgeInstalledUpdate();
 
     // Builds the driver and the updater and starts the updater when the

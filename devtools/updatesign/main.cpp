@@ -10,7 +10,9 @@
 //       (compressed by the suffix: .tar.xz, .tar.zst, …) with its release
 //       manifest: the given version and build, or the folder's own manifest
 //       (written by the install step).  Refuses a folder the updater would
-//       refuse (links that leave it, special files, no bin/loomia).
+//       refuse (links that leave it, special files) and one that could not
+//       run as a self-contained install folder (no mark of one, no
+//       bin/loomia, other programs in bin).
 //   loomia-update-sign sign KEY-FILE ARCHIVE
 //       Prints the archive's signature (base64).
 //   loomia-update-sign item KEY-FILE ARCHIVE --url URL [--version V] [--build B]
@@ -22,6 +24,7 @@
 //       given, they must be the same.
 
 #include "updates/framework/Ed25519.h"
+#include "updates/framework/InstallLocation.h"
 #include "updates/framework/ReleaseManifest.h"
 #include "updates/framework/ReleaseUnpacker.h"
 #include "updates/framework/UpdateFeed.h"
@@ -128,8 +131,11 @@ int pack(const QString& folderArgument, const QString& archiveArgument, const QS
     }
     const QString folder = QFileInfo(folderArgument).absoluteFilePath();
     const QString archive = QFileInfo(archiveArgument).absoluteFilePath();
-    if (!QFileInfo(folder + QStringLiteral("/bin/loomia")).isExecutable()) {
-        return fail(folder + QStringLiteral(" holds no bin/loomia"));
+    // A release that could not run as a self-contained install folder
+    // would never acknowledge its update: every user would get it installed,
+    // rolled back and offered again.
+    if (const QString problem = selfContainedProblem(folder); !problem.isEmpty()) {
+        return fail(folder + QStringLiteral(" cannot be a release: ") + problem);
     }
     if (archive.startsWith(folder + QLatin1Char('/'))) {
         return fail(QStringLiteral("the archive cannot be made inside the folder it packs"));

@@ -237,13 +237,76 @@ private Q_SLOTS:
         }
     }
 
+    // The feed is not signed: its information address reaches the desktop's
+    // opener only as a web page (plain HTTP only on this machine, as the
+    // updater's own requests); anything else only replies "remind me later".
+    void informationOnlyOpensTheAddress_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://example.org/info" << true;
+        QTest::newRow("loopback http") << "http://127.0.0.1:8080/info" << true;
+        QTest::newRow("plain http elsewhere") << "http://example.org/info" << false;
+        QTest::newRow("a file") << "file:///etc/passwd" << false;
+        QTest::newRow("a share") << "smb://server/share/setup.exe" << false;
+        QTest::newRow("a script") << "javascript:alert(1)" << false;
+        QTest::newRow("none") << "" << false;
+    }
     void informationOnlyOpensTheAddress() {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
         LocalizedUpdateDriver& shown = driver("de");
         Recorder recorder;
-        shown.showUpdateFound(item(false, true), {}, recorder.choice());
+        UpdateItem offered = item(false, true);
+        offered.informationUrl = QUrl(address);
+        shown.showUpdateFound(offered, {}, recorder.choice());
         QTest::mouseClick(shown.panel()->buttons().front(), Qt::LeftButton);
-        QCOMPARE(opened_, QStringList{"https://example.org/info"});
+        QCOMPARE(opened_, opened ? QStringList{address} : QStringList{});
         QCOMPARE(recorder.calls, QStringList{"choice 2"});
+    }
+
+    // A version of 64 characters without a space wraps inside the text
+    // column instead of being cut off; screen readers read it as written.
+    void longVersionsWrap() {
+        LocalizedUpdateDriver& shown = driver("de");
+        Recorder recorder;
+        UpdateItem offered = item(false, false);
+        offered.version = QStringLiteral("1.5.0-beta.20250101+build.x86-64.glibc-2.36.abcdefghijklmnopqrst");
+        shown.showUpdateFound(offered, {}, recorder.choice());
+        const QLabel* message = shown.panel()->message();
+        QCOMPARE(message->accessibleName(), "Loomia · Version " + offered.version);
+        QCOMPARE(message->text().remove(QChar(0x200B)), message->accessibleName());
+        const QRect needed = message->fontMetrics().boundingRect(QRect(0, 0, message->width(), 10000),
+                                                                 Qt::TextWordWrap, message->text());
+        QVERIFY2(needed.width() <= message->width(), qPrintable(QString::number(needed.width())));
+        QVERIFY(message->height() >= needed.height());
+        // A text that fits is left as it is.
+        shown.showUpdateFound(item(false, false), {}, recorder.choice());
+        QCOMPARE(shown.panel()->message()->text(), QStringLiteral("Loomia · Version 1.5"));
+    }
+
+    // Titled and closable only; should a window manager minimise or
+    // maximise it anyway, it comes back as it was.
+    void panelsStayOnScreen() {
+        LocalizedUpdateDriver& shown = driver("de");
+        Recorder recorder;
+        shown.showDownloadStarted(recorder.callback("cancel"));
+        UpdatePanel* panel = shown.panel();
+        const Qt::WindowFlags flags = panel->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint) &&
+                !flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        for (const Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized}) {
+            panel->setWindowState(state);
+            QTRY_COMPARE(panel->windowState(), Qt::WindowNoState);
+            QVERIFY(panel->isVisible());
+            QCOMPARE(panel->size(), QSize(420, panel->height()));
+        }
+        // Asked again while the session runs: it comes forward, also from minimised.
+        panel->setWindowState(Qt::WindowMinimized);
+        shown.showUpdateInFocus();
+        QCOMPARE(panel->windowState(), Qt::WindowNoState);
+        QVERIFY(recorder.calls.isEmpty());
     }
 
     void errorMessages_data() {
@@ -261,6 +324,18 @@ private Q_SLOTS:
         QTest::newRow("folder")
             << "Loomia.Updater" << 1003
             << "Please quit the app, make its install folder writable, then launch it again.";
+        QTest::newRow("shared folder") << "Loomia.Updater" << 1004
+                                       << "Updates aren’t installed here because other users can change the "
+                                          "folder the app is installed in. "
+                                          "Please move the app to a folder only you can change.";
+        QTest::newRow("disk full")
+            << "Loomia.Updater" << 2003
+            << "There isn’t enough free space for the update. Please free up some space and "
+               "try again.";
+        QTest::newRow("1004 of another domain") << "other" << 1004
+                                                << "The update could not be completed. Please check your "
+                                                   "connection and the install folder, then try "
+                                                   "again.";
         QTest::newRow("other") << "Loomia.Updater" << 2001
                                << "The update could not be completed. Please check your connection and the "
                                   "install folder, then try again.";

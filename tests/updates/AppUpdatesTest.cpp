@@ -1,4 +1,5 @@
-// The update controller: when the updater starts, the mirrored canCheck,
+// The update controller: when the updater starts, when a launch
+// acknowledges its update, the mirrored canCheck,
 // automaticChecks announcing first, the user's check and the two delegate
 // answers while an archive job runs, and the busy error's language.
 
@@ -7,8 +8,10 @@
 #include "model/AppActivity.h"
 #include "model/OrbProduct.h"
 #include "updates/AppUpdates.h"
+#include "updates/LaunchAcknowledgement.h"
 
 #include <QTest>
+#include <QWindow>
 
 using namespace loomia;
 using namespace loomia::updates;
@@ -119,6 +122,24 @@ private slots:
         const auto unmarked = controller(harness, false);
         QVERIFY(!unmarked->updaterStarted());
         QVERIFY(harness.driver.events.isEmpty());
+    }
+
+    // A launch acknowledges once it is up: after its first window has been
+    // shown, not when its window is only being made; a launch in the
+    // background once its event loop runs.
+    void launchAcknowledgesOnceItIsUp() {
+        LaunchAcknowledgement windowed(false);
+        QWindow window;
+        window.resize(200, 100);
+        QTest::qWait(50);
+        QVERIFY(!windowed.done());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(windowed.done());
+
+        LaunchAcknowledgement background(true);
+        QVERIFY(!background.done());
+        QTRY_VERIFY(background.done());
     }
 
     void sharedIsOneInstanceThatStaysIdleHere() {
@@ -249,5 +270,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AppUpdatesTest)
+// A window must be shown for the acknowledgement's moment (offscreen).
+QTEST_MAIN(AppUpdatesTest)
 #include "AppUpdatesTest.moc"

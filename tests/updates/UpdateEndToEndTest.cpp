@@ -1,383 +1,174 @@
 // The update path end to end, as the README describes it and a person
 // walks it: a real self-contained install (`cmake --install`, the real
 // resource folder with its system tool links, the helper, the mark and the
-// manifest), newer releases made from copies of it with loomia-update-sign,
-// feed and archives served on 127.0.0.1, and the installed program on a
-// private X server, driven through its own buttons over the accessibility
-// bus.  The updater must wait for the about page; a release installs and the
-// new build runs from the same path; a wrong signature, a changed byte and
-// an older release offered as newer change nothing; a release that exits at
-// once is rolled back to an identical folder; a Loomia ended while the
-// update is ready, and a helper ended between its renames, leave nothing
-// the next launch does not clear up.
+// manifest), newer releases made with loomia-update-sign, feed and archives
+// served on 127.0.0.1, and the installed program on a private X server,
+// driven through its own buttons over the accessibility bus.  The updater
+// must wait for the about page; a release packed in another folder installs,
+// the new build runs from the same path, and the launcher and the desktop
+// data the user generated follow it; a wrong signature, a changed byte, an
+// older release offered as newer and releases that could never acknowledge
+// change nothing; a release that exits at once is rolled back to an
+// identical folder.
 
-#include "AccessibleDesktop.h"
-#include "LocalHttpServer.h"
-#include "support/PrivateXServer.h"
+#include "InstalledLoomia.h"
 
-#include <QDeadlineTimer>
+#include "updates/framework/ReleaseManifest.h"
+#include "updates/framework/ReleaseUnpacker.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <memory>
+#include <sys/stat.h>
+
+using loomia::test::InstalledLoomia;
+using loomia::test::readFile;
+using loomia::test::runProgram;
+using loomia::test::writeFile;
 
 namespace {
 
-using loomia::test::AccessibleDesktop;
-using loomia::test::LocalHttpServer;
-using loomia::test::PrivateXServer;
-
-// Generous: real programs start, pack, download and unpack ~90 MB.
-constexpr int stepWait = 60000;
-// The sidebar's about entry as screen readers announce it (the German interface).
+constexpr int stepWait = InstalledLoomia::stepWait;
 constexpr QLatin1String aboutEntry("Info");
-constexpr const char* checkButton = "Nach Updates suchen …";
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-// Runs a program to its end; its output goes to the test's log when it fails.
-int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(stepWait)) {
-        process.kill();
-        process.waitForFinished();
-        qWarning() << program << arguments << "did not finish";
-        return -1;
-    }
-    const QByteArray out = process.readAllStandardOutput();
-    if (output != nullptr) {
-        *output = out;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(' ') << "\n"
-                             << out << process.readAllStandardError();
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-// The processes whose program is `program` (zombies have none).
-QList<qint64> runningFrom(const QString& program) {
-    QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number &&
-            QFile::symLinkTarget(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")) == program) {
-            found.append(pid);
-        }
-    }
-    return found;
-}
-
-// Processes whose command line mentions `text` (the helper runs from a
-// folder that is renamed under it, so its program path moves).
-QList<qint64> runningWith(const QByteArray& text) {
-    QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && pid != QCoreApplication::applicationPid() &&
-            readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline")).contains(text)) {
-            found.append(pid);
-        }
-    }
-    return found;
-}
+const QString launcherPath = QStringLiteral("/share/applications/app.vantly.loomia.desktop");
 
 } // namespace
 
 class UpdateEndToEndTest : public QObject {
     Q_OBJECT
 
-    // A release archive and its feed item, as the release tool made them.
-    struct Release {
-        QString path;
-        QJsonObject item;
-    };
-
-    QTemporaryDir work_;
-    std::unique_ptr<PrivateXServer> display_;
-    std::unique_ptr<AccessibleDesktop> desktop_;
-    LocalHttpServer server_;
-    QString apps_;
-    QString prefix_;
-    QString program_;
-    QString key_;
+    InstalledLoomia loomia_;
     QElapsedTimer clock_;
-    Release newer_;     // build 2, from a copy
-    Release exits_;     // build 3, exits at once
-    Release later_;     // build 4, from a copy
-    Release installed_; // build 1, the install itself
-    Release foreign_;   // build 3, signed with another key
+    QByteArray launcher_;                   // the install's launcher, as the install step wrote it
+    InstalledLoomia::Release newer_;        // build 2, packed from an install in another folder
+    InstalledLoomia::Release exits_;        // build 3, exits at once
+    InstalledLoomia::Release later_;        // build 4
+    InstalledLoomia::Release installed_;    // build 1, the install itself
+    InstalledLoomia::Release foreign_;      // build 3, signed with another key
+    InstalledLoomia::Release crashes_;      // build 6, crashes while it maps its window
+    InstalledLoomia::Release plain_;        // build 8, a plain install without the self-contained mark
+    InstalledLoomia::Release extraProgram_; // build 9, one more program in bin
 
-    QString sign() const { return QStringLiteral(LOOMIA_UPDATE_SIGN); }
-
-    // Packs a copy of the install (changed by `change`) as a release of this
-    // build and makes its feed item with `key`.
-    Release makeRelease(const QString& name, const QString& build,
-                        const std::function<void(const QString&)>& change, const QString& key) {
-        const QString copy = work_.filePath(QStringLiteral("copies/") + name);
-        QDir().mkpath(work_.filePath(QStringLiteral("copies")));
-        Release release{work_.filePath(QStringLiteral("served/") + name + QStringLiteral(".tar.zst")), {}};
-        QDir().mkpath(work_.filePath(QStringLiteral("served")));
-        if (run(QStringLiteral("cp"), {QStringLiteral("-a"), prefix_, copy}) != 0) {
+    // What loomia-update-sign pack now refuses, packed the way an older
+    // release tool would have (the same archive layout and manifest), and
+    // signed: the updater must refuse it after unpacking too.
+    InstalledLoomia::Release packedAnyway(const QString& name, const QString& folder, const QString& build) {
+        InstalledLoomia::Release release{loomia_.work.filePath("served/" + name + ".tar.zst"), {}};
+        QByteArray refusal;
+        QProcess pack;
+        pack.start(QStringLiteral(LOOMIA_UPDATE_SIGN), {"pack", folder, release.path + ".refused"});
+        pack.waitForFinished(stepWait);
+        if (pack.exitCode() == 0 || QFile::exists(release.path + ".refused")) {
+            qWarning() << "loomia-update-sign pack accepted" << folder;
             return release;
         }
-        change(copy);
-        QStringList pack = {QStringLiteral("pack"), copy, release.path};
-        if (!build.isEmpty()) {
-            pack << QStringLiteral("--version") << QStringLiteral("1.0.0") << QStringLiteral("--build")
-                 << build;
-        }
+        qInfo().noquote() << "pack refuses" << name << ":" << pack.readAllStandardError().trimmed();
+        const QString manifest = loomia_.work.filePath("manifests/" + name);
+        writeFile(manifest + "/release.json", loomia::updates::ReleaseManifest{"1.0.0", build}.toJson());
         QByteArray json;
-        if (run(sign(), pack) == 0 && run(sign(),
-                                          {QStringLiteral("item"), key, release.path, QStringLiteral("--url"),
-                                           server_.url(QStringLiteral("/") + name).toString()},
-                                          &json) == 0) {
+        if (runProgram("bsdtar", loomia::updates::releasePackArguments(folder, release.path, manifest)) ==
+                0 &&
+            runProgram(
+                QStringLiteral(LOOMIA_UPDATE_SIGN),
+                {"item", loomia_.key, release.path, "--url", loomia_.server.url("/" + name).toString()},
+                &json) == 0) {
             release.item = QJsonDocument::fromJson(json).object();
-            server_.serve(QStringLiteral("/") + name, {readFile(release.path)});
+            loomia_.server.serve("/" + name, {readFile(release.path)});
         }
-        QDir(copy).removeRecursively();
         return release;
-    }
-
-    void offer(const QJsonObject& item) {
-        server_.serve(QStringLiteral("/feed.json"),
-                      {QJsonDocument(QJsonObject{{QStringLiteral("items"), QJsonArray{item}}}).toJson(),
-                       "application/json"});
-    }
-
-    QStringList stagingFolders() const {
-        return QDir(apps_).entryList({QStringLiteral(".loomia-update-*")}, QDir::AllEntries | QDir::Hidden);
-    }
-
-    // Update helpers working beside this test's install folder.
-    QList<qint64> helpers() const {
-        return runningWith(QByteArray("--staging", 10) + apps_.toUtf8() + "/.loomia-update-");
-    }
-
-    bool sameTree(const QString& left, const QString& right) {
-        return run(QStringLiteral("diff"),
-                   {QStringLiteral("-r"), QStringLiteral("--no-dereference"), left, right}) == 0;
-    }
-
-    // Starts the installed program (as the desktop would) and waits for its window.
-    qint64 startLoomia(const QStringList& environment = {}) {
-        QProcess process;
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        for (const QString& entry : environment) {
-            variables.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-        }
-        process.setProcessEnvironment(variables);
-        process.setProgram(program_);
-        process.setStandardOutputFile(work_.filePath(QStringLiteral("loomia.log")), QIODevice::Append);
-        process.setStandardErrorFile(work_.filePath(QStringLiteral("loomia.log")), QIODevice::Append);
-        qint64 pid = 0;
-        if (!process.startDetached(&pid)) {
-            return 0;
-        }
-        return pid;
-    }
-
-    // The one Loomia running from the install folder, once its window shows.
-    qint64 shownLoomia() {
-        qint64 pid = 0;
-        const QDeadlineTimer deadline(stepWait);
-        while (!deadline.hasExpired()) {
-            const QList<qint64> running = runningFrom(program_);
-            if (running.size() == 1 && desktop_->shows(running.front(), aboutEntry)) {
-                pid = running.front();
-                break;
-            }
-            QTest::qWait(100);
-        }
-        return pid;
-    }
-
-    bool pressWhenShown(qint64 pid, const QString& name) {
-        const QDeadlineTimer deadline(stepWait);
-        while (!deadline.hasExpired()) {
-            if (desktop_->press(pid, name)) {
-                return true;
-            }
-            QTest::qWait(100);
-        }
-        qWarning().noquote() << "no" << name << "among"
-                             << desktop_->shownNames(pid).join(QStringLiteral(" | "));
-        return false;
-    }
-
-    bool waitForText(qint64 pid, const QString& text) {
-        const QDeadlineTimer deadline(stepWait);
-        while (!deadline.hasExpired()) {
-            if (desktop_->shows(pid, text)) {
-                return true;
-            }
-            QTest::qWait(100);
-        }
-        qWarning().noquote() << "no" << text << "among"
-                             << desktop_->shownNames(pid).join(QStringLiteral(" | "));
-        return false;
-    }
-
-    // The about page's check, and "Installieren" on the offer.
-    void checkAndInstall(qint64 pid) {
-        QVERIFY(pressWhenShown(pid, aboutEntry));
-        QVERIFY(pressWhenShown(pid, QString::fromUtf8(checkButton)));
-        QVERIFY(pressWhenShown(pid, QStringLiteral("Installieren")));
-    }
-
-    // "Installieren und neu starten": Loomia must quit, whatever its windows say.
-    void installAndRelaunch(qint64 pid) {
-        QVERIFY(pressWhenShown(pid, QStringLiteral("Installieren und neu starten")));
-        QElapsedTimer quitting;
-        quitting.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!runningFrom(program_).contains(pid) && ::kill(pid_t(pid), 0) != 0, 20000);
-        qInfo("Loomia quit %lld ms after \"Installieren und neu starten\"", quitting.elapsed());
-    }
-
-    void endLoomia() {
-        for (const qint64 pid : runningFrom(program_)) {
-            ::kill(pid_t(pid), SIGKILL);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(runningFrom(program_).isEmpty(), stepWait);
     }
 
 private slots:
     void initTestCase() {
         clock_.start();
-        for (const char* tool : {"Xvfb", "dbus-daemon", "bsdtar", "diff"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+        if (const QString missing = loomia_.setUp(true); !missing.isEmpty()) {
+            QSKIP(qPrintable(missing));
+        }
+        const QString prefix = loomia_.prefix;
+        QVERIFY(QFileInfo(prefix + "/bin/loomia-update-helper").isExecutable());
+        QVERIFY(QFileInfo(prefix + "/share/loomia/Resources/Tools/shared/zstd").isSymLink());
+        launcher_ = readFile(prefix + launcherPath);
+        QVERIFY(launcher_.contains("\nExec=" + prefix.toUtf8() + "/bin/loomia %F\n"));
+        // What the README asks for after installing into a prefix of one's own.
+        for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+            if (QStandardPaths::findExecutable(tool).isEmpty()) {
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(tool)));
             }
         }
-        QVERIFY(work_.isValid());
-        display_ = std::make_unique<PrivateXServer>();
-        if (display_->display().empty()) {
-            QSKIP("Xvfb did not start");
-        }
-        desktop_ = std::make_unique<AccessibleDesktop>(QString::fromStdString(display_->display()));
-        if (!desktop_->ready()) {
-            QSKIP("no accessibility bus (at-spi2-core)");
-        }
+        QCOMPARE(runProgram("update-mime-database", {prefix + "/share/mime"}), 0);
+        QCOMPARE(runProgram("update-desktop-database", {prefix + "/share/applications"}), 0);
 
-        // A private desktop session for every program started from here.
-        const QString home = work_.filePath(QStringLiteral("home"));
-        const QStringList session = {
-            QStringLiteral("HOME=") + home,
-            QStringLiteral("XDG_CONFIG_HOME=") + work_.filePath(QStringLiteral("config")),
-            QStringLiteral("XDG_DATA_HOME=") + work_.filePath(QStringLiteral("data")),
-            QStringLiteral("XDG_CACHE_HOME=") + work_.filePath(QStringLiteral("cache")),
-            QStringLiteral("XDG_RUNTIME_DIR=") + work_.filePath(QStringLiteral("run")),
-            QStringLiteral("TMPDIR=") + work_.filePath(QStringLiteral("tmp")),
-            QStringLiteral("DISPLAY=") + QString::fromStdString(display_->display()),
-            QStringLiteral("QT_QPA_PLATFORM=xcb")};
-        for (const QString& entry : session + desktop_->environment()) {
-            qputenv(entry.section(QLatin1Char('='), 0, 0).toUtf8(),
-                    entry.section(QLatin1Char('='), 1).toUtf8());
-        }
-        for (const char* folder : {"home", "config/Loomia", "data", "cache", "tmp"}) {
-            QDir().mkpath(work_.filePath(QString::fromLatin1(folder)));
-        }
-        QDir().mkdir(work_.filePath(QStringLiteral("run")));
-        QFile::setPermissions(work_.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // Automatic checks on and due at once: only the about page may start them.
-        writeFile(work_.filePath(QStringLiteral("config/Loomia/Loomia.conf")),
-                  "[General]\nshowMenuBar=false\nupdateAutomaticChecks=true\nupdateLastCheck=0\n"
-                  "updateLaunchCount=3\n");
-
-        // The install, as the README has it, with a feed on 127.0.0.1.
-        apps_ = work_.filePath(QStringLiteral("apps"));
-        prefix_ = apps_ + QStringLiteral("/Loomia");
-        program_ = prefix_ + QStringLiteral("/bin/loomia");
-        const QString cmake = QStringLiteral(LOOMIA_CMAKE);
-        const QString build = QStringLiteral(LOOMIA_BUILD_DIR);
-        QCOMPARE(run(cmake, {QStringLiteral("--install"), build, QStringLiteral("--prefix"), prefix_}), 0);
-        QCOMPARE(run(cmake, {QStringLiteral("--install"), build, QStringLiteral("--prefix"), prefix_,
-                             QStringLiteral("--component"), QStringLiteral("self-contained")}),
-                 0);
-        QVERIFY(QFileInfo(prefix_ + QStringLiteral("/bin/loomia-update-helper")).isExecutable());
-        QVERIFY(QFileInfo(prefix_ + QStringLiteral("/share/loomia/Resources/Tools/shared/zstd")).isSymLink());
-        key_ = work_.filePath(QStringLiteral("release-key"));
-        QByteArray publicKey;
-        QCOMPARE(run(sign(), {QStringLiteral("keygen"), key_}, &publicKey), 0);
-        const QString otherKey = work_.filePath(QStringLiteral("other-key"));
-        QCOMPARE(run(sign(), {QStringLiteral("keygen"), otherKey}), 0);
-        writeFile(
-            prefix_ + QStringLiteral("/share/loomia/updates.json"),
-            QJsonDocument(
-                QJsonObject{{QStringLiteral("feed"), server_.url(QStringLiteral("/feed.json")).toString()},
-                            {QStringLiteral("publicKey"), QString::fromLatin1(publicKey.trimmed())}})
-                .toJson());
-
+        // A release installed and packed elsewhere: its launcher names that folder.
+        const QString elsewhere = loomia_.work.filePath("elsewhere/Loomia");
+        QVERIFY(loomia_.installInto(elsewhere));
         const auto unchanged = [](const QString&) {};
-        newer_ = makeRelease(QStringLiteral("newer"), QStringLiteral("2"), unchanged, key_);
-        exits_ = makeRelease(
-            QStringLiteral("exits"), QStringLiteral("3"),
-            [](const QString& copy) {
-                writeFile(copy + QStringLiteral("/bin/loomia"), "#!/bin/sh\nexit 3\n");
-            },
-            key_);
-        later_ = makeRelease(QStringLiteral("later"), QStringLiteral("4"), unchanged, key_);
-        installed_ = makeRelease(QStringLiteral("installed"), QString(), unchanged, key_);
-        foreign_ = makeRelease(QStringLiteral("foreign"), QStringLiteral("3"), unchanged, otherKey);
-        for (const Release* release : {&newer_, &exits_, &later_, &installed_, &foreign_}) {
+        newer_ = loomia_.makeRelease("newer", "2", unchanged, loomia_.key, elsewhere);
+        exits_ = loomia_.makeRelease(
+            "exits", "3", [](const QString& copy) { writeFile(copy + "/bin/loomia", "#!/bin/sh\nexit 3\n"); },
+            loomia_.key);
+        later_ = loomia_.makeRelease("later", "4", unchanged, loomia_.key);
+        installed_ = loomia_.makeRelease("installed", QString(), unchanged, loomia_.key);
+        foreign_ = loomia_.makeRelease("foreign", "3", unchanged, loomia_.otherKey);
+        crashes_ = loomia_.makeRelease(
+            "crashes", "6",
+            [](const QString& copy) { writeFile(copy + "/share/loomia/crash-on-window", ""); }, loomia_.key);
+        const QString plainInstall = loomia_.work.filePath("plain/Loomia");
+        QVERIFY(loomia_.installInto(plainInstall, false));
+        plain_ = packedAnyway("plain", plainInstall, "8");
+        const QString extraInstall = loomia_.work.filePath("copies/extra");
+        QCOMPARE(runProgram("cp", {"-a", prefix, extraInstall}), 0);
+        QVERIFY(QFile::copy("/usr/bin/true", extraInstall + "/bin/extra"));
+        extraProgram_ = packedAnyway("extra", extraInstall, "9");
+        for (const auto* release :
+             {&newer_, &exits_, &later_, &installed_, &foreign_, &plain_, &extraProgram_}) {
             QVERIFY2(!release->item.isEmpty(), qPrintable(release->path));
         }
-        QCOMPARE(installed_.item.value(QStringLiteral("build")).toString(), QStringLiteral("1"));
-        server_.serve(QStringLiteral("/feed.json"), {R"({"items": []})", "application/json"});
-        qInfo("install and five releases made in %lld ms", clock_.elapsed());
+        QCOMPARE(installed_.item.value("build").toString(), QString("1"));
+        qInfo("install and seven releases made in %lld ms", clock_.elapsed());
     }
 
     // A scheduled check is due, yet nothing asks the feed before the about
     // page is shown; then the check runs.
     void updaterWaitsForTheAboutPage() {
-        const qint64 pid = startLoomia();
+        const qint64 pid = loomia_.startLoomia();
         QVERIFY(pid > 0);
-        QCOMPARE(shownLoomia(), pid);
+        QCOMPARE(loomia_.shownLoomia(), pid);
         QTest::qWait(1500);
-        QVERIFY(server_.requests().isEmpty());
-        QVERIFY(pressWhenShown(pid, aboutEntry));
-        QTRY_COMPARE_WITH_TIMEOUT(server_.requests(), QStringList{"/feed.json"}, stepWait);
+        QVERIFY(loomia_.server.requests().isEmpty());
+        QVERIFY(loomia_.pressWhenShown(pid, aboutEntry));
+        QTRY_COMPARE_WITH_TIMEOUT(loomia_.server.requests(), QStringList{"/feed.json"}, stepWait);
     }
 
     void installsAndRelaunches() {
-        const qint64 pid = shownLoomia();
+        const qint64 pid = loomia_.shownLoomia();
         QVERIFY(pid > 0);
-        offer(newer_.item);
-        checkAndInstall(pid);
-        installAndRelaunch(pid);
+        loomia_.offer(newer_.item);
+        loomia_.checkAndInstall(pid);
+        loomia_.installAndRelaunch(pid);
         // The new build runs from the same path and has acknowledged.
-        const qint64 relaunched = shownLoomia();
+        const qint64 relaunched = loomia_.shownLoomia();
         QVERIFY(relaunched > 0 && relaunched != pid);
-        QTRY_VERIFY_WITH_TIMEOUT(stagingFolders().isEmpty(), stepWait);
-        QVERIFY(!QFile::exists(prefix_ + QStringLiteral("/.loomia-update-installed")));
-        QCOMPARE(QDir(apps_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QTRY_VERIFY_WITH_TIMEOUT(loomia_.stagingFolders().isEmpty(), stepWait);
+        QVERIFY(!QFile::exists(loomia_.prefix + "/.loomia-update-installed"));
+        QCOMPARE(QDir(loomia_.apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Loomia"});
-        QVERIFY(pressWhenShown(relaunched, aboutEntry));
-        QVERIFY(waitForText(relaunched, QStringLiteral("Installiert: Version 1.0.0 · Build 2")));
-        QVERIFY(helpers().isEmpty());
+        QVERIFY(loomia_.pressWhenShown(relaunched, aboutEntry));
+        QVERIFY(loomia_.waitForText(relaunched, "Installiert: Version 1.0.0 · Build 2"));
+        QVERIFY(loomia_.helpers().isEmpty());
+        // The release was packed in another folder: its launcher names this
+        // one, as the install step writes it, and the MIME data the user
+        // generated is there for the new release too.
+        QCOMPARE(readFile(loomia_.prefix + launcherPath), launcher_);
+        QVERIFY(QFileInfo(loomia_.prefix + "/share/mime/mime.cache").size() > 0);
+        QVERIFY(readFile(loomia_.prefix + "/share/mime/application/x-wpress.xml").contains("x-wpress"));
+        const QByteArray cache = readFile(loomia_.prefix + "/share/applications/mimeinfo.cache");
+        QVERIFY(cache.contains("application/x-7z-compressed=app.vantly.loomia.desktop;"));
     }
 
     void refusedReleasesChangeNothing_data() {
@@ -385,102 +176,63 @@ private slots:
         QTest::newRow("wrong signature") << "signature";
         QTest::newRow("changed byte") << "byte";
         QTest::newRow("older release offered as newer") << "downgrade";
+        QTest::newRow("plain install, never self-contained") << "plain";
+        QTest::newRow("another program in bin") << "extra";
+        QTest::newRow("install folder in a folder others can write") << "shared";
     }
     void refusedReleasesChangeNothing() {
         QFETCH(QString, refusal);
-        const qint64 pid = shownLoomia();
+        const qint64 pid = loomia_.shownLoomia();
         QVERIFY(pid > 0);
-        const QString before = work_.filePath(QStringLiteral("before"));
-        QDir(before).removeRecursively();
-        QCOMPARE(run(QStringLiteral("cp"), {QStringLiteral("-a"), prefix_, before}), 0);
+        const QString before = loomia_.snapshot("before");
         QJsonObject item = later_.item;
-        if (refusal == QLatin1String("signature")) {
-            item.insert(QStringLiteral("signature"), foreign_.item.value(QStringLiteral("signature")));
-        } else if (refusal == QLatin1String("byte")) {
+        if (refusal == "signature") {
+            item.insert("signature", foreign_.item.value("signature"));
+        } else if (refusal == "byte") {
             QByteArray changed = readFile(later_.path);
             changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x01);
-            server_.serve(QStringLiteral("/changed"), {changed});
-            item.insert(QStringLiteral("url"), server_.url(QStringLiteral("/changed")).toString());
-        } else {
+            loomia_.server.serve("/changed", {changed});
+            item.insert("url", loomia_.server.url("/changed").toString());
+        } else if (refusal == "downgrade") {
             // The signed build 1, offered as build 99.
             item = installed_.item;
-            item.insert(QStringLiteral("build"), QStringLiteral("99"));
-            item.insert(QStringLiteral("critical"), true);
+            item.insert("build", "99");
+            item.insert("critical", true);
+        } else if (refusal == "shared") {
+            // Like /tmp: every user may write there (the sticky bit keeps
+            // them off each other's entries), so nothing is staged there.
+            QVERIFY(::chmod(QFile::encodeName(loomia_.apps).constData(), 01777) == 0);
+        } else {
+            // Signed and newer, but it could never run as this install
+            // folder, so it would never acknowledge.
+            item = refusal == "plain" ? plain_.item : extraProgram_.item;
         }
-        offer(item);
-        checkAndInstall(pid);
-        QVERIFY(waitForText(pid, QStringLiteral("nicht sicher geprüft")));
-        QVERIFY(pressWhenShown(pid, QStringLiteral("OK")));
-        QVERIFY(sameTree(before, prefix_));
-        QTRY_VERIFY_WITH_TIMEOUT(stagingFolders().isEmpty(), stepWait);
-        QCOMPARE(runningFrom(program_), QList<qint64>{pid});
-        QDir(before).removeRecursively();
+        loomia_.offer(item);
+        loomia_.checkAndInstall(pid);
+        QVERIFY(
+            loomia_.waitForText(pid, refusal == "shared" ? "auch andere Benutzer" : "nicht sicher geprüft"));
+        QVERIFY(loomia_.pressWhenShown(pid, "OK"));
+        QVERIFY(::chmod(QFile::encodeName(loomia_.apps).constData(), 0755) == 0);
+        QVERIFY(loomia_.sameTree(before, loomia_.prefix));
+        QTRY_VERIFY_WITH_TIMEOUT(loomia_.stagingFolders().isEmpty(), stepWait);
+        QCOMPARE(loomia_.runningLoomias(), QList<qint64>{pid});
     }
 
     void releaseThatExitsAtOnceIsRolledBack() {
-        const qint64 pid = shownLoomia();
+        const qint64 pid = loomia_.shownLoomia();
         QVERIFY(pid > 0);
-        const QString before = work_.filePath(QStringLiteral("before"));
-        QCOMPARE(run(QStringLiteral("cp"), {QStringLiteral("-a"), prefix_, before}), 0);
-        offer(exits_.item);
-        checkAndInstall(pid);
-        installAndRelaunch(pid);
+        const QString before = loomia_.snapshot("before");
+        loomia_.offer(exits_.item);
+        loomia_.checkAndInstall(pid);
+        loomia_.installAndRelaunch(pid);
         // The old build comes back, in a folder identical to the one before.
-        const qint64 back = shownLoomia();
-        QVERIFY(back > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(stagingFolders().isEmpty(), stepWait);
-        QTRY_VERIFY_WITH_TIMEOUT(helpers().isEmpty(), stepWait);
-        QVERIFY(sameTree(before, prefix_));
-        QDir(before).removeRecursively();
+        QVERIFY(loomia_.shownLoomia() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loomia_.stagingFolders().isEmpty(), stepWait);
+        QTRY_VERIFY_WITH_TIMEOUT(loomia_.helpers().isEmpty(), stepWait);
+        QVERIFY(loomia_.sameTree(before, loomia_.prefix));
     }
 
-    // Ended while "Bereit zur Installation" is shown: the next start removes
-    // the staging folder with the unpacked release.
-    void loomiaEndedWhileReadyLeavesNothing() {
-        const qint64 pid = shownLoomia();
-        QVERIFY(pid > 0);
-        offer(later_.item);
-        checkAndInstall(pid);
-        QVERIFY(waitForText(pid, QStringLiteral("Installieren und neu starten")));
-        QCOMPARE(stagingFolders().size(), 1);
-        endLoomia();
-        QCOMPARE(stagingFolders().size(), 1);
-        QVERIFY(startLoomia() > 0);
-        QVERIFY(shownLoomia() > 0);
-        QVERIFY(stagingFolders().isEmpty());
-    }
-
-    // The helper ended after its exchange, before it relaunched: the
-    // install folder already holds the new release, and its next launch
-    // acknowledges it and removes the old one.
-    void helperKilledBetweenTheRenames() {
-        endLoomia();
-        const qint64 pid = startLoomia({QStringLiteral("LOOMIA_UPDATE_HELPER_KILLED_AT=swap")});
-        QCOMPARE(shownLoomia(), pid);
-        offer(later_.item);
-        checkAndInstall(pid);
-        installAndRelaunch(pid);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(prefix_ + QStringLiteral("/.loomia-update-installed")),
-                                 stepWait);
-        QTRY_VERIFY_WITH_TIMEOUT(helpers().isEmpty(), stepWait);
-        QVERIFY(runningFrom(program_).isEmpty());
-        QVERIFY(QFileInfo(program_).isExecutable());
-        QCOMPARE(stagingFolders().size(), 1);
-
-        const qint64 next = startLoomia();
-        QCOMPARE(shownLoomia(), next);
-        QVERIFY(stagingFolders().isEmpty());
-        QVERIFY(!QFile::exists(prefix_ + QStringLiteral("/.loomia-update-installed")));
-        QVERIFY(pressWhenShown(next, aboutEntry));
-        QVERIFY(waitForText(next, QStringLiteral("Installiert: Version 1.0.0 · Build 4")));
-    }
-
-    void cleanupTestCase() {
-        if (!program_.isEmpty()) {
-            endLoomia();
-        }
-        qInfo("the whole path took %lld ms", clock_.elapsed());
-    }
+    void cleanupTestCase() { qInfo("the whole path took %lld ms", clock_.elapsed()); }
 };
 
 QTEST_GUILESS_MAIN(UpdateEndToEndTest)

@@ -5,11 +5,13 @@
 
 #include "InstallFixture.h"
 
+#include "updates/framework/DesktopIntegration.h"
 #include "updates/framework/DownloadProgress.h"
 #include "updates/framework/Ed25519.h"
 #include "updates/framework/InstallLocation.h"
 #include "updates/framework/ReleaseManifest.h"
 #include "updates/framework/ReleaseUnpacker.h"
+#include "updates/framework/StagingFolder.h"
 #include "updates/framework/UpdateFeed.h"
 #include "updates/framework/UpdateFetch.h"
 #include "updates/framework/UpdateSelection.h"
@@ -155,9 +157,8 @@ private slots:
         unsigned_.signature.clear();
         UpdateItem informationOnly = release("1.6", "32");
         informationOnly.informationOnly = true;
-        const UpdateItem withoutDownload = release("1.7", "33");
 
-        const auto items = parseUpdateFeed(updateFeed({full, unsigned_, informationOnly, withoutDownload}));
+        const auto items = parseUpdateFeed(updateFeed({full, unsigned_, informationOnly}));
         QVERIFY(items);
         QCOMPARE(items->size(), 3);
         const UpdateItem& read = items->at(0);
@@ -172,17 +173,74 @@ private slots:
         QCOMPARE(read.minimumSystem, full.minimumSystem);
         QVERIFY(items->at(1).signature.isEmpty());
         QVERIFY(items->at(2).informationOnly);
+        const auto empty = parseUpdateFeed(R"({"items": []})");
+        QVERIFY(empty && empty->isEmpty());
+    }
 
-        QVERIFY(!parseUpdateFeed("not json"));
-        QVERIFY(!parseUpdateFeed("[1, 2]"));
-        QVERIFY(!parseUpdateFeed("{\"items\": 3}"));
+    // A feed read halfway would offer what its author did not mean (a
+    // release whose glibc bound went unread), or nothing while it says
+    // "Kein neues Update": any item the reader does not fully understand
+    // makes the whole feed unreadable, and the error names it.
+    void brokenFeedsAreRefused_data() {
+        QTest::addColumn<QByteArray>("feed");
+        QTest::addColumn<QString>("named");
+        // Written with ' for " (moc reads no raw strings with braces).
+        const auto json = [](QByteArray text) { return text.replace('\'', '"'); };
+        const QByteArray good = "'version': '2.0', 'build': '20', 'url': 'https://example.org/r.tar.xz', "
+                                "'length': 1234";
+        const auto item = [&](const QByteArray& extra) {
+            return json("{'items': [{" + good + extra + "}]}");
+        };
+        QTest::newRow("not JSON") << QByteArray("not json") << "JSON";
+        QTest::newRow("a list") << QByteArray("[1, 2]") << "JSON";
+        QTest::newRow("items not a list") << json("{'items': 3}") << "items";
+        QTest::newRow("item not an object") << json("{'items': ['2.0']}") << "item 1";
+        QTest::newRow("glibc bound a number") << item(", 'minimumGlibc': 9.99") << "minimumGlibc";
+        QTest::newRow("critical a text") << item(", 'critical': 'true'") << "critical";
+        QTest::newRow("information only a number") << item(", 'informationOnly': 1") << "informationOnly";
+        QTest::newRow("architectures a text") << item(", 'architectures': 'x86_64'") << "architectures";
+        QTest::newRow("architecture a number")
+            << item(", 'architectures': ['x86_64', 64]") << "architectures";
+        QTest::newRow("notes an object") << item(", 'releaseNotes': {'de': 'x'}") << "releaseNotes";
+        QTest::newRow("address a number") << item(", 'informationUrl': 7") << "informationUrl";
+        QTest::newRow("relative address") << item(", 'releaseNotesUrl': 'notes.html'") << "releaseNotesUrl";
+        QTest::newRow("signature not base64") << item(", 'signature': '**'") << "signature";
+        QTest::newRow("version a number")
+            << json("{'items': [{'version': 2.0, 'build': '20'}]}") << "version";
+        QTest::newRow("build missing") << json("{'items': [{'version': '2.0'}]}") << "build";
+        QTest::newRow("version of 65 characters")
+            << json("{'items': [{'version': '" + QByteArray(65, '1') + "', 'build': '20'}]}") << "version";
+        QTest::newRow("build with a line feed")
+            << json("{'items': [{'version': '2.0', 'build': '2\\n0', 'informationOnly': true}]}") << "build";
+        QTest::newRow("installable without address")
+            << json("{'items': [{'version': '2.0', 'build': '20', 'length': 5}]}") << "url";
+        QTest::newRow("installable without length")
+            << json("{'items': [{'version': '2.0', 'build': '20', 'url': 'https://e.org/r'}]}") << "length";
+        QTest::newRow("second item broken")
+            << json("{'items': [{" + good + "}, {'version': '3'}]}") << "item 2";
+    }
+    void brokenFeedsAreRefused() {
+        QFETCH(QByteArray, feed);
+        QFETCH(QString, named);
+        QString error;
+        QVERIFY(!parseUpdateFeed(feed, &error));
+        QVERIFY2(error.contains(named), qPrintable(error));
+    }
+
+    // Versions and builds are as long as a manifest's: 64 characters.
+    void feedReleaseTexts() {
+        const QString longest(64, QLatin1Char('9'));
+        const auto items = parseUpdateFeed("{\"items\": [{\"version\": \"" + longest.toUtf8() +
+                                           "\", \"build\": \"1\", \"informationOnly\": true}]}");
+        QVERIFY(items);
+        QCOMPARE(items->front().version, longest);
     }
 
     // A length is a whole byte count a double holds exactly; anything else
-    // makes the item invalid instead of being converted.
+    // makes the feed unreadable instead of being converted.
     void feedLengths_data() {
         QTest::addColumn<QByteArray>("length");
-        QTest::addColumn<qint64>("read"); // 0: the item is invalid
+        QTest::addColumn<qint64>("read"); // 0: the feed is refused
         QTest::newRow("plain") << QByteArray("123456") << qint64(123456);
         QTest::newRow("largest exact") << QByteArray("9007199254740992") << qint64(9007199254740992);
         QTest::newRow("beyond exact") << QByteArray("1152921504606846976") << qint64(0);
@@ -199,8 +257,7 @@ private slots:
         const auto items = parseUpdateFeed(R"({"items": [{"version": "2.0", "build": "20", )"
                                            R"("url": "https://example.org/r.tar.xz", "length": )" +
                                            length + "}]}");
-        QVERIFY(items);
-        QCOMPARE(items->size(), read > 0 ? 1 : 0);
+        QCOMPARE(items.has_value(), read > 0);
         if (read > 0) {
             QCOMPARE(items->front().length, read);
         }
@@ -365,6 +422,7 @@ private slots:
         QFile::setPermissions(install + "/bin/loomia",
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeAll(ReleaseManifest::fileIn(install), ReleaseManifest{"1.0", "10"}.toJson());
+        writeAll(install + "/share/loomia/self-contained", "app.vantly.loomia\n");
         QDir().mkpath(install + "/share/loomia/Resources/Tools/shared");
         QVERIFY(::symlink("/usr/bin/zstd",
                           (install + "/share/loomia/Resources/Tools/shared/zstd").toUtf8()) == 0);
@@ -420,6 +478,140 @@ private slots:
         QVERIFY(::symlink("/etc", (install + "/share/etc").toUtf8()) == 0);
         QCOMPARE(run({"pack", install, folder.filePath("escaping.tar.xz")}).first, 1);
         QVERIFY(!QFile::exists(folder.filePath("escaping.tar.xz")));
+    }
+
+    // What keeps a folder from running as a self-contained install (and so
+    // from ever acknowledging an update) is named.
+    void selfContainedReleases_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("as installed") << ""
+                                      << "";
+        QTest::newRow("no mark") << "share/loomia/self-contained"
+                                 << "mark";
+        QTest::newRow("another program in bin") << "bin/other-tool"
+                                                << "bin folder";
+        QTest::newRow("no program") << "bin/loomia"
+                                    << "bin/loomia";
+    }
+    void selfContainedReleases() {
+        QFETCH(QString, change);
+        QFETCH(QString, problem);
+        loomia::test::InstallFixture fixture;
+        const QString path = fixture.root() + "/" + change;
+        if (change == "bin/other-tool") {
+            writeAll(path, "");
+        } else if (!change.isEmpty()) {
+            QVERIFY(QFile::remove(path));
+        }
+        const QString found = selfContainedProblem(fixture.root());
+        QCOMPARE(found.isEmpty(), problem.isEmpty());
+        QVERIFY2(found.contains(problem), qPrintable(found));
+    }
+
+    // The verbose listing's types and sizes give what unpacking takes.
+    void releaseFootprints() {
+        const QList<QByteArray> listing = {
+            "drwxr-xr-x  0 0      0           0 Dec 18 02:49 ./",
+            "-rwxr-xr-x  0 0      0        5000 Dec 18 02:49 ./bin/loomia",
+            "-rw-r--r--  0 0      0           1 Jan  1  1970 ./a name with spaces",
+            "lrwxrwxrwx  0 0      0           0 Dec 18 02:49 ./link -> bin/loomia",
+            "hrwxr-xr-x  0 0      0           0 Dec 18 02:49 ./hard link to ./bin/loomia"};
+        const ReleaseFootprint footprint = releaseFootprint(listing, 4096);
+        QVERIFY(footprint.problem.isEmpty());
+        QCOMPARE(footprint.items, 5);
+        QCOMPARE(footprint.bytes, 5001);
+        QCOMPARE(footprint.space, 4096 + 8192 + 4096);
+        QCOMPARE(footprint.inodes, 4);
+        for (const QByteArray& special :
+             {QByteArray("prw-r--r--  0 0 0 0 Dec 18 02:49 ./pipe"),
+              QByteArray("crw-r--r--  0 0 0 1,  3 Dec 18 02:49 ./null"),
+              QByteArray("-rw-r--r--  0 0 0 many Dec 18 02:49 ./x"), QByteArray("garbage")}) {
+            QVERIFY2(!releaseFootprint({special}, 4096).problem.isEmpty(), special.constData());
+        }
+    }
+
+    // The launcher of a release packed elsewhere names the install folder
+    // after the update exactly as the install step would have written it.
+    void launcherFollowsTheInstall_data() {
+        QTest::addColumn<QString>("packed");
+        QTest::addColumn<QString>("installed");
+        QTest::newRow("plain paths") << "/build/Loomia"
+                                     << "/home/anna/Programme/Loomia";
+        QTest::newRow("reserved characters") << "/tmp/pack folder"
+                                             << "/home/anna/My \"Apps\" $HOME `x` 100% (new)/Loomia";
+        QTest::newRow("same folder") << "/opt/Loomia"
+                                     << "/opt/Loomia";
+    }
+    void launcherFollowsTheInstall() {
+        QFETCH(QString, packed);
+        QFETCH(QString, installed);
+        QTemporaryDir folder;
+        // The install step's own rule, run for both prefixes.
+        const auto launcherFor = [&folder](const QString& prefix, const QString& into) {
+            QProcess cmake;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("DESTDIR", folder.filePath(into));
+            cmake.setProcessEnvironment(environment);
+            cmake.start(QStringLiteral(LOOMIA_CMAKE),
+                        {"-DLOOMIA_LAUNCHER_SOURCE=" LOOMIA_SOURCE_DIR
+                         "/resources/linux/app.vantly.loomia.desktop",
+                         "-DLOOMIA_INSTALL_PREFIX=" + prefix, "-P",
+                         LOOMIA_SOURCE_DIR "/cmake/LoomiaInstallLauncher.cmake"});
+            cmake.waitForFinished();
+            return folder.filePath(into) + prefix;
+        };
+        const QString release = launcherFor(packed, "release");
+        const QString expected = launcherFor(installed, "expected");
+        QString error;
+        QVERIFY(pointLauncherAt(release, installed + "/bin/loomia", error));
+        QCOMPARE(QString::fromUtf8(loomia::test::readAll(launcherIn(release))),
+                 QString::fromUtf8(loomia::test::readAll(launcherIn(expected))));
+        QVERIFY(loomia::test::readAll(launcherIn(expected)).contains("\nExec="));
+    }
+
+    // A backslash (which CMake's paths cannot carry) is escaped twice in Exec
+    // (quoting, then the file's strings) and once in TryExec.
+    void launcherBackslashes() {
+        QCOMPARE(launcherExecProgram("/opt/a\\b/bin/loomia"), QString("\"/opt/a\\\\\\\\b/bin/loomia\""));
+        QCOMPARE(launcherTryExecValue("/opt/a\\b/bin/loomia"), QString("/opt/a\\\\b/bin/loomia"));
+        QCOMPARE(launcherExecProgram("/opt/Loomia/bin/loomia"), QString("/opt/Loomia/bin/loomia"));
+    }
+
+    // Staging beside an install folder is private only where no other user
+    // can change the folder it is in.
+    void foldersOthersCanWrite_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("othersCanWrite");
+        QTest::newRow("private") << 0700 << false;
+        QTest::newRow("readable by all") << 0755 << false;
+        QTest::newRow("shared and sticky") << 01777 << true;
+        QTest::newRow("writable by all") << 0757 << true;
+    }
+    void foldersOthersCanWrite() {
+        QFETCH(int, mode);
+        QFETCH(bool, othersCanWrite);
+        QTemporaryDir folder;
+        QVERIFY(::chmod(folder.path().toUtf8().constData(), static_cast<mode_t>(mode)) == 0);
+        QCOMPARE(loomia::updates::othersCanWrite(folder.path().toStdString()), othersCanWrite);
+    }
+
+    // A group-writable folder counts as shared unless the group is this
+    // user's own; one owned by another user always does.
+    void foldersOfOthers() {
+        if (::geteuid() != 0) {
+            QSKIP("changing a folder's owner or group needs root");
+        }
+        QTemporaryDir folder;
+        const QByteArray path = folder.path().toUtf8();
+        QVERIFY(::chmod(path.constData(), 0775) == 0);
+        QVERIFY(::chown(path.constData(), 0, 0) == 0);
+        QCOMPARE(loomia::updates::othersCanWrite(path.toStdString()), ::getegid() != 0);
+        QVERIFY(::chown(path.constData(), 0, 12345) == 0);
+        QVERIFY(loomia::updates::othersCanWrite(path.toStdString()));
+        QVERIFY(::chmod(path.constData(), 0755) == 0);
+        QVERIFY(::chown(path.constData(), 12345, 12345) == 0);
+        QVERIFY(loomia::updates::othersCanWrite(path.toStdString()));
     }
 
     void releaseManifests_data() {

@@ -4,6 +4,7 @@
 // that are not what was offered, installs by the helper, with and without a
 // rollback, interrupted installs and what they leave.
 
+#include "Processes.h"
 #include "UpdaterHarness.h"
 
 #include "updates/framework/InstallSwap.h"
@@ -12,12 +13,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <atomic>
+#include <semaphore>
+
 using namespace loomia::updates;
+using loomia::test::programsRunningBelow;
 using loomia::test::UpdaterHarness;
 
 namespace {
@@ -28,6 +41,14 @@ constexpr int processWait = 60000;
 
 qint64 day() {
     return 24 * 60 * 60;
+}
+
+// A staging folder as the updater makes one: this user's, and no one
+// else's to enter.
+void makeStaging(const std::filesystem::path& staging) {
+    std::filesystem::create_directories(staging.parent_path());
+    std::filesystem::create_directory(staging);
+    std::filesystem::permissions(staging, std::filesystem::perms::owner_all);
 }
 
 // A user-started check that finds `item`, answered with install.
@@ -506,7 +527,9 @@ private slots:
         QVERIFY(harness.fixture.stagingFolders().isEmpty());
     }
 
-    void installRefusedByTheDelegateAtTheLastStep() {
+    // A job started while the release was being prepared: the install
+    // waits for it, and the prepared release is kept, not thrown away.
+    void installRefusedAtTheLastStepKeepsTheRelease() {
         UpdaterHarness harness;
         harness.serveFeed({harness.publish("2.0", "20")});
         QVERIFY(harness.make().start(nullptr));
@@ -515,8 +538,34 @@ private slots:
         harness.delegate.allowProceed = false;
         harness.driver.readyReply(UpdateChoice::install);
         QCOMPARE(harness.driver.events.last(), QString("error"));
+        QCOMPARE(harness.driver.error->domain, QString("Test.Delegate"));
         QCOMPARE(harness.quitRequests, 0);
+        QCOMPARE(harness.fixture.stagingFolders().size(), 1);
+        // Once the refusal is acknowledged the release is offered again.
+        harness.driver.acknowledge();
+        QCOMPARE(harness.driver.events.last(), QString("ready"));
+        QCOMPARE(harness.server.requests().count("/Loomia-2.0.tar.xz"), 1);
+        harness.delegate.allowProceed = true;
+        harness.driver.readyReply(UpdateChoice::install);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), QStringList{"2.0 acknowledged"}, processWait);
+    }
+
+    // "Installieren" pressed on the offer while a job runs: refused before
+    // anything is downloaded.
+    void installPressedDuringAJobDownloadsNothing() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        QVERIFY(harness.make().start(nullptr));
+        harness.updater().checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("found"), processWait);
+        harness.delegate.allowProceed = false;
+        harness.driver.foundReply(UpdateChoice::install);
+        QCOMPARE(harness.driver.events.last(), QString("error"));
+        QCOMPARE(harness.driver.error->domain, QString("Test.Delegate"));
+        QCOMPARE(harness.driver.count("downloadStarted"), 0);
+        QCOMPARE(harness.server.requests(), QStringList{"/feed.json"});
         QVERIFY(harness.fixture.stagingFolders().isEmpty());
+        QVERIFY(harness.updater().canCheckForUpdates());
     }
 
     void installSwapsAndRelaunches() {
@@ -692,7 +741,7 @@ private slots:
         loomia::test::InstallFixture fixture;
         const std::filesystem::path parent = QDir(fixture.parent()).canonicalPath().toStdString();
         const InstallPlan plan{parent / "Loomia", parent / ".loomia-update-test"};
-        std::filesystem::create_directories(plan.staging);
+        makeStaging(plan.staging);
         QVERIFY(StagingLock::create(plan));
         fixture.writeRelease(QString::fromStdString(plan.newRelease().string()), "2.0", "20",
                              interrupted == "waiting" ? loomia::test::ReleaseStart::fails
@@ -735,28 +784,278 @@ private slots:
     }
 
     // What updates of this install folder left when their Loomia or helper
-    // was ended goes at the next launch; what someone holds, what belongs
-    // to another install folder and what is not ours stays.
+    // was ended goes at the next launch, also when the lock file went with
+    // an unpacking cut short; what someone holds, what belongs to another
+    // install folder, a replaced release without its lock, what other users
+    // can enter and what is not ours stays.
     void abandonedStagingGoesAtLaunch() {
         loomia::test::InstallFixture fixture;
         const std::filesystem::path parent = QDir(fixture.parent()).canonicalPath().toStdString();
         const std::filesystem::path root = parent / "Loomia";
         const auto stage = [&](const std::string& name, const std::filesystem::path& owner) {
             const InstallPlan plan{owner, parent / name};
-            std::filesystem::create_directories(plan.newRelease());
+            makeStaging(plan.staging);
+            std::filesystem::create_directories(plan.newRelease() / "bin");
             return StagingLock::create(plan);
         };
         QVERIFY(stage(".loomia-update-ended", root));
         const auto held = stage(".loomia-update-held", root);
         QVERIFY(held);
         QVERIFY(stage(".loomia-update-other", parent / "Other"));
-        std::filesystem::create_directories(parent / ".loomia-update-unlocked/new");
+        QVERIFY(stage(".loomia-update-open", root));
+        std::filesystem::permissions(parent / ".loomia-update-open", std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        makeStaging(parent / ".loomia-update-unlocked");
+        std::filesystem::create_directories(parent / ".loomia-update-unlocked/new/share/many");
+        makeStaging(parent / ".loomia-update-swapped");
+        std::filesystem::create_directories(parent / ".loomia-update-swapped/old/bin");
+        std::filesystem::create_directories(parent / "elsewhere/.loomia-update-real");
+        std::filesystem::create_directory_symlink(parent / "elsewhere/.loomia-update-real",
+                                                  parent / ".loomia-update-link");
         std::filesystem::create_directories(parent / "Documents");
         QVERIFY(!acknowledgeInstalledUpdate(root));
         QCOMPARE(fixture.stagingFolders(),
-                 (QStringList{".loomia-update-held", ".loomia-update-other", ".loomia-update-unlocked"}));
+                 (QStringList{".loomia-update-held", ".loomia-update-link", ".loomia-update-open",
+                              ".loomia-update-other", ".loomia-update-swapped"}));
+        QVERIFY(std::filesystem::is_directory(parent / "elsewhere/.loomia-update-real"));
         QVERIFY(std::filesystem::is_directory(parent / "Documents"));
         QCOMPARE(fixture.installedVersion(), QString("1.0"));
+    }
+
+    // The helper ended (SIGKILL) at any step of an install: its guardian
+    // puts the old release back and starts it, whether the new release
+    // exits at once, hangs or was never started, so recovery never depends
+    // on the new release running.
+    void helperEndedMidwayRollsBack_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("launches");
+        QTest::newRow("exits at once, ended while rolling back")
+            << int(loomia::test::ReleaseStart::fails) << "rollback" << QStringList{"2.0 failed", "1.0"};
+        QTest::newRow("hangs, ended while waiting for it")
+            << int(loomia::test::ReleaseStart::staysSilent) << "" << QStringList{"2.0 silent", "1.0"};
+        QTest::newRow("ended right after the exchange")
+            << int(loomia::test::ReleaseStart::acknowledges) << "swap" << QStringList{"1.0"};
+    }
+    void helperEndedMidwayRollsBack() {
+        QFETCH(int, start);
+        QFETCH(QString, step);
+        QFETCH(QStringList, launches);
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20", loomia::test::ReleaseStart(start))});
+        QVERIFY(harness.make().start(nullptr));
+        harness.driver.answerReady = UpdateChoice::install;
+        if (!step.isEmpty()) {
+            qputenv("LOOMIA_UPDATE_HELPER_KILLED_AT", step.toUtf8());
+        }
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.quitRequests, 1, processWait);
+        qunsetenv("LOOMIA_UPDATE_HELPER_KILLED_AT");
+        if (step.isEmpty()) {
+            // The new release hangs; the helper is killed while it waits for it.
+            QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), QStringList{"2.0 silent"}, processWait);
+            qint64 helper = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((helper = loomia::test::updateHelperWorkingIn(
+                                          QDir(harness.fixture.parent()).canonicalPath())) > 0,
+                                     processWait);
+            QVERIFY(::kill(pid_t(helper), SIGKILL) == 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(harness.fixture.launches(), launches, processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.fixture.stagingFolders().isEmpty(), processWait);
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+        QVERIFY(!harness.fixture.markerPresent());
+        QVERIFY(!QFile::exists(harness.fixture.root() + "/.loomia-update-installed.rollback"));
+        // No release is left running from the install folder or its staging.
+        QTRY_VERIFY_WITH_TIMEOUT(programsRunningBelow(harness.fixture.parent()).isEmpty(), processWait);
+    }
+
+    // The signature of a large archive takes seconds: the windows go on
+    // while it is checked.
+    void signatureIsCheckedOffTheMainThread() {
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        UpdaterSetup setup = harness.setup();
+        std::binary_semaphore mayFinish(0);
+        std::atomic<bool> onMainThread{true};
+        QThread* const mainThread = QThread::currentThread();
+        setup.verifySignature = [&](const QByteArray& key, const QByteArray& signature, const QString& file) {
+            onMainThread = QThread::currentThread() == mainThread;
+            // Bounded, so a check on the main thread fails the test instead of hanging it.
+            const bool released = mayFinish.try_acquire_for(std::chrono::seconds(10));
+            return released && verifyEd25519File(key, signature, file);
+        };
+        QVERIFY(harness.make(setup).start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("extractionStarted"), processWait);
+        bool ticked = false;
+        QTimer::singleShot(0, [&ticked] { ticked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ticked, 5000);
+        QVERIFY(!onMainThread);
+        mayFinish.release();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("ready"), processWait);
+    }
+
+    // A signed release may not unpack into more than the limits allow.
+    void unpackedReleasesAreBounded_data() {
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<qint64>("maxItems");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("too many bytes") << qint64(1000) << qint64(1000) << "bytes";
+        QTest::newRow("too many items") << qint64(1) << qint64(1) << "items";
+    }
+    void unpackedReleasesAreBounded() {
+        QFETCH(qint64, maxBytes);
+        QFETCH(qint64, maxItems);
+        QFETCH(QString, named);
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        UpdaterSetup setup = harness.setup();
+        setup.limits.maxUnpackedBytes = maxBytes;
+        setup.limits.maxUnpackedItems = maxItems;
+        QVERIFY(harness.make(setup).start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+        QCOMPARE(harness.driver.error->code, UpdateErrorCode::downloadDamaged);
+        QVERIFY2(harness.driver.error->description().contains(named),
+                 qPrintable(harness.driver.error->description()));
+        QCOMPARE(harness.driver.count("extraction"), 0);
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+    }
+
+    // A release that could not run as a self-contained install folder
+    // would never acknowledge: it is refused before anything is installed.
+    void releasesThatCannotAcknowledgeAreRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("plain install, no mark") << "share/loomia/self-contained"
+                                                << "mark";
+        QTest::newRow("another program in bin") << "bin/extra"
+                                                << "bin folder";
+    }
+    void releasesThatCannotAcknowledgeAreRefused() {
+        QFETCH(QString, change);
+        QFETCH(QString, named);
+        UpdaterHarness harness;
+        const QString folder = harness.fixture.base() + "/unfit";
+        harness.fixture.writeRelease(folder, "2.0", "20");
+        if (change == "bin/extra") {
+            loomia::test::writeAll(folder + "/" + change, "#!/bin/sh\n");
+        } else {
+            QVERIFY(QFile::remove(folder + "/" + change));
+        }
+        const QByteArray archive = harness.fixture.pack(folder);
+        harness.server.serve("/unfit.tar.xz", {archive});
+        harness.serveFeed({harness.fixture.item("2.0", "20", harness.server.url("/unfit.tar.xz"), archive)});
+        QVERIFY(harness.make().start(nullptr));
+        harness.driver.answerReady = UpdateChoice::install;
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+        QCOMPARE(harness.driver.error->code, UpdateErrorCode::downloadDamaged);
+        QVERIFY2(harness.driver.error->description().contains(named),
+                 qPrintable(harness.driver.error->description()));
+        QCOMPARE(harness.driver.count("ready"), 0);
+        QCOMPARE(harness.quitRequests, 0);
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+        QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+    }
+
+    // Where another user can change the folder that holds the install
+    // folder, nothing is staged there: the update is refused before the
+    // download, with its own error.
+    void sharedInstallFolderIsRefused_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("shared and sticky, like /tmp") << 01777;
+        QTest::newRow("writable by everybody") << 0777;
+    }
+    void sharedInstallFolderIsRefused() {
+        QFETCH(int, mode);
+        UpdaterHarness harness;
+        harness.serveFeed({harness.publish("2.0", "20")});
+        QVERIFY(::chmod(harness.fixture.parent().toUtf8().constData(), static_cast<mode_t>(mode)) == 0);
+        QVERIFY(harness.make().start(nullptr));
+        downloadThroughUser(harness);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+        QCOMPARE(harness.driver.error->code, UpdateErrorCode::installFolderShared);
+        QCOMPARE(harness.driver.count("downloadStarted"), 0);
+        QCOMPARE(harness.server.requests(), QStringList{"/feed.json"});
+        QVERIFY(harness.fixture.stagingFolders().isEmpty());
+        QVERIFY(::chmod(harness.fixture.parent().toUtf8().constData(), 0755) == 0);
+    }
+
+    // A feed the updater cannot fully read is an error, not "no update".
+    void brokenFeedIsAnError() {
+        UpdaterHarness harness;
+        UpdateItem item = harness.publish("2.0", "20");
+        QJsonObject json = updateFeedItem(item);
+        json.insert("minimumGlibc", 9.99);
+        harness.server.serve("/feed.json", {QJsonDocument(QJsonObject{{"items", QJsonArray{json}}}).toJson(),
+                                            "application/json"});
+        QVERIFY(harness.make().start(nullptr));
+        harness.updater().checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+        QCOMPARE(harness.driver.error->code, UpdateErrorCode::feedFailed);
+        QCOMPARE(harness.driver.count("notFound") + harness.driver.count("found"), 0);
+    }
+
+    // A full disk is its own error, not a failed verification: found before
+    // the download, before unpacking, and when the disk fills meanwhile.
+    void fullDiskIsReportedAsSuch_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("no room for the download") << "download";
+        QTest::newRow("no room for the release") << "release";
+        QTest::newRow("disk fills while unpacking") << "unpacking";
+    }
+    void fullDiskIsReportedAsSuch() {
+        QFETCH(QString, when);
+        QTemporaryDir mountPoint;
+        if (::geteuid() != 0 || QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=12m,mode=0755",
+                                                            "tmpfs", mountPoint.path()}) != 0) {
+            QSKIP("mounting a small tmpfs needs root");
+        }
+        const auto unmount = qScopeGuard([&mountPoint] {
+            QProcess::execute("umount", {"-l", mountPoint.path()});
+        });
+        {
+            UpdaterHarness harness(mountPoint.filePath("fixture-XXXXXX"));
+            UpdateItem item;
+            UpdaterSetup setup = harness.setup();
+            if (when == "download") {
+                item = harness.publish("2.0", "20");
+                item.length = 64 << 20;
+            } else {
+                const QString folder = harness.fixture.base() + "/large";
+                harness.fixture.writeRelease(folder, "2.0", "20");
+                // 24 MB of zeros pack into a few kilobytes.
+                if (when == "release") {
+                    QFile zeros(folder + "/share/loomia/zeros");
+                    QVERIFY(zeros.open(QIODevice::WriteOnly));
+                    QVERIFY(zeros.resize(24 << 20));
+                }
+                const QByteArray archive = harness.fixture.pack(folder);
+                QDir(folder).removeRecursively();
+                harness.server.serve("/large.tar.xz", {archive});
+                item = harness.fixture.item("2.0", "20", harness.server.url("/large.tar.xz"), archive);
+                if (when == "unpacking") {
+                    // The disk fills up the moment unpacking starts.
+                    const QString tool = harness.fixture.base() + "/fills-then-bsdtar";
+                    loomia::test::writeAll(tool, "#!/bin/sh\ncase \" $* \" in *\" -x \"*) head -c 64000000 "
+                                                 "/dev/zero > '" +
+                                                     harness.fixture.base().toUtf8() +
+                                                     "/filler' 2>/dev/null;; esac\nexec bsdtar \"$@\"\n");
+                    QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
+                    setup.unpackTool = tool;
+                }
+            }
+            harness.serveFeed({item});
+            QVERIFY(harness.make(setup).start(nullptr));
+            downloadThroughUser(harness);
+            QTRY_COMPARE_WITH_TIMEOUT(harness.driver.events.last(), QString("error"), processWait);
+            QVERIFY2(harness.driver.error->code == UpdateErrorCode::notEnoughSpace,
+                     qPrintable(harness.driver.error->description()));
+            QCOMPARE(harness.driver.count("downloadStarted"), when == "download" ? 0 : 1);
+            QVERIFY(harness.fixture.stagingFolders().isEmpty());
+            QCOMPARE(harness.fixture.installedVersion(), QString("1.0"));
+        }
     }
 
     // Loomia's hold on the staging folder passes to the helper it starts, so

@@ -4,6 +4,7 @@
 #include "ui/progress/GlassArchiveProgressStyle.h"
 #include "updates/InstalledRelease.h"
 #include "updates/UpdateText.h"
+#include "updates/framework/UpdateFetch.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -111,7 +112,9 @@ void LocalizedUpdateDriver::offer(const QString& version, bool informationOnly, 
     std::vector<Button> buttons;
     if (informationOnly) {
         buttons.push_back({text("Weitere Informationen"), [this, infoUrl, reply] {
-                               if (infoUrl.isValid() && !infoUrl.isEmpty()) {
+                               // The feed is not signed: only a web page, never a file,
+                               // share or script, reaches the desktop's opener.
+                               if (updates::isAllowedUpdateUrl(infoUrl)) {
                                    openUrl_(infoUrl);
                                }
                                reply(UpdateChoice::dismiss);
@@ -212,6 +215,18 @@ QString LocalizedUpdateDriver::errorMessage(const updates::UpdateError& error) c
         return text("Bitte die App vollständig beenden, ihren Installationsordner beschreibbar machen und "
                     "sie danach erneut starten.");
     }
+    if (error.domain == QLatin1String(updates::UpdateError::updaterDomain) &&
+        error.code == updates::UpdateErrorCode::installFolderShared) {
+        return text(
+            "Updates werden hier nicht installiert, weil auch andere Benutzer den Ordner ändern "
+            "können, in dem die App installiert ist. Bitte die App in einen Ordner verschieben, den nur "
+            "du ändern kannst.");
+    }
+    if (error.domain == QLatin1String(updates::UpdateError::updaterDomain) &&
+        error.code == updates::UpdateErrorCode::notEnoughSpace) {
+        return text("Für das Update ist nicht genug Speicherplatz frei. Bitte Platz schaffen und erneut "
+                    "versuchen.");
+    }
     return text("Das Update konnte nicht abgeschlossen werden. Bitte Internetverbindung und "
                 "Installationsordner prüfen und erneut versuchen.");
 }
@@ -277,6 +292,8 @@ void LocalizedUpdateDriver::dismissUpdateInstallation() {
 
 void LocalizedUpdateDriver::showUpdateInFocus() {
     if (panel_) {
+        panel_->setWindowState(panel_->windowState() & ~Qt::WindowMinimized);
+        panel_->show();
         panel_->raise();
         panel_->activateWindow();
     }

@@ -5,8 +5,10 @@
 #include "ui/style/GlassPalette.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,29 @@ namespace {
 constexpr int panelWidth = 420;
 constexpr int textWidth = 372;
 constexpr int leastHeight = 150;
+
+// A label wraps at spaces only: a word wider than the text column (a long
+// version without spaces) would be cut off.  Such words get zero-width
+// spaces, where the wrap may break them; screen readers get the text as written.
+void setWrappingText(QLabel* label, const QString& text) {
+    const QFontMetrics metrics(label->font());
+    QStringList words = text.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        if (metrics.horizontalAdvance(word) <= textWidth) {
+            continue;
+        }
+        QString breakable;
+        for (const QChar c : std::as_const(word)) {
+            if (!breakable.isEmpty()) {
+                breakable += QChar(0x200B);
+            }
+            breakable += c;
+        }
+        word = breakable;
+    }
+    label->setText(words.join(QLatin1Char(' ')));
+    label->setAccessibleName(text);
+}
 
 } // namespace
 
@@ -36,13 +61,17 @@ UpdatePanel::UpdatePanel(const Content& content, QWidget* parent)
       message_(label(content.message, LabelStyle{.wrap = true})) {
     setWindowTitle(content.title);
     setAutoFillBackground(true);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    // Titled and closable only: a minimised update window would leave its
+    // session without a way back (the about page's check button waits for it).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* stack = column(this, 16, QMargins(24, 24, 24, 20));
     stack->setSizeConstraint(QLayout::SetNoConstraint);
     heading_->setFont(textFont(18, QFont::Bold));
     heading_->setFixedWidth(textWidth);
+    setWrappingText(heading_, content.heading);
     message_->setFont(textFont(13));
     message_->setFixedWidth(textWidth);
+    setWrappingText(message_, content.message);
     stack->addWidget(heading_);
     stack->addWidget(message_);
     if (content.progressing) {
@@ -82,6 +111,20 @@ void UpdatePanel::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeRequested) {
         closeRequested();
+    }
+}
+
+void UpdatePanel::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible() &&
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        // After the window system has finished the change it announced.
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(Qt::WindowNoState);
+            show();
+            raise();
+            activateWindow();
+        });
     }
 }
 

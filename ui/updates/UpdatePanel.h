@@ -59,6 +59,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A window manager that offers minimising and maximising all the same
+    // (openbox does for every dialog) is undone: a minimised update window
+    // would leave its session without a way back.
+    void changeEvent(QEvent* event) override;
     void reject() override;
 
 private:

@@ -42,6 +42,23 @@ bool binHoldsOnlyLoomia(const QString& root) {
 
 } // namespace
 
+QString selfContainedProblem(const QString& root) {
+    const QFileInfo mark(root + QLatin1Char('/') + QLatin1String(markName));
+    if (!mark.isFile()) {
+        return QStringLiteral("it has no mark of a self-contained install (") + QLatin1String(markName) +
+               QStringLiteral("): install it with LOOMIA_SELF_CONTAINED_INSTALL or the component "
+                              "\"self-contained\"");
+    }
+    const QFileInfo program(root + QStringLiteral("/bin/loomia"));
+    if (!program.isFile() || !program.isExecutable()) {
+        return QStringLiteral("it holds no program bin/loomia");
+    }
+    if (!binHoldsOnlyLoomia(root)) {
+        return QStringLiteral("its bin folder holds programs other than Loomia's (loomia*)");
+    }
+    return {};
+}
+
 std::optional<InstallLocation> InstallLocation::detect(const QString& executable) {
     const QFileInfo program(QFileInfo(executable).canonicalFilePath());
     if (!program.exists()) {

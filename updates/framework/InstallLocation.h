@@ -29,6 +29,12 @@ struct InstallLocation {
     static std::optional<InstallLocation> detect(const QString& executable);
 };
 
+// Why the release in `root` could not run as a self-contained install
+// folder (and so never acknowledge an update): it lacks the install step's
+// mark or the program bin/loomia, or bin holds something other than
+// Loomia's own programs.  Empty when nothing stands in the way.
+QString selfContainedProblem(const QString& root);
+
 // The updater's configuration file (updates.json), written at install time:
 //   {"feed": "https://…/feed.json", "publicKey": "<base64, 32 bytes>"}
 struct UpdaterConfiguration {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,12 +87,13 @@ std::filesystem::path claimedMarker(const std::filesystem::path& installFolder, 
     return claimed;
 }
 
-// Only a staging folder beside the install folder may be removed.
+// Only a staging folder beside the install folder may be removed (and
+// only one of this user's, which removeStagingFolder sees to).
 bool isStagingBeside(const std::filesystem::path& staging, const std::filesystem::path& installFolder) {
     const std::string name = staging.filename().string();
     return staging.is_absolute() && staging.parent_path() == installFolder.parent_path() &&
            name.size() > stagingPrefix.size() && name.starts_with(stagingPrefix) &&
-           name.find('/') == std::string::npos && isFolder(staging);
+           name.find('/') == std::string::npos;
 }
 
 // Where the old release waits: "old", or still "new" when the helper was
@@ -100,27 +102,54 @@ std::filesystem::path stagedOldRelease(const InstallPlan& plan) {
     return isFolder(plan.oldRelease()) ? plan.oldRelease() : plan.newRelease();
 }
 
-// Removes the staging folders of this install folder whose lock is free.
+// Removes the staging folders of this install folder whose lock is free,
+// and the lock-less ones that never reached a swap.  Folders of other users
+// and folders they can enter stay, and the log says so.
 void removeAbandonedStaging(const std::filesystem::path& installFolder) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(installFolder.parent_path(), error), end; !error && it != end;
-         it.increment(error)) {
-        const InstallPlan plan{installFolder, it->path()};
-        if (!isStagingBeside(plan.staging, installFolder) ||
-            readNote(plan.lockFile()) != std::optional(installFolder.string())) {
+    const std::filesystem::path parent = installFolder.parent_path();
+    const FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        return;
+    }
+    for (const std::string& name : folderNames(folder.get())) {
+        if (!name.starts_with(stagingPrefix)) {
             continue;
         }
-        if (const auto lock = StagingLock::take(plan)) {
-            removeWorkTree(plan.staging);
+        std::string why;
+        const auto staging = OpenedStaging::open(parent / name, &why);
+        if (!staging) {
+            if (!why.empty()) {
+                logStaging("left " + (parent / name).string() + " alone: " + why);
+            }
+            continue;
         }
+        if (const auto owner = staging->lockOwner()) {
+            if (*owner == installFolder.string() && StagingLock::take(*staging)) {
+                staging->remove();
+            }
+            continue;
+        }
+        // No lock file: nobody can be at work in it.  Which install folder
+        // it served is unknown, so it goes only while it holds no release
+        // a swap moved aside.
+        if (staging->holds(stagingLockName) || staging->holds("old") || staging->holds("failed")) {
+            logStaging("left " + staging->path().string() +
+                       " alone: its lock file is damaged or it holds a " + "replaced release");
+            continue;
+        }
+        staging->remove();
     }
 }
 
 } // namespace
 
 std::optional<StagingLock> StagingLock::create(const InstallPlan& plan) {
-    const int descriptor =
-        ::open(plan.lockFile().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const auto staging = OpenedStaging::open(plan.staging);
+    if (!staging) {
+        return std::nullopt;
+    }
+    const int descriptor = ::openat(staging->folder(), stagingLockName,
+                                    O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) {
         return std::nullopt;
     }
@@ -134,12 +163,20 @@ std::optional<StagingLock> StagingLock::create(const InstallPlan& plan) {
 }
 
 std::optional<StagingLock> StagingLock::take(const InstallPlan& plan) {
-    const int descriptor = ::open(plan.lockFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const auto staging = OpenedStaging::open(plan.staging);
+    return staging ? take(*staging) : std::nullopt;
+}
+
+std::optional<StagingLock> StagingLock::take(const OpenedStaging& staging) {
+    const int descriptor =
+        ::openat(staging.folder(), stagingLockName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0) {
         return std::nullopt;
     }
     StagingLock lock(descriptor);
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        ::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         return std::nullopt;
     }
     return lock;
@@ -248,7 +285,7 @@ bool acknowledgeInstalledUpdate(const std::filesystem::path& installFolder) {
         std::error_code ignored;
         std::filesystem::remove(claimed, ignored);
         if (isStagingBeside(staging, installFolder)) {
-            removeWorkTree(staging);
+            removeStagingFolder(staging);
         }
         acknowledged = true;
     }
@@ -258,10 +295,16 @@ bool acknowledgeInstalledUpdate(const std::filesystem::path& installFolder) {
         if (!isStagingBeside(plan.staging, installFolder)) {
             std::error_code ignored;
             std::filesystem::remove(rollback, ignored);
-        } else if (const auto lock = StagingLock::take(plan)) {
+        } else {
+            std::string why;
+            const auto staging = OpenedStaging::open(plan.staging, &why);
             std::error_code ignored;
-            std::filesystem::remove(rollback, ignored);
-            removeWorkTree(plan.staging);
+            if (!staging && why.empty()) {
+                std::filesystem::remove(rollback, ignored); // its staging folder is gone
+            } else if (staging && StagingLock::take(*staging)) {
+                std::filesystem::remove(rollback, ignored);
+                staging->remove();
+            }
         }
     }
     removeAbandonedStaging(installFolder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/process/FileDescriptor.h"
+#include "updates/framework/StagingFolder.h"
 
 #include <filesystem>
 #include <functional>
@@ -22,11 +23,8 @@ struct InstallPlan {
     std::filesystem::path newRelease() const { return staging / "new"; }
     std::filesystem::path oldRelease() const { return staging / "old"; }
     std::filesystem::path failedRelease() const { return staging / "failed"; }
-    std::filesystem::path lockFile() const { return staging / "lock"; }
+    std::filesystem::path lockFile() const { return staging / stagingLockName; }
 };
-
-// The prefix of every staging folder's name.
-inline constexpr std::string_view stagingPrefix = ".loomia-update-";
 
 // Whoever works in a staging folder holds its lock: the updater from the
 // download on, then the update helper, which inherits it.  The kernel drops
@@ -34,12 +32,14 @@ inline constexpr std::string_view stagingPrefix = ".loomia-update-";
 // is free was left by a Loomia or a helper that was ended.
 class StagingLock {
 public:
-    // Creates the staging folder's lock file naming `installFolder` and
-    // takes the lock.  None when that fails.
+    // Creates the lock file naming `installFolder` in a staging folder of
+    // this user (see OpenedStaging) and takes the lock.  None when that fails.
     static std::optional<StagingLock> create(const InstallPlan& plan);
-    // Takes the lock of an existing staging folder without waiting.  None
-    // when someone holds it or there is none.
+    // Takes the lock of an existing staging folder of this user without
+    // waiting.  None when someone holds it, there is none, or the folder or
+    // its lock file is not this user's alone.
     static std::optional<StagingLock> take(const InstallPlan& plan);
+    static std::optional<StagingLock> take(const OpenedStaging& staging);
     // A descriptor that already holds the lock (the helper's inherited one);
     // it is not passed on to programs started later.
     static StagingLock adopt(int descriptor);
@@ -114,9 +114,10 @@ enum class SwapState {
 };
 SwapState swapState(const InstallPlan& plan);
 
-// Run by Loomia at every launch, before any window, for the install folder
-// it runs from (every step is skipped when another process holds the
-// staging folder's lock, except the first, which is what the helper waits for):
+// Run by Loomia at every launch once it is up (its first window shown, or
+// a launch in the background complete), for the install folder it runs
+// from (every step is skipped when another process holds the staging
+// folder's lock, except the first, which is what the helper waits for):
 // 1. Acknowledges an update: when the install folder carries the marker
 //    (this launch was started by the helper, or the helper was ended while
 //    it waited), claims it and removes the staging folder with the old
@@ -126,7 +127,10 @@ SwapState swapState(const InstallPlan& plan);
 //    carried out: this launch runs, so the release it runs stays.
 // 3. Removes the staging folders of this install folder nobody holds: a
 //    download or an unpacked release whose Loomia was ended, or what a
-//    helper ended before the swap left.
+//    helper ended before the swap left; and staging folders whose lock file
+//    is gone that never got as far as a swap (an unpacking or a removal cut
+//    short).  Only folders of this user that no other user can enter
+//    count (OpenedStaging); any other is left alone and logged.
 // Returns true when an update was acknowledged.
 bool acknowledgeInstalledUpdate(const std::filesystem::path& installFolder);
 

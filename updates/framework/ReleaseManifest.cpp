@@ -11,13 +11,13 @@ namespace {
 // A manifest is a few dozen bytes; anything large is not one.
 constexpr qint64 largestManifest = 4096;
 
-bool isReleaseText(const QString& text) {
+} // namespace
+
+bool ReleaseManifest::isReleaseText(const QString& text) {
     return !text.isEmpty() && text.size() <= 64 && std::none_of(text.begin(), text.end(), [](QChar c) {
         return c.category() == QChar::Other_Control;
     });
 }
-
-} // namespace
 
 QString ReleaseManifest::fileIn(const QString& root) {
     return root + QLatin1Char('/') + QLatin1String(relativePath);

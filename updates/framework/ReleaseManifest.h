@@ -23,8 +23,11 @@ struct ReleaseManifest {
     static constexpr const char* relativePath = "share/loomia/release.json";
     static QString fileIn(const QString& root);
 
+    // A version or build text: 1 to 64 characters, no control characters.
+    static bool isReleaseText(const QString& text);
+
     // None unless the text is a JSON object with a version and a build
-    // (each 1 to 64 characters, no control characters).
+    // (each a release text).
     static std::optional<ReleaseManifest> parse(const QByteArray& json);
     // The manifest of the release in `root`; none when it is missing or invalid.
     static std::optional<ReleaseManifest> load(const QString& root);

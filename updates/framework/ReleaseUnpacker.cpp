@@ -5,10 +5,14 @@
 #include "tools/toolsupport/MemberPath.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -19,6 +23,13 @@ namespace {
 // The command lines of the unpacking tool, all here.
 QStringList listArguments(const QString& archive) {
     return {QStringLiteral("-t"), QStringLiteral("-f"), archive};
+}
+
+// "-rw-r--r--  0 0      0        1234 Dec 18 02:49 ./name": type, links,
+// owner, group, size, date, name.
+QStringList itemListArguments(const QString& archive) {
+    return {QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("--numeric-owner"),
+            QStringLiteral("-f"), archive};
 }
 
 QStringList extractArguments(const QString& archive, const QString& target) {
@@ -130,124 +141,216 @@ QString findEscapingItem(const QString& rootText) {
     return error ? QStringLiteral(".") : QString();
 }
 
-ReleaseUnpacker::ReleaseUnpacker(QString tool, QString archive, QString target,
-                                 std::chrono::milliseconds timeout, QObject* parent)
-    : QObject(parent), tool_(std::move(tool)), archive_(std::move(archive)), target_(std::move(target)) {
+ReleaseFootprint releaseFootprint(const QList<QByteArray>& items, qint64 blockSize) {
+    ReleaseFootprint footprint;
+    const auto rounded = [blockSize](qint64 bytes) {
+        return blockSize > 0 ? (bytes + blockSize - 1) / blockSize * blockSize : bytes;
+    };
+    for (const QByteArray& item : items) {
+        const QList<QByteArray> fields = item.simplified().split(' ');
+        if (fields.size() < 6 || fields[0].isEmpty()) {
+            footprint.problem = QStringLiteral("the archive's listing cannot be read");
+            return footprint;
+        }
+        ++footprint.items;
+        switch (fields[0].front()) {
+        case '-': {
+            bool number = false;
+            const qint64 size = fields[4].toLongLong(&number);
+            if (!number || size < 0) {
+                footprint.problem = QStringLiteral("the archive's listing cannot be read");
+                return footprint;
+            }
+            footprint.bytes += size;
+            footprint.space += rounded(size);
+            ++footprint.inodes;
+            break;
+        }
+        case 'd':
+            footprint.space += rounded(1);
+            ++footprint.inodes;
+            break;
+        case 'l':
+            ++footprint.inodes;
+            break;
+        case 'h':
+            break;
+        default:
+            footprint.problem = QStringLiteral("the archive holds a special file");
+            return footprint;
+        }
+    }
+    return footprint;
+}
+
+ReleaseUnpacker::ReleaseUnpacker(QString tool, QString archive, QString target, UnpackLimits limits,
+                                 QObject* parent)
+    : QObject(parent), tool_(std::move(tool)), archive_(std::move(archive)), target_(std::move(target)),
+      limits_(limits) {
     deadline_.setSingleShot(true);
-    deadline_.setInterval(timeout);
+    deadline_.setInterval(limits.timeout);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (process_) {
-            process_->disconnect(this);
             process_->kill();
         }
-        fail(QStringLiteral("unpacking took too long"));
+        fail(UnpackOutcome::refused, QStringLiteral("unpacking took too long"));
     });
 }
 
-ReleaseUnpacker::~ReleaseUnpacker() {
-    if (process_) {
-        process_->disconnect(this);
-        process_->kill();
-        process_->waitForFinished(5000);
-    }
-}
+ReleaseUnpacker::~ReleaseUnpacker() = default;
 
-QProcess* ReleaseUnpacker::run(const QStringList& arguments) {
-    auto* process = new QProcess(this);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Without a UTF-8 locale bsdtar skips names it cannot convert.
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process->setProcessEnvironment(environment);
-    process->setProgram(tool_);
-    process->setArguments(arguments);
-    process->setStandardInputFile(QProcess::nullDevice());
+ToolRun* ReleaseUnpacker::run(const QStringList& arguments, bool withErrors, bool refuseSpecialFiles) {
+    if (process_) {
+        process_->deleteLater();
+    }
+    lines_.clear();
+    auto* process = new ToolRun(tool_, arguments, {withErrors, refuseSpecialFiles}, this);
     process_ = process;
     return process;
 }
 
 void ReleaseUnpacker::start() {
     deadline_.start();
-    QProcess* process = run(listArguments(archive_));
-    process->setReadChannel(QProcess::StandardOutput);
-    connect(process, &QProcess::finished, this, &ReleaseUnpacker::listed);
-    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            fail(QStringLiteral("cannot start ") + tool_);
-        }
-    });
+    ToolRun* process = run(listArguments(archive_), false);
+    connect(process, &ToolRun::line, this, [this](const QByteArray& text) { lines_.append(text); });
+    connect(process, &ToolRun::finished, this, &ReleaseUnpacker::namesListed);
     process->start();
 }
 
-void ReleaseUnpacker::listed(int exitCode, QProcess::ExitStatus status) {
-    const QByteArray listing = process_->readAllStandardOutput();
-    process_->deleteLater();
-    if (status != QProcess::NormalExit || exitCode != 0) {
-        fail(QStringLiteral("the archive cannot be read"));
+void ReleaseUnpacker::stop() {
+    finished_ = true;
+    deadline_.stop();
+    if (process_) {
+        process_->kill();
+    }
+}
+
+void ReleaseUnpacker::namesListed(int status) {
+    if (status != 0) {
+        fail(UnpackOutcome::refused, QStringLiteral("the archive cannot be read"));
         return;
     }
-    for (const QByteArray& name : listing.split('\n')) {
+    for (const QByteArray& name : std::as_const(lines_)) {
         if (name.isEmpty()) {
             continue;
         }
         if (!tools::memberPathPieces(std::string_view(name.constData(), name.size()), "/")) {
-            fail(QStringLiteral("the archive names a path outside its folder: ") + QString::fromUtf8(name));
+            fail(UnpackOutcome::refused,
+                 QStringLiteral("the archive names a path outside its folder: ") + QString::fromUtf8(name));
             return;
         }
         ++entries_;
     }
     if (entries_ == 0) {
-        fail(QStringLiteral("the archive is empty"));
+        fail(UnpackOutcome::refused, QStringLiteral("the archive is empty"));
         return;
     }
-    if (!QDir().mkdir(target_)) {
-        fail(QStringLiteral("cannot create ") + target_);
+    if (entries_ > limits_.maxEntries) {
+        fail(UnpackOutcome::refused,
+             QStringLiteral("the archive holds %1 items, more than a release may (%2)")
+                 .arg(entries_)
+                 .arg(limits_.maxEntries));
         return;
     }
-    QProcess* process = run(extractArguments(archive_, target_));
-    // "x name" lines arrive on standard error, one per item.
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process, &QProcess::readyRead, this, &ReleaseUnpacker::readExtractionLines);
-    connect(process, &QProcess::finished, this, &ReleaseUnpacker::extracted);
+    ToolRun* process = run(itemListArguments(archive_), false);
+    connect(process, &ToolRun::line, this, [this](const QByteArray& text) {
+        if (!text.isEmpty()) {
+            lines_.append(text);
+        }
+    });
+    connect(process, &ToolRun::finished, this, &ReleaseUnpacker::itemsListed);
     process->start();
 }
 
-void ReleaseUnpacker::readExtractionLines() {
-    pending_ += process_->readAll();
-    qsizetype end = 0;
-    while ((end = pending_.indexOf('\n')) >= 0) {
-        if (pending_.startsWith("x ")) {
-            ++done_;
-            Q_EMIT progress(static_cast<double>(std::min(done_, entries_)) / static_cast<double>(entries_));
-        }
-        pending_.remove(0, end + 1);
+void ReleaseUnpacker::itemsListed(int status) {
+    if (status != 0 || lines_.size() != entries_) {
+        fail(UnpackOutcome::refused, QStringLiteral("the archive cannot be read"));
+        return;
     }
+    const QString folder = QFileInfo(target_).absolutePath();
+    struct statvfs space {};
+    const bool measured = ::statvfs(QFile::encodeName(folder).constData(), &space) == 0;
+    const ReleaseFootprint footprint = releaseFootprint(lines_, measured ? qint64(space.f_frsize) : 0);
+    lines_.clear();
+    if (!footprint.problem.isEmpty()) {
+        fail(UnpackOutcome::refused, footprint.problem);
+        return;
+    }
+    if (footprint.bytes > limits_.maxBytes) {
+        fail(UnpackOutcome::refused,
+             QStringLiteral("the release unpacks to %1 bytes, more than a release may (%2)")
+                 .arg(footprint.bytes)
+                 .arg(limits_.maxBytes));
+        return;
+    }
+    if (measured && (footprint.space > qint64(space.f_bavail) * qint64(space.f_frsize) ||
+                     (space.f_files > 0 && footprint.inodes > qint64(space.f_favail)))) {
+        fail(UnpackOutcome::noSpace, QStringLiteral("%1 has no room for the release (%2 bytes, %3 items)")
+                                         .arg(folder)
+                                         .arg(footprint.space)
+                                         .arg(footprint.inodes));
+        return;
+    }
+    if (!QDir().mkdir(target_)) {
+        fail(UnpackOutcome::refused, QStringLiteral("cannot create ") + target_);
+        return;
+    }
+    // "x name" lines arrive on standard error, one per item.
+    ToolRun* process = run(extractArguments(archive_, target_), true, true);
+    connect(process, &ToolRun::line, this, &ReleaseUnpacker::extractionLine);
+    connect(process, &ToolRun::finished, this, &ReleaseUnpacker::extracted);
+    process->start();
 }
 
-void ReleaseUnpacker::extracted(int exitCode, QProcess::ExitStatus status) {
-    readExtractionLines();
-    process_->deleteLater();
-    if (status != QProcess::NormalExit || exitCode != 0) {
-        fail(QStringLiteral("the archive cannot be unpacked"));
+void ReleaseUnpacker::extractionLine(const QByteArray& text) {
+    // "x name", or "x name: what went wrong" and bsdtar's own complaints:
+    // those are kept, to tell a full disk from a damaged archive.
+    const qsizetype problem = text.indexOf(": ");
+    if ((problem >= 0 || !text.startsWith("x ")) && lines_.size() < 20) {
+        lines_.append(text);
+    }
+    if (!text.startsWith("x ")) {
+        return;
+    }
+    if (++done_ > entries_) {
+        process_->kill();
+        fail(UnpackOutcome::refused, QStringLiteral("the archive holds more than its listing showed"));
+        return;
+    }
+    Q_EMIT progress(static_cast<double>(done_) / static_cast<double>(entries_));
+}
+
+void ReleaseUnpacker::extracted(int status) {
+    if (status != 0) {
+        const bool full = std::any_of(lines_.begin(), lines_.end(), [](const QByteArray& text) {
+            return text.contains(std::strerror(ENOSPC)) || text.contains(std::strerror(EDQUOT));
+        });
+        if (full) {
+            fail(UnpackOutcome::noSpace, QStringLiteral("the file system ran full while unpacking"));
+        } else {
+            fail(UnpackOutcome::refused,
+                 QStringLiteral("the archive cannot be unpacked: ") + QString::fromUtf8(lines_.value(0)));
+        }
         return;
     }
     const QString escaping = findEscapingItem(target_);
     if (!escaping.isEmpty()) {
-        fail(QStringLiteral("the archive holds an unsafe item: ") + escaping);
+        fail(UnpackOutcome::refused, QStringLiteral("the archive holds an unsafe item: ") + escaping);
         return;
     }
     finished_ = true;
     deadline_.stop();
     Q_EMIT progress(1.0);
-    Q_EMIT finished(true, {});
+    Q_EMIT finished(UnpackOutcome::unpacked, {});
 }
 
-void ReleaseUnpacker::fail(const QString& message) {
+void ReleaseUnpacker::fail(UnpackOutcome outcome, const QString& message) {
     if (finished_) {
         return;
     }
     finished_ = true;
     deadline_.stop();
-    Q_EMIT finished(false, message);
+    Q_EMIT finished(outcome, message);
 }
 
 } // namespace loomia::updates

@@ -34,8 +34,13 @@ namespace UpdateErrorCode {
 inline constexpr int notConfigured = 1001;
 // The install folder (or the folder that holds it) is not writable.
 inline constexpr int installFolderNotWritable = 1003;
+// Another user can change the folder that holds the install folder (or the
+// install folder itself): nothing can be staged there privately.
+inline constexpr int installFolderShared = 1004;
 inline constexpr int feedFailed = 2001;
 inline constexpr int downloadFailed = 2002;
+// The install folder's file system has no room for the download or the release.
+inline constexpr int notEnoughSpace = 2003;
 // The download carries no signature or a wrong one.
 inline constexpr int signatureInvalid = 3001;
 // The download has the wrong length or cannot be unpacked safely.

@@ -1,5 +1,7 @@
 #include "updates/framework/UpdateFeed.h"
 
+#include "updates/framework/ReleaseManifest.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,54 +15,129 @@ namespace {
 // The largest length a JSON number (a double) still holds exactly.
 constexpr double largestExactLength = 9007199254740992.0; // 2^53
 
-// A byte count: a whole number from 1 to 2^53.  Anything else (a fraction,
-// a negative number, one too large to hold exactly or to convert) is none.
-std::optional<qint64> lengthField(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble()) {
-        return std::nullopt;
-    }
-    const double number = value.toDouble();
-    if (!(number >= 1.0 && number <= largestExactLength) || std::floor(number) != number) {
-        return std::nullopt;
-    }
-    return static_cast<qint64>(number);
-}
+// Reads one item; every field it knows must have its type, so nothing is
+// half-read.  Sets `error` when it cannot.
+class ItemReader {
+public:
+    explicit ItemReader(const QJsonObject& object) : object_(object) {}
 
-QUrl urlField(const QJsonObject& object, const char* key) {
-    const QUrl url(object.value(QLatin1String(key)).toString(), QUrl::StrictMode);
-    return url.isValid() && !url.isRelative() ? url : QUrl();
-}
+    QString error;
 
-std::optional<UpdateItem> readItem(const QJsonObject& object) {
+    QString text(const char* key, bool required = false) {
+        const QJsonValue value = object_.value(QLatin1String(key));
+        if (value.isUndefined() && !required) {
+            return {};
+        }
+        if (!value.isString()) {
+            refuse(key, required && value.isUndefined() ? "is missing" : "is not a text");
+            return {};
+        }
+        return value.toString();
+    }
+
+    bool flag(const char* key) {
+        const QJsonValue value = object_.value(QLatin1String(key));
+        if (value.isUndefined()) {
+            return false;
+        }
+        if (!value.isBool()) {
+            refuse(key, "is not true or false");
+        }
+        return value.toBool();
+    }
+
+    QUrl url(const char* key) {
+        const QString written = text(key);
+        if (written.isEmpty()) {
+            return {};
+        }
+        const QUrl url(written, QUrl::StrictMode);
+        if (!url.isValid() || url.isRelative()) {
+            refuse(key, "is not an address");
+            return {};
+        }
+        return url;
+    }
+
+    // A byte count: a whole number from 1 to 2^53.
+    qint64 length(const char* key) {
+        const QJsonValue value = object_.value(QLatin1String(key));
+        if (value.isUndefined()) {
+            return 0;
+        }
+        const double number = value.toDouble();
+        if (!value.isDouble() || !(number >= 1.0 && number <= largestExactLength) ||
+            std::floor(number) != number) {
+            refuse(key, "is not a whole number from 1 to 2^53");
+            return 0;
+        }
+        return static_cast<qint64>(number);
+    }
+
+    QStringList texts(const char* key) {
+        const QJsonValue value = object_.value(QLatin1String(key));
+        QStringList list;
+        if (value.isUndefined()) {
+            return list;
+        }
+        if (!value.isArray()) {
+            refuse(key, "is not a list");
+            return list;
+        }
+        for (const QJsonValue& entry : value.toArray()) {
+            if (!entry.isString()) {
+                refuse(key, "holds something other than texts");
+                return {};
+            }
+            list.append(entry.toString());
+        }
+        return list;
+    }
+
+    void refuse(const char* key, const char* why) {
+        if (error.isEmpty()) {
+            error = QStringLiteral("\"%1\" %2").arg(QLatin1String(key), QLatin1String(why));
+        }
+    }
+
+private:
+    QJsonObject object_;
+};
+
+std::optional<UpdateItem> readItem(const QJsonObject& object, QString& error) {
+    ItemReader reader(object);
     UpdateItem item;
-    item.version = object.value(QLatin1String("version")).toString();
-    item.build = object.value(QLatin1String("build")).toString();
-    if (item.version.isEmpty() || item.build.isEmpty()) {
-        return std::nullopt;
+    item.version = reader.text("version", true);
+    item.build = reader.text("build", true);
+    if (reader.error.isEmpty() &&
+        (!ReleaseManifest::isReleaseText(item.version) || !ReleaseManifest::isReleaseText(item.build))) {
+        reader.refuse(ReleaseManifest::isReleaseText(item.version) ? "build" : "version",
+                      "is not 1 to 64 characters without control characters");
     }
-    item.critical = object.value(QLatin1String("critical")).toBool(false);
-    item.informationOnly = object.value(QLatin1String("informationOnly")).toBool(false);
-    item.informationUrl = urlField(object, "informationUrl");
-    item.releaseNotesHtml = object.value(QLatin1String("releaseNotes")).toString();
-    item.releaseNotesUrl = urlField(object, "releaseNotesUrl");
-    item.downloadUrl = urlField(object, "url");
-    const auto length = lengthField(object, "length");
-    if (!length && object.contains(QLatin1String("length"))) {
-        return std::nullopt;
+    item.critical = reader.flag("critical");
+    item.informationOnly = reader.flag("informationOnly");
+    item.informationUrl = reader.url("informationUrl");
+    item.releaseNotesHtml = reader.text("releaseNotes");
+    item.releaseNotesUrl = reader.url("releaseNotesUrl");
+    item.downloadUrl = reader.url("url");
+    item.length = reader.length("length");
+    const QString signature = reader.text("signature");
+    if (!signature.isEmpty()) {
+        const auto decoded =
+            QByteArray::fromBase64Encoding(signature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) {
+            item.signature = *decoded;
+        } else {
+            reader.refuse("signature", "is not base64");
+        }
     }
-    item.length = length.value_or(0);
-    const auto signature =
-        QByteArray::fromBase64Encoding(object.value(QLatin1String("signature")).toString().toLatin1(),
-                                       QByteArray::AbortOnBase64DecodingErrors);
-    if (signature) {
-        item.signature = *signature;
+    item.architectures = reader.texts("architectures");
+    item.minimumSystem = reader.text("minimumGlibc");
+    if (reader.error.isEmpty() && !item.informationOnly && (item.downloadUrl.isEmpty() || item.length <= 0)) {
+        reader.refuse(item.downloadUrl.isEmpty() ? "url" : "length", "is missing");
     }
-    for (const QJsonValue& architecture : object.value(QLatin1String("architectures")).toArray()) {
-        item.architectures.append(architecture.toString());
-    }
-    item.minimumSystem = object.value(QLatin1String("minimumGlibc")).toString();
-    if (!item.informationOnly && (item.downloadUrl.isEmpty() || item.length <= 0)) {
+    if (!reader.error.isEmpty()) {
+        error = reader.error;
         return std::nullopt;
     }
     return item;
@@ -68,23 +145,31 @@ std::optional<UpdateItem> readItem(const QJsonObject& object) {
 
 } // namespace
 
-std::optional<QList<UpdateItem>> parseUpdateFeed(const QByteArray& json) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+std::optional<QList<UpdateItem>> parseUpdateFeed(const QByteArray& json, QString* error) {
+    const auto refuse = [error](const QString& why) -> std::optional<QList<UpdateItem>> {
+        if (error != nullptr) {
+            *error = why;
+        }
         return std::nullopt;
+    };
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        return refuse(QStringLiteral("it is not a JSON object"));
     }
     const QJsonValue items = document.object().value(QLatin1String("items"));
     if (!items.isArray()) {
-        return std::nullopt;
+        return refuse(QStringLiteral("it has no list \"items\""));
     }
     QList<UpdateItem> result;
-    for (const QJsonValue& value : items.toArray()) {
-        if (value.isObject()) {
-            if (auto item = readItem(value.toObject())) {
-                result.append(std::move(*item));
-            }
+    const QJsonArray array = items.toArray();
+    for (qsizetype index = 0; index < array.size(); ++index) {
+        QString why = QStringLiteral("it is not an object");
+        const auto item = array[index].isObject() ? readItem(array[index].toObject(), why) : std::nullopt;
+        if (!item) {
+            return refuse(QStringLiteral("item %1: ").arg(index + 1) + why);
         }
+        result.append(*item);
     }
     return result;
 }

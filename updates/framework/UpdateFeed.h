@@ -20,11 +20,15 @@ namespace loomia::updates {
 //               "signature": "<base64 Ed25519>",
 //               "architectures": ["x86_64"], "minimumGlibc": "2.36"}]}
 //
-// Items without version or build, and installable items without a download
-// address or a positive length, are left out.  A missing signature is kept
-// as empty: such a download is refused when it arrives.  Returns none when
-// the text is not such a document.
-std::optional<QList<UpdateItem>> parseUpdateFeed(const QByteArray& json);
+// Every item must be an object with a version and a build (each 1 to 64
+// characters without control characters), every field it has must have the
+// type above, addresses must be absolute, a length a whole number from 1 to
+// 2^53, and an installable item needs a download address and a length.  A
+// missing signature is kept as empty: such a download is refused when it
+// arrives.  Returns none (with `error` saying why) when the text is not
+// such a document or any item breaks these rules: a feed half understood
+// offers nothing, and says so.
+std::optional<QList<UpdateItem>> parseUpdateFeed(const QByteArray& json, QString* error = nullptr);
 
 // One item in the form above (the signing tool writes feeds with it).
 QJsonObject updateFeedItem(const UpdateItem& item);

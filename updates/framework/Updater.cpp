@@ -1,13 +1,12 @@
 #include "updates/framework/Updater.h"
 
+#include "updates/framework/DesktopIntegration.h"
 #include "updates/framework/DetachedLaunch.h"
 #include "updates/framework/Ed25519.h"
 #include "updates/framework/InstallSwap.h"
 #include "updates/framework/ReleaseManifest.h"
-#include "updates/framework/ReleaseUnpacker.h"
 #include "updates/framework/UpdateFeed.h"
 
-#include "engine/files/WorkFolder.h"
 #include "platform/SettingsStore.h"
 
 #include <QDateTime>
@@ -15,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <climits>
@@ -28,7 +28,11 @@ struct Updater::Session {
     UpdateItem item;
     QPointer<UpdateFetch> fetch;
     QPointer<UpdateFetch> notes;
+    QPointer<SignatureCheck> signatureCheck;
     QPointer<ReleaseUnpacker> unpacker;
+    // The desktop data generators still to run on the unpacked release.
+    QList<DesktopDataTool> desktopTools;
+    QPointer<ToolRun> desktopTool;
     std::unique_ptr<QFile> archive;
     // The staging folder beside the install folder, and its lock, which the
     // helper inherits; the helper owns the folder once it was started.
@@ -61,6 +65,15 @@ void storeNumber(SettingsStore& settings, const char* name, qint64 value) {
 
 QString stagingArchive(const QString& staging) {
     return staging + QStringLiteral("/release-archive");
+}
+
+// Bytes a user like this one may still write in `folder`'s file system; -1 when unknown.
+qint64 freeSpace(const QString& folder) {
+    struct statvfs space {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &space) != 0) {
+        return -1;
+    }
+    return qint64(space.f_bavail) * qint64(space.f_frsize);
 }
 
 } // namespace
@@ -201,10 +214,11 @@ void Updater::feedArrived(FetchOutcome outcome) {
                                QStringLiteral("the update feed could not be loaded: ") + fetch->errorText()));
         return;
     }
-    const auto items = parseUpdateFeed(fetch->body());
+    QString why;
+    const auto items = parseUpdateFeed(fetch->body(), &why);
     if (!items) {
-        fail(
-            UpdateError::make(UpdateErrorCode::feedFailed, QStringLiteral("the update feed cannot be read")));
+        fail(UpdateError::make(UpdateErrorCode::feedFailed,
+                               QStringLiteral("the update feed cannot be read: ") + why));
         return;
     }
     const UpdateSelection selection = selectUpdate(*items, setup_.host);
@@ -285,9 +299,14 @@ void Updater::offerAnswered(UpdateChoice choice) {
     case UpdateChoice::install:
         if (session_->item.informationOnly) {
             endSession();
-        } else {
-            beginDownload();
+            return;
         }
+        // Nothing is downloaded for an install that would be refused.
+        if (UpdateError refusal; !delegate_.mayProceedWithUpdate(session_->item, &refusal)) {
+            fail(refusal);
+            return;
+        }
+        beginDownload();
         return;
     }
     endSession();
@@ -304,8 +323,25 @@ void Updater::beginDownload() {
                                QStringLiteral("the install folder is not writable: ") + root));
         return;
     }
+    // The staging folder beside the install folder, and every rename of the
+    // swap, are private only where no other user can change that folder.
+    if (othersCanWrite(QFile::encodeName(parent).toStdString()) ||
+        othersCanWrite(QFile::encodeName(root).toStdString())) {
+        fail(UpdateError::make(UpdateErrorCode::installFolderShared,
+                               QStringLiteral("other users can change ") + parent +
+                                   QStringLiteral(" or the install folder in it")));
+        return;
+    }
     if (item.length > setup_.limits.maxArchiveBytes) {
         fail(UpdateError::make(UpdateErrorCode::downloadFailed, QStringLiteral("the update is too large")));
+        return;
+    }
+    if (const qint64 space = freeSpace(parent); space >= 0 && space < item.length) {
+        fail(UpdateError::make(UpdateErrorCode::notEnoughSpace,
+                               QStringLiteral("%1 has %2 bytes free, the download needs %3")
+                                   .arg(parent)
+                                   .arg(space)
+                                   .arg(item.length)));
         return;
     }
     QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') +
@@ -362,32 +398,59 @@ void Updater::downloaded(FetchOutcome outcome) {
     session_->phase = Phase::extracting;
     driver_.showExtractionStarted();
     // Nothing is unpacked before the signature holds.
-    if (!verifyEd25519File(setup_.configuration.publicKey, item.signature, session_->archive->fileName())) {
+    SignatureCheck::Verify verify = setup_.verifySignature;
+    if (!verify) {
+        verify = [](const QByteArray& key, const QByteArray& signature, const QString& file) {
+            return verifyEd25519File(key, signature, file);
+        };
+    }
+    session_->signatureCheck = new SignatureCheck(std::move(verify), setup_.configuration.publicKey,
+                                                  item.signature, session_->archive->fileName(), this);
+    connect(session_->signatureCheck, &SignatureCheck::finished, this, &Updater::verified);
+}
+
+void Updater::verified(bool valid) {
+    session_->signatureCheck->deleteLater();
+    session_->signatureCheck = nullptr;
+    const UpdateItem& item = session_->item;
+    if (!valid) {
         fail(UpdateError::make(UpdateErrorCode::signatureInvalid,
                                item.signature.isEmpty() ? QStringLiteral("the update is not signed")
                                                         : QStringLiteral("the update's signature is wrong")));
         return;
     }
-    session_->unpacker =
-        new ReleaseUnpacker(setup_.unpackTool, session_->archive->fileName(),
-                            newReleaseFolder(session_->staging), setup_.limits.unpackTimeout, this);
+    const UnpackLimits limits{setup_.limits.maxUnpackedBytes, setup_.limits.maxUnpackedItems,
+                              setup_.limits.unpackTimeout};
+    session_->unpacker = new ReleaseUnpacker(setup_.unpackTool, session_->archive->fileName(),
+                                             newReleaseFolder(session_->staging), limits, this);
     connect(session_->unpacker, &ReleaseUnpacker::progress, this,
             [this](double fraction) { driver_.showExtractionProgress(fraction); });
     connect(session_->unpacker, &ReleaseUnpacker::finished, this, &Updater::unpacked);
     session_->unpacker->start();
 }
 
-void Updater::unpacked(bool ok, const QString& message) {
+void Updater::unpacked(UnpackOutcome outcome, const QString& message) {
     session_->unpacker->deleteLater();
     session_->unpacker = nullptr;
-    if (!ok) {
+    if (outcome == UnpackOutcome::noSpace) {
+        fail(UpdateError::make(UpdateErrorCode::notEnoughSpace, message));
+        return;
+    }
+    if (outcome != UnpackOutcome::unpacked) {
         fail(UpdateError::make(UpdateErrorCode::downloadDamaged, message));
         return;
     }
     const QString release = newReleaseFolder(session_->staging);
+    // A release that could not run as this install folder would never
+    // acknowledge: it would be installed only to be rolled back.
+    if (const QString problem = selfContainedProblem(release); !problem.isEmpty()) {
+        fail(UpdateError::make(UpdateErrorCode::downloadDamaged,
+                               QStringLiteral("the release cannot be installed: ") + problem));
+        return;
+    }
     if (!QFileInfo(release + QLatin1Char('/') + setup_.location.program).isExecutable()) {
         fail(UpdateError::make(UpdateErrorCode::downloadDamaged,
-                               QStringLiteral("the release holds no program")));
+                               QStringLiteral("the release holds no program ") + setup_.location.program));
         return;
     }
     // The feed is not signed; the manifest inside the release is.  The
@@ -412,6 +475,39 @@ void Updater::unpacked(bool ok, const QString& message) {
         return;
     }
     QFile::remove(session_->archive->fileName());
+    // The launcher and the desktop data follow the install folder.
+    QString error;
+    if (!pointLauncherAt(release, setup_.location.root + QLatin1Char('/') + setup_.location.program, error)) {
+        fail(UpdateError::make(UpdateErrorCode::downloadDamaged, error));
+        return;
+    }
+    session_->desktopTools = desktopDataTools(setup_.location.root, release);
+    adaptRelease();
+}
+
+void Updater::adaptRelease() {
+    if (session_->desktopTool) {
+        session_->desktopTool->deleteLater();
+        session_->desktopTool = nullptr;
+    }
+    if (session_->desktopTools.isEmpty()) {
+        showReady();
+        return;
+    }
+    const DesktopDataTool tool = session_->desktopTools.takeFirst();
+    session_->desktopTool = new ToolRun(tool.program, tool.arguments, {}, this);
+    connect(session_->desktopTool, &ToolRun::finished, this, [this, tool](int status) {
+        if (status != 0) {
+            // The release works without them; the file manager only offers it less.
+            qWarning("updater: %s did not finish (%d); the new release goes without its data",
+                     qPrintable(tool.program), status);
+        }
+        adaptRelease();
+    });
+    session_->desktopTool->start();
+}
+
+void Updater::showReady() {
     session_->phase = Phase::ready;
     driver_.showReadyToInstall(once<UpdateChoice>([this](UpdateChoice choice) { readyAnswered(choice); }));
 }
@@ -421,9 +517,10 @@ void Updater::readyAnswered(UpdateChoice choice) {
         endSession();
         return;
     }
-    UpdateError refusal;
-    if (!delegate_.mayProceedWithUpdate(session_->item, &refusal)) {
-        fail(refusal);
+    // Refused now (a job started meanwhile): the release stays ready, and
+    // the window offers it again once the refusal is acknowledged.
+    if (UpdateError refusal; !delegate_.mayProceedWithUpdate(session_->item, &refusal)) {
+        driver_.showUpdaterError(refusal, once([this] { showReady(); }));
         return;
     }
     install();
@@ -465,6 +562,9 @@ void Updater::install() {
 }
 
 void Updater::fail(const UpdateError& error) {
+    if (error.domain == QLatin1String(UpdateError::updaterDomain)) {
+        qWarning("updater: error %d: %s", error.code, qPrintable(error.description()));
+    }
     const bool userSees = session_->userInitiated || session_->phase != Phase::checking;
     endSession();
     if (userSees) {
@@ -480,13 +580,24 @@ void Updater::endSession() {
     ++generation_;
     drop(session->fetch, this);
     drop(session->notes, this);
+    if (session->signatureCheck) {
+        session->signatureCheck->disconnect(this);
+        session->signatureCheck->deleteLater();
+    }
+    // Their tools end now, before the staging folder goes.
     if (session->unpacker) {
         session->unpacker->disconnect(this);
+        session->unpacker->stop();
         session->unpacker->deleteLater();
+    }
+    if (session->desktopTool) {
+        session->desktopTool->disconnect(this);
+        session->desktopTool->kill();
+        session->desktopTool->deleteLater();
     }
     session->archive.reset();
     if (!session->staging.isEmpty() && session->phase != Phase::installing) {
-        removeWorkTree(session->staging.toStdString());
+        removeStagingFolder(QFile::encodeName(session->staging).toStdString());
     }
     setCanCheck(started_);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "updates/framework/InstallLocation.h"
+#include "updates/framework/ReleaseUnpacker.h"
+#include "updates/framework/SignatureCheck.h"
 #include "updates/framework/UpdateDriver.h"
 #include "updates/framework/UpdateFetch.h"
 #include "updates/framework/UpdateSelection.h"
@@ -23,8 +25,6 @@ class SettingsStore;
 
 namespace loomia::updates {
 
-class ReleaseUnpacker;
-
 // Time-outs and size limits of every request, and the schedule.
 struct UpdaterLimits {
     qint64 maxFeedBytes = 1 << 20;
@@ -35,8 +35,10 @@ struct UpdaterLimits {
     // Whole-request bounds.
     std::chrono::milliseconds feedTimeout{60000};
     std::chrono::milliseconds downloadTimeout{std::chrono::minutes(30)};
-    // Checking and unpacking the archive.
+    // Checking and unpacking the archive, and how large the release may be unpacked.
     std::chrono::milliseconds unpackTimeout{std::chrono::minutes(10)};
+    qint64 maxUnpackedBytes = qint64(2) << 30;
+    qint64 maxUnpackedItems = 100000;
     // Scheduled checks; a scheduled check refused by the delegate is retried sooner.
     std::chrono::seconds checkInterval{std::chrono::hours(24)};
     std::chrono::seconds retryInterval{std::chrono::hours(1)};
@@ -55,6 +57,8 @@ struct UpdaterSetup {
     QString helperProgram;
     // The program that unpacks release archives.
     QString unpackTool = QStringLiteral("bsdtar");
+    // Checks a downloaded archive's signature (on a thread of its own).
+    SignatureCheck::Verify verifySignature;
     // The process the helper waits for before it swaps (Loomia itself).
     qint64 processId = 0;
     // Asks Loomia to quit so the helper can install; called again by the
@@ -122,7 +126,10 @@ private:
     void offerAnswered(UpdateChoice choice);
     void beginDownload();
     void downloaded(FetchOutcome outcome);
-    void unpacked(bool ok, const QString& message);
+    void verified(bool valid);
+    void unpacked(UnpackOutcome outcome, const QString& message);
+    void adaptRelease();
+    void showReady();
     void readyAnswered(UpdateChoice choice);
     void install();
 

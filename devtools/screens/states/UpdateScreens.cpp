@@ -75,6 +75,11 @@ const bool registered = [] {
         [](auto& d) { d.showUpdateFound(offered(true, false), {}, [](UpdateChoice) {}); });
     add("update-found-info", "update window: an information-only update",
         [](auto& d) { d.showUpdateFound(offered(false, true), {}, [](UpdateChoice) {}); });
+    add("update-found-long-version", "update window: a version of 64 characters without spaces", [](auto& d) {
+        UpdateItem item = offered(false, false);
+        item.version = QStringLiteral("1.5.0-beta.20250101+build.x86-64.glibc-2.36.abcdefghijklmnopqrst");
+        d.showUpdateFound(item, {}, [](UpdateChoice) {});
+    });
     add("update-downloading", "update window: download at 40 %", [](auto& d) {
         d.showDownloadStarted([] {});
         d.showDownloadExpectedLength(1000);
@@ -102,6 +107,10 @@ const bool registered = [] {
         [](auto& d) { d.showUpdaterError(failure("Loomia.Updater", 3001), [] {}); });
     add("update-error-folder", "update window: install folder not writable",
         [](auto& d) { d.showUpdaterError(failure("Loomia.Updater", 1003), [] {}); });
+    add("update-error-shared", "update window: other users can change the install's folder",
+        [](auto& d) { d.showUpdaterError(failure("Loomia.Updater", 1004), [] {}); });
+    add("update-error-space", "update window: not enough free space",
+        [](auto& d) { d.showUpdaterError(failure("Loomia.Updater", 2003), [] {}); });
     add("update-error-other", "update window: feed failed",
         [](auto& d) { d.showUpdaterError(failure("Loomia.Updater", 2001), [] {}); });
     return true;

@@ -24,7 +24,9 @@ void writeAll(const QString& path, const QByteArray& data) {
     }
 }
 
-InstallFixture::InstallFixture() : key_(updates::generateEd25519KeyPair()) {
+InstallFixture::InstallFixture(const QString& baseTemplate)
+    : base_(baseTemplate.isEmpty() ? QTemporaryDir() : QTemporaryDir(baseTemplate)),
+      key_(updates::generateEd25519KeyPair()) {
     writeRelease(root(), QStringLiteral("1.0"), QStringLiteral("10"), ReleaseStart::acknowledges);
 }
 
@@ -49,11 +51,17 @@ QByteArray InstallFixture::releaseArchive(const QString& version, const QString&
     const QString folder = base_.path() + QStringLiteral("/releases/") + version;
     QDir(folder).removeRecursively();
     writeRelease(folder, version, build, start);
+    return pack(folder);
+}
+
+QByteArray InstallFixture::pack(const QString& folder) const {
     const QString archive = folder + QStringLiteral(".tar.xz");
     QFile::remove(archive);
     QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("bsdtar")),
                       updates::releasePackArguments(folder, archive));
-    return readAll(archive);
+    const QByteArray packed = readAll(archive);
+    QFile::remove(archive);
+    return packed;
 }
 
 updates::UpdateItem InstallFixture::item(const QString& version, const QString& build, const QUrl& url,

@@ -22,10 +22,13 @@ enum class ReleaseStart {
 // other versions signed with a key of its own.
 class InstallFixture {
 public:
-    InstallFixture();
+    // `baseTemplate`: where the throw-away folder goes (a QTemporaryDir
+    // template), the system's temporary folder when empty.
+    explicit InstallFixture(const QString& baseTemplate = {});
 
     QString root() const { return base_.path() + QStringLiteral("/apps/Loomia"); }
     QString parent() const { return base_.path() + QStringLiteral("/apps"); }
+    QString base() const { return base_.path(); }
 
     // A release archive (tar.xz) of a fake Loomia of this version and build
     // (its manifest says so).
@@ -36,6 +39,9 @@ public:
                              const QByteArray& archive) const;
     // The updater's setup for this folder (version 1.0, build 10, x86_64, glibc 2.36).
     updates::UpdaterSetup setup(const QUrl& feed, qint64 waitForPid, std::function<void()> quit) const;
+
+    // A release archive of the release in `folder`, as the release tool packs it.
+    QByteArray pack(const QString& folder) const;
 
     // Writes a fake Loomia of this version and build into `folder` (no
     // manifest when `build` is empty).

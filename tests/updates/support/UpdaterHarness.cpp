@@ -20,7 +20,7 @@ bool TestDelegate::mayProceedWithUpdate(const UpdateItem&, UpdateError* error) {
     return allowProceed;
 }
 
-UpdaterHarness::UpdaterHarness() {
+UpdaterHarness::UpdaterHarness(const QString& baseTemplate) : fixture(baseTemplate) {
     standIn_.start(QStringLiteral("sleep"), {QStringLiteral("600")});
     standIn_.waitForStarted();
 }

@@ -32,7 +32,8 @@ public:
 // clock the test moves.
 class UpdaterHarness {
 public:
-    UpdaterHarness();
+    // `baseTemplate`: where the install fixture goes (see InstallFixture).
+    explicit UpdaterHarness(const QString& baseTemplate = {});
     ~UpdaterHarness();
 
     LocalHttpServer server;
