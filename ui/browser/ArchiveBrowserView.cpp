@@ -464,7 +464,7 @@ std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) {
         .archive = *archive,
         .entry = rows()[row],
         .resources = *resources,
-        .password = model_->password.get(),
+        .password = model_->passwordForDrag(),
         .failure = dragFailureHandler(model_,
                                       [view](const AlertContent& content) {
                                           if (!view || !view->showAlert) {
