@@ -503,6 +503,8 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "This desktop offers no system tray. The icon cannot appear; Loomia behaves as if it were hidden."},
     /* 248 */ {"Ausgewählte Dateien wurden während des Packens entfernt. Das Archiv wurde nicht erstellt.",
                "Selected files were removed while packing. The archive was not created."},
+    /* 249 */ {"Das Ziel hat den Eintrag nicht angenommen.",
+               "The destination did not take the item."},
 }};
 // clang-format on
 

@@ -13,7 +13,7 @@ struct AppTextRow {
     bool appendsVersion = false;
 };
 
-inline constexpr std::size_t appTextRowCount = 248;
+inline constexpr std::size_t appTextRowCount = 249;
 
 // The German-English text table in its fixed order.
 extern const std::array<AppTextRow, appTextRowCount> appTextRows;

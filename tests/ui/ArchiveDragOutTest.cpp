@@ -225,6 +225,7 @@ private Q_SLOTS:
                                 Qt::NoModifier);
                 // Straight to the widget, as the window system's drop would arrive.
                 static_cast<QObject&>(target).event(&drop);
+                return Qt::CopyAction;
             };
             // The drag as the table starts it.
             view.table()->startDrag(row, QPoint());
@@ -239,7 +240,7 @@ private Q_SLOTS:
         };
 
         dropOnTarget(rowOf("top.txt"));
-        QCOMPARE(foldersAtDrag, std::size_t{0}); // nothing extracted before the drop asked
+        QCOMPARE(foldersAtDrag, std::size_t{1}); // extracting begins with the drag
         QCOMPARE(target.urls.size(), 1);
         QCOMPARE(QString::fromUtf8(target.mimeData),
                  target.urls.front().toString(QUrl::FullyEncoded) + "\r\n");
@@ -248,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(dropped), std::string("top"));
         QVERIFY(alerts.empty());
 
-        // The extracted file stays for the target until the application quits.
+        // The extracted file stays for the target, which reads it after the drop.
         const std::vector<fs::path> held = dragFolders();
         QCOMPARE(held.size(), std::size_t{1});
         QVERIFY(dropped.string().starts_with(held.front().string() + "/"));
@@ -471,11 +472,12 @@ private Q_SLOTS:
 
     void withoutX11OnlyTheFileListIsOffered() {
         ArchiveDragData data(ArchiveDragSource{.archive = archive_, .entry = entryAt("top.txt")});
-        data.offerDirectSave();
+        data.begin();
         QCOMPARE(data.formats(), QStringList{"text/uri-list"});
         QVERIFY(!data.hasFormat(XdndDirectSave::format()));
         QVERIFY(data.data(XdndDirectSave::format()).isEmpty());
-        QVERIFY(dragFolders().empty());
+        data.ended(false);
+        QTRY_VERIFY(dragFolders().empty());
     }
 
     void foldersOfEarlierRunsGoAtStart() {

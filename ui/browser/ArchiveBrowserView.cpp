@@ -69,8 +69,12 @@ std::string upFrom(const std::string& folder) {
 
 ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), binding_(new ModelBinding(model_, this)) {
-    // Always a copy, whatever the modifier keys.
-    runDrag = [](QDrag& drag) { drag.exec(Qt::CopyAction, Qt::CopyAction); };
+    // The archive is only read, whatever the modifier keys.  What the target
+    // is given is this drag's own extracted copy: it is offered to be moved
+    // into place, the one way file managers keep the archive's times (Thunar
+    // copies without them) and leave nothing behind; within one file system
+    // it arrives at once.
+    runDrag = [](QDrag& drag) { return drag.exec(Qt::MoveAction, Qt::MoveAction); };
     showAlert = [this](const AlertContent& content) { showDefaultAlert(content); };
 
     auto* card = new WorkCard(this, 18);
@@ -494,10 +498,12 @@ void ArchiveBrowserView::dragRow(std::size_t row, QPoint hotSpot) {
     auto* drag = new QDrag(table_);
     drag->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
     drag->setHotSpot(hotSpot);
-    mimeData->offerDirectSave();
+    mimeData->begin();
+    const QPointer<ArchiveDragData> dragged(mimeData.get());
     drag->setMimeData(mimeData.release()); // the drag owns it from here
-    if (runDrag) {
-        runDrag(*drag);
+    const Qt::DropAction action = runDrag ? runDrag(*drag) : Qt::IgnoreAction;
+    if (dragged) {
+        dragged->ended(action != Qt::IgnoreAction);
     }
 }
 
