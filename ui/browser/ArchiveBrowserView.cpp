@@ -10,6 +10,7 @@
 #include "ui/browser/ElidedLabel.h"
 #include "ui/browser/EntryKind.h"
 #include "ui/browser/SymbolGlyph.h"
+#include "ui/components/AlertLook.h"
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/components/ReturnPress.h"
 #include "ui/components/Spinner.h"
@@ -514,6 +515,7 @@ void ArchiveBrowserView::showDefaultAlert(const AlertContent& content) {
     auto* box = new QMessageBox(QMessageBox::Warning, shownLines(content.message),
                                 shownLines(content.message), QMessageBox::Ok, window());
     box->setInformativeText(shownLines(content.informative));
+    giveAlertLook(*box);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     openAlert_ = box;

@@ -33,18 +33,6 @@ const QString uriList = QStringLiteral("text/uri-list");
 // the text table gives it one.
 constexpr const char* notTakenMessage = "Das Ziel hat den Eintrag nicht angenommen.";
 
-// The drag folder goes when the application ends, with whatever drop
-// targets may still read.
-void removeHoldingAtQuit() {
-    static bool connected = false;
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!connected && application != nullptr) {
-        connected = true;
-        QObject::connect(application, &QCoreApplication::aboutToQuit, application,
-                         [] { ArchiveDragFolders::removeHolding(); });
-    }
-}
-
 } // namespace
 
 // One piece of work on a worker thread for a drag: shared by the drag's
@@ -66,25 +54,7 @@ struct ArchiveDragData::Work {
     virtual ~Work() = default;
 
     // Runs job on a worker; the outcome comes back to the main thread.
-    static void run(const std::shared_ptr<Work>& work, std::function<void(ArchivePromiseExport::Stop*)> job) {
-        if (work->working) {
-            work->working(true);
-        }
-        QThreadPool::globalInstance()->start([work, job = std::move(job)] {
-            bool ok = false;
-            std::string failure;
-            try {
-                job(&work->stop);
-                ok = true;
-            } catch (const std::exception& error) {
-                failure = failureText(error);
-            }
-            QMetaObject::invokeMethod(
-                qApp, [work, ok, failure = std::move(failure)] { work->finish(ok, failure); },
-                Qt::QueuedConnection);
-        });
-    }
-
+    static void run(const std::shared_ptr<Work>& work, std::function<void(ArchivePromiseExport::Stop*)> job);
     void finish(bool succeeded, std::string message) {
         done = true;
         ok = succeeded && !abandoned;
@@ -150,6 +120,58 @@ struct ArchiveDragData::Copy final : Work {
     }
 };
 
+namespace {
+
+// The work still running for drags, so quitting can stop it.
+std::vector<std::weak_ptr<ArchiveDragData::Work>>& runningWork() {
+    static std::vector<std::weak_ptr<ArchiveDragData::Work>> running;
+    return running;
+}
+
+// When the application ends, work for drags stops (a tool extracting a big
+// entry would hold the quit up until it has finished) and the drag folder
+// goes with whatever drop targets may still read.
+void cleanUpAtQuit() {
+    static bool connected = false;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!connected && application != nullptr) {
+        connected = true;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] {
+            for (const std::weak_ptr<ArchiveDragData::Work>& entry : std::exchange(runningWork(), {})) {
+                if (const std::shared_ptr<ArchiveDragData::Work> work = entry.lock(); work && !work->done) {
+                    work->abandon();
+                }
+            }
+            ArchiveDragFolders::removeHolding();
+        });
+    }
+}
+
+} // namespace
+
+void ArchiveDragData::Work::run(const std::shared_ptr<Work>& work,
+                                std::function<void(ArchivePromiseExport::Stop*)> job) {
+    if (work->working) {
+        work->working(true);
+    }
+    cleanUpAtQuit();
+    std::erase_if(runningWork(), [](const std::weak_ptr<Work>& entry) { return entry.expired(); });
+    runningWork().push_back(work);
+    QThreadPool::globalInstance()->start([work, job = std::move(job)] {
+        bool ok = false;
+        std::string failure;
+        try {
+            job(&work->stop);
+            ok = true;
+        } catch (const std::exception& error) {
+            failure = failureText(error);
+        }
+        QMetaObject::invokeMethod(
+            qApp, [work, ok, failure = std::move(failure)] { work->finish(ok, failure); },
+            Qt::QueuedConnection);
+    });
+}
+
 ArchiveDragData::ArchiveDragData(ArchiveDragSource source)
     : source_(std::move(source)), directSave_(XdndDirectSave::onX11(source_.entry.name())) {}
 
@@ -192,8 +214,8 @@ std::shared_ptr<ArchiveDragData::Copy> ArchiveDragData::copy() const {
     if (copy_ && !(copy_->done && copy_->discarded)) {
         return copy_;
     }
-    removeHoldingAtQuit();
     copy_ = std::make_shared<Copy>();
+    cleanUpAtQuit();
     try {
         copy_->folder = ArchiveDragFolders::newDropFolder();
     } catch (const std::exception& error) {

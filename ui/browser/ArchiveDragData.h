@@ -76,11 +76,13 @@ public:
     // delivery goes on there should the drag go meanwhile.
     char saveDirectly(const QByteArray& uri) const;
 
+    // One piece of work on a worker thread for a drag (defined where it is used).
+    struct Work;
+
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
-    struct Work;
     struct Copy;
     // The copy, begun on first use.
     std::shared_ptr<Copy> copy() const;
