@@ -269,6 +269,14 @@ void XdndDropHold::abort() {
     QDrag::cancel();
 }
 
+void XdndDropHold::dragEnded() {
+    released_ = true;
+    holding_ = false;
+    awaiting_ = false;
+    patience_.stop();
+    stopFiltering();
+}
+
 void XdndDropHold::move(QObject* receiver, QPointF to) {
     if (receiver == nullptr) {
         return;

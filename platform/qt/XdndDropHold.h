@@ -61,6 +61,8 @@ public:
     void proceed(bool reoffer);
     // The data cannot come: ends the drag unless it has dropped already.
     void abort();
+    // The drag is over (QDrag::exec returned), whatever this saw of it.
+    void dragEnded();
 
     // The release has gone to the drag (which then dropped or not).
     bool released() const { return released_; }

@@ -11,6 +11,7 @@ file (for the comparison), the folder the file manager shows, Loomia's
 temporary folder, the number of drags and a report file.
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -126,14 +127,19 @@ def close_alerts():
 
 
 def held_bytes():
-    total = 0
-    for base, _, files in os.walk(loomia_tmp):
-        for name in files:
-            try:
-                total += os.lstat(os.path.join(base, name)).st_size
-            except FileNotFoundError:
-                pass
-    return total
+    """What the copies of the entry in Loomia's drag folders hold.  Counted
+    without looking into the copies: Loomia takes a look into a copy for a
+    target reading it (a folder is listed before it is copied)."""
+    copies = 0
+    for holding in os.listdir(loomia_tmp):
+        if not holding.startswith("Loomia-drag-"):
+            continue
+        try:
+            drops = os.listdir(os.path.join(loomia_tmp, holding))
+        except FileNotFoundError:
+            continue
+        copies += sum(os.path.lexists(os.path.join(loomia_tmp, holding, drop, entry)) for drop in drops)
+    return copies * sum(size for size, _, _ in expected.values())
 
 
 def same_bytes(a, b):
@@ -148,7 +154,6 @@ time.sleep(1.0)
 xdotool("type", "--delay", "20", archive)
 xdotool("key", "Return")
 time.sleep(1.0)
-start_buttons = lambda: [b for b in [find(loomia(), "push button", "Inhalt anzeigen")] if b]
 # The action bar's button has the mode's name as well; it is the one right of the sidebar.
 def action_button():
     root = loomia()
@@ -166,14 +171,57 @@ click(wait_for("the list button", action_button, 20))
 cell = wait_for("the entry in the listing", lambda: find(loomia(), "table cell", entry), 120)
 log(f"listed {archive}")
 
-expected_size = os.path.getsize(original)
-# The time the archive gives the entry (a ZIP keeps local time in 2-second steps).
+# Every file the entry holds (the entry itself, or what its folder holds),
+# with its size and the time the archive gives it as Loomia extracts ZIPs (the
+# system TAR reads the ZIP's own time field: local time in 2-second steps).
+expected = {}
 with zipfile.ZipFile(archive) as listing:
-    expected_mtime = int(time.mktime(listing.getinfo(entry).date_time + (0, 0, -1)))
+    for info in listing.infolist():
+        if info.is_dir() or not (info.filename == entry or info.filename.startswith(entry + "/")):
+            continue
+        relative = info.filename[len(entry):].lstrip("/")
+        source = os.path.join(original, relative) if relative else original
+        expected[relative] = (info.file_size, int(time.mktime(info.date_time + (0, 0, -1))), source)
 arrived_path = os.path.join(folder, entry)
 arrivals = 0
+
+
+def arrived():
+    for relative, (size, mtime, _) in expected.items():
+        try:
+            info = os.stat(os.path.join(arrived_path, relative) if relative else arrived_path)
+        except FileNotFoundError:
+            return False
+        if info.st_size != size or int(info.st_mtime) != mtime:
+            return False
+    return True
+
+
+def arrival_matches():
+    return all(same_bytes(os.path.join(arrived_path, relative) if relative else arrived_path, source)
+               for relative, (_, _, source) in expected.items())
+
+
+def arrival_seen():
+    if not os.path.lexists(arrived_path):
+        return "nothing there"
+    seen = []
+    for relative, (size, mtime, _) in expected.items():
+        path = os.path.join(arrived_path, relative) if relative else arrived_path
+        if not os.path.lexists(path):
+            seen.append(f"{relative or entry} missing")
+            continue
+        info = os.stat(path)
+        seen.append(f"{relative or entry}: {info.st_size} of {size} bytes, "
+                    f"mtime {time.strftime('%F %T', time.localtime(info.st_mtime))} "
+                    f"(archive: {time.strftime('%F %T', time.localtime(mtime))})")
+    return "; ".join(seen)
+
+
 for round_number in range(1, rounds + 1):
-    if os.path.lexists(arrived_path):
+    if os.path.isdir(arrived_path) and not os.path.islink(arrived_path):
+        shutil.rmtree(arrived_path)
+    elif os.path.lexists(arrived_path):
         os.remove(arrived_path)
     window, geometry = wait_for("the file manager's window", manager_window, 30)
     target = (int(geometry["X"]) + int(geometry["WIDTH"]) * 2 // 3,
@@ -191,6 +239,9 @@ for round_number in range(1, rounds + 1):
     time.sleep(0.6)  # a person looks where it goes before letting go
     xdotool("mouseup", 1)
     released = time.monotonic()
+    if round_number == 1:
+        time.sleep(1.0)
+        shot(f"{manager}-round1-after-release.png")  # the drop waiting for its entry
     if manager == "dolphin":
         # Dolphin asks what to do with a dropped file: copy.
         def menu():
@@ -206,31 +257,20 @@ for round_number in range(1, rounds + 1):
         except SystemExit as missing:
             log(f"round {round_number}: {missing}")
             shot(f"round{round_number}-no-menu.png")
-    def arrived():
-        try:
-            info = os.stat(arrived_path)
-        except FileNotFoundError:
-            return False
-        return info.st_size == expected_size and int(info.st_mtime) == expected_mtime
     try:
+        # Sizes and times as the archive has them; then the bytes.
         wait_for("the arrival", arrived, 120)
         time.sleep(0.5)
-        ok = same_bytes(arrived_path, original)
+        ok = arrival_matches()
         arrived_at = time.monotonic()
         if ok:
             arrivals += 1
-        log(f"round {round_number}: arrived {'byte-identical' if ok else 'DIFFERENT'}, "
-            f"{arrived_at - released:.1f} s after the release, "
-            f"mtime {'kept' if int(os.stat(arrived_path).st_mtime) == expected_mtime else 'CHANGED'}, "
+        log(f"round {round_number}: arrived {'byte-identical' if ok else 'DIFFERENT'} with the archive's "
+            f"times, {arrived_at - released:.1f} s after the release, "
             f"Loomia's temporary folder holds {held_bytes() / 1e6:.0f} MB")
     except SystemExit as missing:
-        seen = "nothing there"
-        if os.path.lexists(arrived_path):
-            info = os.stat(arrived_path)
-            seen = (f"{info.st_size} bytes, mtime {time.strftime('%F %T', time.localtime(info.st_mtime))}"
-                    f" (archive: {time.strftime('%F %T', time.localtime(expected_mtime))})")
-        log(f"round {round_number}: NOT ARRIVED ({missing}: {seen}); Loomia's temporary folder holds "
-            f"{held_bytes() / 1e6:.0f} MB")
+        log(f"round {round_number}: NOT ARRIVED ({missing}: {arrival_seen()}); "
+            f"Loomia's temporary folder holds {held_bytes() / 1e6:.0f} MB")
         shot(f"round{round_number}-missing.png")
         close_alerts()
     time.sleep(2.0)

@@ -9,9 +9,11 @@
 #   /work/shared/tools/desktop-session.sh tests/app/dragout_walk.sh BUILD [MANAGER...]
 #
 # MANAGER is thunar (the default: thunar and dolphin), dolphin or pcmanfm-qt.
-# Environment: ROUNDS (10), SIZE_MB (1000), WALK_DATA (a folder to keep the
-# archive in between runs; made in the work folder otherwise), KEEP=1 keeps
-# the work folder (screenshots of failed rounds, logs, report.txt).
+# Environment: ROUNDS (10), SIZE_MB (1000), ENTRY=folder (drag a folder that
+# holds the big file and two small ones in a subfolder, instead of the file),
+# WALK_DATA (a folder to keep the archive in between runs; made in the work
+# folder otherwise), KEEP=1 keeps the work folder (screenshots, logs,
+# report.txt).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -31,18 +33,36 @@ source "$here/program_steps.sh"
 if [ -n "${KEEP:-}" ]; then trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; echo "kept $work"' EXIT; fi
 
 # The archive: one entry of SIZE_MB megabytes that deflate packs to about
-# three quarters (base64 text), so extracting it takes seconds, not no time.
+# three quarters (base64 text), so extracting it takes seconds, not no time;
+# or a folder holding such a file and two small ones.
 data=${WALK_DATA:-$work/data}
 mkdir -p "$data"
-entry=Filmaufnahme.bin
-archive="$data/Aufnahmen-${size_mb}.zip"
+if [ "${ENTRY:-file}" = folder ]; then
+    entry=Projektordner
+    archive="$data/Projekt-${size_mb}.zip"
+else
+    entry=Filmaufnahme.bin
+    archive="$data/Aufnahmen-${size_mb}.zip"
+fi
 original="$data/$entry-${size_mb}"
 if [ ! -s "$archive" ]; then
     echo "Making a ${size_mb} MB entry and its archive ..." >&2
-    head -c $((size_mb * 750000)) /dev/urandom | base64 -w 76 | head -c $((size_mb * 1000000)) >"$data/$entry"
-    touch -d '2021-03-04 05:06:07' "$data/$entry"
-    (cd "$data" && 7zz a -tzip -mx=1 "$archive" "$entry" >/dev/null)
-    mv "$data/$entry" "$original"
+    made="$data/making"
+    rm -rf "$made" && mkdir -p "$made"
+    big="$made/$entry"
+    if [ "${ENTRY:-file}" = folder ]; then
+        mkdir -p "$made/$entry/Notizen"
+        echo "Besprechung am Montag" >"$made/$entry/Notizen/Montag.txt"
+        echo "Liste" >"$made/$entry/Liste.txt"
+        touch -d '2020-11-12 13:14:15' "$made/$entry/Notizen/Montag.txt" "$made/$entry/Liste.txt"
+        big="$made/$entry/Filmaufnahme.bin"
+    fi
+    head -c $((size_mb * 750000)) /dev/urandom | base64 -w 76 >"$big"
+    truncate -s $((size_mb * 1000000)) "$big"
+    touch -d '2021-03-04 05:06:07' "$big"
+    (cd "$made" && 7zz a -tzip -mx=1 "$archive" "$entry" >/dev/null)
+    mv "$made/$entry" "$original"
+    rm -rf "$made"
 fi
 
 source "$here/private_session.sh"

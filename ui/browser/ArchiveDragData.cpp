@@ -183,7 +183,7 @@ ArchiveDragData::~ArchiveDragData() {
         copy_->abandon(); // nobody will read it
         return;
     }
-    if (!dropped_ && !finished_) {
+    if (!dropped_ && !finished_ && !savedDirectly_) {
         copy_->discard(); // nothing was dropped
     }
 }
@@ -297,6 +297,9 @@ void ArchiveDragData::begin() {
 
 void ArchiveDragData::ended(bool dropped) {
     dropped_ = dropped;
+    if (hold_) {
+        hold_->dragEnded();
+    }
     if (!copy_) {
         return;
     }
