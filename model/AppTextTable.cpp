@@ -521,6 +521,8 @@ const std::array<AppTextRow, appTextRowCount> appTextRows{{
                "Selected items"},
     /* 257 */ {"Dateien und Ordner",
                "Files and folders"},
+    /* 258 */ {"Das Ziel hat den Eintrag nicht angenommen.",
+               "The destination did not take the item."},
 }};
 // clang-format on
 

@@ -13,7 +13,7 @@ struct AppTextRow {
     bool appendsVersion = false;
 };
 
-inline constexpr std::size_t appTextRowCount = 257;
+inline constexpr std::size_t appTextRowCount = 258;
 
 // The German-English text table in its fixed order.
 extern const std::array<AppTextRow, appTextRowCount> appTextRows;

@@ -42,6 +42,12 @@ fs::path newDropFolder() {
 
 void removeDropFolder(const fs::path& folder) {
     removeWorkTree(folder);
+    // The last drop folder takes the run's folder with it: nothing is left
+    // in the temporary directory between drags.
+    std::optional<fs::path>& holding = holdingFolder();
+    if (holding && folder.parent_path() == *holding && ::rmdir(holding->c_str()) == 0) {
+        holding.reset();
+    }
 }
 
 void removeHolding() {

@@ -1,5 +1,6 @@
 #include "model/ArchiveModel.h"
 
+#include "engine/process/PasswordLine.h"
 #include "engine/text/Utf8.h"
 #include "model/DestinationSettings.h"
 #include "model/OrbProduct.h"
@@ -168,6 +169,13 @@ void ArchiveModel::clearListing() {
     archiveEntries.set({});
     listedArchive.set(std::nullopt);
     catalogLoaded.set(false);
+    wipePassword(listedPassword_);
+    listedPassword_.clear();
+}
+
+void ArchiveModel::listedWith(const std::string& secret) {
+    wipePassword(listedPassword_);
+    listedPassword_ = secret;
 }
 
 std::string ArchiveModel::tr(std::string_view german) const {

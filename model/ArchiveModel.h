@@ -293,6 +293,11 @@ public:
     const ArchiveEngine* runningEngine() const { return engine_.get(); }
     ArchiveCompletionActions completionActions(bool succeeded) const;
     const std::optional<Path>& resourceURLForDrag() const { return engineResources_; }
+    // The password the listing shown was opened with: the job's, or the one
+    // the password question got when the names were encrypted.  A drag out
+    // of the listing extracts with it (the page's password field is hidden
+    // while the listing shows).
+    const std::string& passwordForDrag() const { return listedPassword_; }
 
 private:
     void writeSetting(std::string_view key, bool value);
@@ -309,6 +314,8 @@ private:
     // Declared before the worker, which may still use it while it goes.
     std::shared_ptr<ArchiveEngine> engine_;
     bool cancelled_ = false;
+    // Goes with the listing.
+    std::string listedPassword_;
 
     // The steps of start().  Asks for access to the first input or
     // destination the run could not reach, and then returns false.
@@ -327,6 +334,7 @@ private:
     // The main-thread side of the queue run.
     friend class QueueRunner;
     void queueItemStarted(std::size_t index, std::string shownName, std::optional<std::int64_t> inputBytes);
+    void listedWith(const std::string& secret);
     void updateQueueItem(std::size_t index, const std::function<void(ArchiveQueueItem&)>& change);
     void queueEnded(const QueueOutcome& outcome);
     // After an extraction queue with one failure: its archive is the current one.

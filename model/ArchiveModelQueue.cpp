@@ -32,6 +32,7 @@ ArchiveModel::~ArchiveModel() {
     PasswordCompletion question = std::move(passwordCompletion_);
     question.decline();
     worker_.finish(std::chrono::seconds(5));
+    wipePassword(listedPassword_);
 }
 
 void ArchiveModel::start() {
@@ -42,9 +43,7 @@ void ArchiveModel::start() {
         return;
     }
     if (mode.get() == Mode::list) {
-        archiveEntries.set({});
-        listedArchive.set(std::nullopt);
-        catalogLoaded.set(false);
+        clearListing();
     }
     const ArchiveAction action = archiveAction(mode.get());
     std::string jobPassword =

@@ -96,13 +96,13 @@ void Stop::attach(ArchiveEngine* engine) {
     }
 }
 
-void write(const fs::path& archive, const ArchiveEntry& entry, const fs::path& resources,
-           const std::string& password, const fs::path& destination, Stop* stop) {
-    checkPath(entry);
-    // The folder the drop names is taken as it is reached now; from here on
-    // everything happens relative to it, whatever becomes of its path.
+namespace {
+
+// The folder a destination names, open as it is reached now: from here on
+// everything happens relative to it, whatever becomes of its path.
+FileDescriptor openPlace(const fs::path& destination) {
     const std::string name = destination.filename();
-    const FileDescriptor place(::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor place(::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!place || name.empty() || name == "." || name == "..") {
         throw fs::filesystem_error("open", destination.parent_path(),
                                    std::error_code(place ? EINVAL : errno, std::generic_category()));
@@ -112,6 +112,39 @@ void write(const fs::path& archive, const ArchiveEntry& entry, const fs::path& r
     if (::fstatat(place.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         throw ArchiveFailure(std::string(destinationExistsMessage));
     }
+    return place;
+}
+
+void deliverTo(const fs::path& item, int place, const fs::path& destination, Stop* stop) {
+    // Inside a private folder, which nobody else can enter.
+    const FileDescriptor from(
+        ::open(item.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!from) {
+        throw fs::filesystem_error("open", item.parent_path(),
+                                   std::error_code(errno, std::generic_category()));
+    }
+    try {
+        DropTransfer::deliver(from.get(), item.filename(), place, destination.filename(), destination,
+                              [stop] { return stop != nullptr && stop->requested(); });
+    } catch (const fs::filesystem_error& failure) {
+        if (failure.code() == std::errc::file_exists) {
+            throw ArchiveFailure(std::string(destinationExistsMessage));
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+void deliver(const fs::path& item, const fs::path& destination, Stop* stop) {
+    const FileDescriptor place = openPlace(destination);
+    deliverTo(item, place.get(), destination, stop);
+}
+
+void write(const fs::path& archive, const ArchiveEntry& entry, const fs::path& resources,
+           const std::string& password, const fs::path& destination, Stop* stop) {
+    checkPath(entry);
+    const FileDescriptor place = openPlace(destination);
     const WorkFolder folder(makePrivateFolder());
     const auto extract = [&](const fs::path& contents, std::optional<EntrySelection> only) {
         {
@@ -138,23 +171,7 @@ void write(const fs::path& archive, const ArchiveEntry& entry, const fs::path& r
         }
         item = extract(folder / "Contents", std::nullopt);
     }
-
-    // Inside the private folder, which nobody else can enter.
-    const FileDescriptor from(
-        ::open(item.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!from) {
-        throw fs::filesystem_error("open", item.parent_path(),
-                                   std::error_code(errno, std::generic_category()));
-    }
-    try {
-        DropTransfer::deliver(from.get(), item.filename(), place.get(), name, destination,
-                              [stop] { return stop != nullptr && stop->requested(); });
-    } catch (const fs::filesystem_error& failure) {
-        if (failure.code() == std::errc::file_exists) {
-            throw ArchiveFailure(std::string(destinationExistsMessage));
-        }
-        throw;
-    }
+    deliverTo(item, place.get(), destination, stop);
 }
 
 } // namespace loomia::ArchivePromiseExport

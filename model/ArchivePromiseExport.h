@@ -51,6 +51,13 @@ void write(const std::filesystem::path& archive, const ArchiveEntry& entry,
            const std::filesystem::path& resources, const std::string& password,
            const std::filesystem::path& destination, Stop* stop = nullptr);
 
+// Puts an item write() made (in a folder nobody else can enter) at
+// destination, which must not exist yet, the way write() does: moved within
+// one file system, otherwise copied (see DropTransfer).  An item that is
+// already there fails with destinationExistsMessage.  Blocks.
+void deliver(const std::filesystem::path& item, const std::filesystem::path& destination,
+             Stop* stop = nullptr);
+
 // A new "Loomia-drag-<UUID>" folder with mode 0700 in the temporary
 // directory; creation errors are thrown unchanged.
 std::filesystem::path makePrivateFolder();

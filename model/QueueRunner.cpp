@@ -116,12 +116,24 @@ void QueueRunner::perform(std::size_t i, ArchiveRequest& request) {
     engine_.emit = logLines(link_, std::make_shared<const HeldPassword>(request.password));
     if (job_.action == ArchiveAction::list) {
         // Names encrypted with a password the job was not given: asked for
-        // the way an extraction asks.
-        std::vector<ArchiveEntry> entries = engine_.catalog(first, request.password, job_.questions.at(i));
+        // the way an extraction asks.  The last answer is the one that
+        // opened them; a drag out of the listing extracts with it.
+        auto opened = std::make_shared<HeldPassword>(request.password);
+        const auto& question = job_.questions.at(i);
+        std::vector<ArchiveEntry> entries =
+            engine_.catalog(first, request.password, [&question, opened](bool wrong) {
+                std::optional<std::string> answer = question(wrong);
+                if (answer) {
+                    wipePassword(opened->text);
+                    opened->text = *answer;
+                }
+                return answer;
+            });
         // Moved on, never copied: a listing can be as big as its names.
-        link_.post([entries = std::move(entries), first](ArchiveModel& model) mutable {
+        link_.post([entries = std::move(entries), first, opened](ArchiveModel& model) mutable {
             model.archiveEntries.set(std::move(entries));
             model.listedArchive.set(first);
+            model.listedWith(opened->text);
             model.catalogLoaded.set(true);
         });
     } else {

@@ -10,7 +10,7 @@
 
 namespace loomia {
 
-XdndDropEnd::XdndDropEnd(std::function<void()> finished) : finished_(std::move(finished)) {
+XdndDropEnd::XdndDropEnd(Finished finished) : finished_(std::move(finished)) {
     if (xcb_connection_t* connection = Xcb::connection()) {
         atom_ = Xcb::atom(connection, "XdndFinished");
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -27,9 +27,9 @@ bool XdndDropEnd::nativeEventFilter(const QByteArray& eventType, void* message, 
 #if defined(LOOMIA_HAVE_XCB)
     if (atom_ != 0 && eventType == "xcb_generic_event_t") {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
-            reinterpret_cast<const xcb_client_message_event_t*>(event)->type == atom_ && finished_) {
-            finished_();
+        const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && client->type == atom_ && finished_) {
+            finished_(client->data.data32[0], (client->data.data32[1] & 1) != 0);
         }
     }
 #else

@@ -170,6 +170,10 @@ TEST_F(QueueRunPassword, ContentsOfEncryptedNamesAskThenList) {
         }
         EXPECT_EQ(paths, (std::vector<std::string>{"geheim/brief.txt"}));
         EXPECT_EQ(m.log.get().find(secret), std::string::npos) << m.log.get();
+        // A drag out of the listing extracts with the answer that opened it,
+        // not with the page's (empty, hidden) password field.
+        EXPECT_EQ(m.password.get(), "");
+        EXPECT_EQ(m.passwordForDrag(), secret);
     }
     dropModel();
     ArchiveModel& m = model();
@@ -182,6 +186,38 @@ TEST_F(QueueRunPassword, ContentsOfEncryptedNamesAskThenList) {
     EXPECT_TRUE(m.operationCancelled());
     EXPECT_FALSE(m.catalogLoaded.get());
     EXPECT_EQ(m.queue.get()[0].state, State::cancelled);
+}
+
+// The listing keeps the password it was opened with for dragging entries
+// out, whether the page gave it or the question did, and only as long as the
+// listing stays.
+TEST_F(QueueRunPassword, TheListingKeepsThePasswordItWasOpenedWith) {
+    const Path archive =
+        make7z(work / "namen.7z", {{"brief.txt", "vertraulich"}}, {"-mhe=on", std::string("-p") + secret});
+    ArchiveModel& m = model();
+    m.mode.set(Mode::list);
+    m.password.set(secret);
+    m.files.set({archive});
+    m.start();
+    runToEnd();
+    ASSERT_TRUE(m.catalogLoaded.get());
+    EXPECT_EQ(questionsAsked, 0);
+    EXPECT_EQ(m.passwordForDrag(), secret);
+
+    // Listing it again without the page's password: the question's answer.
+    m.password.set("");
+    m.start();
+    ASSERT_TRUE(pumpUntil([&] { return m.passwordRequired.get(); }));
+    EXPECT_EQ(m.passwordForDrag(), ""); // the old listing went with the start
+    m.extractionPasswordEntry.set(secret);
+    m.finishPasswordEntry(false);
+    runToEnd();
+    ASSERT_TRUE(m.catalogLoaded.get());
+    EXPECT_EQ(m.passwordForDrag(), secret);
+
+    m.closeListing();
+    EXPECT_FALSE(m.listedArchive.get());
+    EXPECT_EQ(m.passwordForDrag(), "");
 }
 
 } // namespace

@@ -341,7 +341,8 @@ private Q_SLOTS:
             browser.view->runDrag = [&](QDrag& drag) {
                 ++drags;
                 image = drag.pixmap();
-                QVERIFY(drag.mimeData()->hasFormat("text/uri-list"));
+                [&] { QVERIFY(drag.mimeData()->hasFormat("text/uri-list")); }();
+                return Qt::IgnoreAction;
             };
             QWidget* viewport = browser.table().viewport();
             const QPointF start = QPointF(browser.nameCell("g.txt").topLeft()) + QPointF(40.5, 12.5);
@@ -358,7 +359,10 @@ private Q_SLOTS:
     void aDoubleClickOnAFolderEndsThePendingDrag() {
         Browser browser({folder("f"), file("f/x"), file("g.txt")});
         int drags = 0;
-        browser.view->runDrag = [&](QDrag&) { ++drags; };
+        browser.view->runDrag = [&](QDrag&) {
+            ++drags;
+            return Qt::IgnoreAction;
+        };
         QWidget* viewport = browser.table().viewport();
         const QPointF start = QPointF(browser.nameCell("f").topLeft()) + QPointF(40, 12);
         sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);

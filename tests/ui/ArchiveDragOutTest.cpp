@@ -15,11 +15,13 @@
 #include "ui/browser/ArchiveBrowserTable.h"
 #include "ui/browser/ArchiveBrowserView.h"
 #include "ui/browser/ArchiveDragData.h"
+#include "ui/browser/DropCopyWatcher.h"
 #include "ui/main/ArchiveContentsPanel.h"
 #include "ui/main/ContentView.h"
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSysInfo>
@@ -225,6 +227,7 @@ private Q_SLOTS:
                                 Qt::NoModifier);
                 // Straight to the widget, as the window system's drop would arrive.
                 static_cast<QObject&>(target).event(&drop);
+                return Qt::CopyAction;
             };
             // The drag as the table starts it.
             view.table()->startDrag(row, QPoint());
@@ -239,7 +242,7 @@ private Q_SLOTS:
         };
 
         dropOnTarget(rowOf("top.txt"));
-        QCOMPARE(foldersAtDrag, std::size_t{0}); // nothing extracted before the drop asked
+        QCOMPARE(foldersAtDrag, std::size_t{1}); // extracting begins with the drag
         QCOMPARE(target.urls.size(), 1);
         QCOMPARE(QString::fromUtf8(target.mimeData),
                  target.urls.front().toString(QUrl::FullyEncoded) + "\r\n");
@@ -248,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(dropped), std::string("top"));
         QVERIFY(alerts.empty());
 
-        // The extracted file stays for the target until the application quits.
+        // The extracted file stays for the target, which reads it after the drop.
         const std::vector<fs::path> held = dragFolders();
         QCOMPARE(held.size(), std::size_t{1});
         QVERIFY(dropped.string().starts_with(held.front().string() + "/"));
@@ -333,6 +336,16 @@ private Q_SLOTS:
         QTest::qWait(100); // nothing else comes after it
         QCOMPARE(openAlerts(), QStringList{"Entpacken unterbrochen / Der Eintrag konnte nicht sicher aus dem "
                                            "Archiv gelesen werden."});
+        // Legible: a bold title over the reason, wide enough for its window
+        // title and for lines rather than a column of words.
+        const QMessageBox* box = content.findChild<QMessageBox*>();
+        QCOMPARE(box->windowTitle(), QString("Entpacken unterbrochen"));
+        QVERIFY2(box->width() >= 380, qPrintable(QString::number(box->width())));
+        const auto* title = box->findChild<QLabel*>("qt_msgbox_label");
+        QVERIFY(title->font().weight() >= QFont::DemiBold);
+        const auto* reason = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+        QVERIFY(reason->width() >= 300);
+        QVERIFY(reason->font().weight() < QFont::DemiBold);
         ArchiveDragFolders::removeHolding();
     }
 
@@ -350,6 +363,82 @@ private Q_SLOTS:
             preview.model()->error.get(),
             std::optional<std::string>("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."));
         ArchiveDragFolders::removeHolding();
+    }
+
+    // A drag of an entry of an archive whose names are encrypted: the
+    // password was typed into the listing's question, the page's password
+    // field (hidden while the contents show) stayed empty.  The drag
+    // extracts with the listing's password.
+    void anEncryptedListingsEntryExtractsWithTheListingsPassword() {
+        const TempDir made;
+        writeFile(made / "brief.txt", "vertraulich");
+        const fs::path archive = made / "Geheim.7z";
+        QCOMPARE(runProgram(findProgram("7zz"),
+                            {"a", "-mhe=on", "-pSesam123", archive.string(), (made / "brief.txt").string()})
+                     .status,
+                 0);
+        PreviewModel preview(resources);
+        ArchiveModel& model = *preview.model();
+        model.mode.set(Mode::list);
+        model.files.set({archive});
+        model.start();
+        QTRY_VERIFY(model.passwordRequired.get());
+        model.extractionPasswordEntry.set("Sesam123");
+        model.finishPasswordEntry(false);
+        QTRY_VERIFY(model.catalogLoaded.get());
+        QCOMPARE(model.password.get(), std::string());
+
+        ArchiveBrowserView view(preview.model());
+        std::vector<AlertContent> alerts;
+        view.showAlert = [&](const AlertContent& content) { alerts.push_back(content); };
+        QTRY_COMPARE(view.rows().size(), std::size_t{1});
+        // The drag's data lives as long as its drag: the copy with it.
+        const std::unique_ptr<ArchiveDragData> data = view.dragData(0);
+        const QList<QUrl> urls = data->urls();
+        QCoreApplication::processEvents();
+        QVERIFY2(alerts.empty(), alerts.empty() ? "" : alerts.front().informative.c_str());
+        QCOMPARE(urls.size(), 1);
+        QCOMPARE(readFile(urls.front().toLocalFile().toStdString()), std::string("vertraulich"));
+        ArchiveDragFolders::removeHolding();
+    }
+
+    // The drag's own copy in the temporary directory: gone at once when
+    // nothing was dropped, and after the drop once the target has read it.
+    void theDragsCopyGoesOnceTakenOrNotDropped() {
+        DropCopyWatcher::instance().setTiming(
+            {.settled = std::chrono::milliseconds(200), .unread = std::chrono::minutes(10)});
+        PreviewModel preview(resources);
+        preview.model()->listedArchive.set(archive_);
+        preview.model()->archiveEntries.set({ArchiveEntry("top.txt", false, 3, {}, "a")});
+        ArchiveBrowserView view(preview.model());
+        DropTarget target;
+        const auto drag = [&](bool drop) {
+            target.urls.clear();
+            view.runDrag = [&](QDrag& running) {
+                // Once the copy is there, as a held drop waits for it.
+                [&] { QTRY_VERIFY(view.workingText().isEmpty() && !dragFolders().empty()); }();
+                if (!drop) {
+                    return Qt::IgnoreAction;
+                }
+                QDropEvent event(QPointF(5, 5), Qt::MoveAction, running.mimeData(), Qt::LeftButton,
+                                 Qt::NoModifier);
+                static_cast<QObject&>(target).event(&event);
+                return Qt::MoveAction;
+            };
+            view.table()->startDrag(0, QPoint());
+        };
+
+        drag(false);
+        QVERIFY(dragFolders().empty());
+
+        drag(true);
+        QCOMPARE(target.urls.size(), 1);
+        const fs::path copy = target.urls.front().toLocalFile().toStdString();
+        QTest::qWait(400); // the target has not read it yet
+        QVERIFY(fs::exists(copy));
+        QCOMPARE(readFile(copy), std::string("top"));
+        QTRY_VERIFY(dragFolders().empty());
+        DropCopyWatcher::instance().setTiming({});
     }
 
     void directSaveTakesOnlyPlainFileUrisOfThisMachine() {
@@ -471,11 +560,12 @@ private Q_SLOTS:
 
     void withoutX11OnlyTheFileListIsOffered() {
         ArchiveDragData data(ArchiveDragSource{.archive = archive_, .entry = entryAt("top.txt")});
-        data.offerDirectSave();
+        data.begin();
         QCOMPARE(data.formats(), QStringList{"text/uri-list"});
         QVERIFY(!data.hasFormat(XdndDirectSave::format()));
         QVERIFY(data.data(XdndDirectSave::format()).isEmpty());
-        QVERIFY(dragFolders().empty());
+        data.ended(false);
+        QTRY_VERIFY(dragFolders().empty());
     }
 
     void foldersOfEarlierRunsGoAtStart() {

@@ -2,9 +2,12 @@
 // (a private Xvfb): the target takes part in X Direct Save, names the place,
 // and the entry is extracted there; a place it may not write gets no file,
 // and a place on another machine sends the target back to the file list.
-// A target that takes only the file list may wait for a slow extraction or
-// give up, and the browser may go away meanwhile: the program carries on,
-// and an abandoned drag leaves nothing behind.
+// Targets that take the file list ask early and wait briefly (Thunar while
+// the pointer hovers, refusing the drop until it has the list; Dolphin at
+// every move): the entry is extracted from the drag's start, and a button
+// let go before the copy is there holds the drop until it is, so the drop
+// lands.  Escape, or the browser going, ends a held drop and leaves
+// nothing; a copy the target read goes after it.
 #include "PreviewModel.h"
 #include "model/ArchiveDragFolders.h"
 #include "support/DragFolders.h"
@@ -20,12 +23,15 @@
 #include "ui/browser/ArchiveDragData.h"
 #include "ui/browser/ArchiveRowDelegate.h"
 #include "ui/browser/ArchiveRowsModel.h"
+#include "ui/browser/DropCopyWatcher.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdio>
 #include <future>
 
@@ -42,23 +48,23 @@ constexpr int skipped = 77;
 // target waits for its data.
 constexpr int slowSeconds = 3;
 constexpr int shortPatience = 1000;
-constexpr int longPatience = 60000;
+
+// What happens while a let-go drop waits for its copy.
+enum class WhileHeld { nothing, escape, closeBrowser };
 
 QByteArray fileUri(const fs::path& path) {
     return QUrl::fromLocalFile(QString::fromStdString(path.string())).toEncoded();
 }
 
-// The files inside the drag folders.
-std::vector<fs::path> heldFiles() {
-    std::vector<fs::path> files;
+// What the drag folders hold, for a failure message.
+QString heldItems() {
+    QStringList items;
     for (const fs::path& folder : dragFolders()) {
         for (const auto& item : fs::recursive_directory_iterator(folder)) {
-            if (!item.is_directory()) {
-                files.push_back(item.path());
-            }
+            items << QString::fromStdString(item.path().string());
         }
     }
-    return files;
+    return items.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -75,6 +81,8 @@ class XdndDirectSaveX11Test : public QObject {
     // Tools whose TAR takes seconds before it extracts.
     std::unique_ptr<SlowTools> slowTools_;
     std::unique_ptr<PreviewModel> slowPreview_;
+    // The drop was seen held.
+    bool held_ = false;
 
     // A browser on top.txt of the archive, with the given model's tools.
     void showBrowser(const PreviewModel& preview) {
@@ -91,12 +99,28 @@ class XdndDirectSaveX11Test : public QObject {
     // Drags the row of top.txt onto the target, which writes place back.
     XdndDropOutcome drop(const QByteArray& place) { return drop(XdndDropPlan{.place = place}); }
 
-    XdndDropOutcome drop(XdndDropPlan plan) {
+    XdndDropOutcome drop(XdndDropPlan plan, WhileHeld whileHeld = WhileHeld::nothing) {
         ArchiveBrowserTable* table = view_->table();
         const QRect cell = table->visualRect(table->model()->index(0, ArchiveRowsModel::nameColumn));
         const QPoint onName = ArchiveRowDelegate::labelRect(cell, false).topLeft() + QPoint(8, 8);
         plan.press = table->viewport()->mapToGlobal(onName);
         plan.target = QRect(700, 100, 300, 300);
+        // A held drop shows the busy pointer: then the person acts.
+        held_ = false;
+        QTimer person;
+        connect(&person, &QTimer::timeout, this, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            if (held_ || cursor == nullptr || cursor->shape() != Qt::BusyCursor) {
+                return;
+            }
+            held_ = true;
+            if (whileHeld == WhileHeld::escape && view_) {
+                QTest::keyClick(view_.get(), Qt::Key_Escape);
+            } else if (whileHeld == WhileHeld::closeBrowser) {
+                view_.reset();
+            }
+        });
+        person.start(20);
         std::future<XdndDropOutcome> outcome =
             std::async(std::launch::async, [plan] { return dropWithDirectSave(plan); });
         // The drag and the extraction run in this thread's event loop.
@@ -125,6 +149,9 @@ private Q_SLOTS:
 
         preview_ = std::make_unique<PreviewModel>(resources);
         slowPreview_ = std::make_unique<PreviewModel>(slowTools_->resources());
+        // A copy its target has read goes soon after, here.
+        DropCopyWatcher::instance().setTiming(
+            {.settled = std::chrono::milliseconds(300), .unread = std::chrono::seconds(30)});
     }
 
     void cleanupTestCase() {
@@ -187,68 +214,125 @@ private Q_SLOTS:
         QVERIFY(dragFolders().empty());
     }
 
-    void aSlowEntryForTargetsThatWaitOrNot_data() {
+    // The copy takes seconds; the person lets go before it is there.
+    void aDropLetGoBeforeTheCopyIsThereLands_data() {
+        QTest::addColumn<int>("style");
         QTest::addColumn<bool>("directSave");
         QTest::addColumn<int>("patience");
-        QTest::addColumn<bool>("closeBrowser");
-        // Qt deletes the drag once the target has ended the drop, and the
-        // browser deletes it when it goes.  File lists as Thunar and Dolphin
-        // take them:
-        QTest::newRow("file list, the target waits") << false << longPatience << false;
-        QTest::newRow("file list, the target gives up") << false << shortPatience << false;
-        QTest::newRow("file list, the browser goes") << false << longPatience << true;
-        QTest::newRow("file list, the browser goes, the target gives up") << false << shortPatience << true;
-        // X Direct Save as pcmanfm-qt uses it:
-        QTest::newRow("direct save, the target gives up") << true << shortPatience << false;
-        QTest::newRow("direct save, the browser goes") << true << longPatience << true;
+        QTest::newRow("Thunar: asks while hovering, refuses until it has the list")
+            << int(TargetStyle::asksWhileHovering) << false << 30000;
+        QTest::newRow("Dolphin: asks at every move, waits a second at the drop")
+            << int(TargetStyle::asksAtEveryMove) << false << shortPatience;
+        QTest::newRow("a target that asks at the drop and waits a second")
+            << int(TargetStyle::asksAtDrop) << false << shortPatience;
+        QTest::newRow("pcmanfm-qt: X Direct Save, waits a second")
+            << int(TargetStyle::asksAtDrop) << true << shortPatience;
     }
 
-    void aSlowEntryForTargetsThatWaitOrNot() {
+    void aDropLetGoBeforeTheCopyIsThereLands() {
+        QFETCH(int, style);
         QFETCH(bool, directSave);
         QFETCH(int, patience);
-        QFETCH(bool, closeBrowser);
         showBrowser(*slowPreview_);
         slowTools_->forgetStarted();
-        // The browser goes once the extraction has begun.
-        QTimer closer;
-        if (closeBrowser) {
-            connect(&closer, &QTimer::timeout, this, [this] {
-                if (slowTools_->started() && view_) {
-                    view_.reset();
-                }
-            });
-            closer.start(20);
-        }
         const TempDir folder;
         const XdndDropOutcome outcome =
             drop(XdndDropPlan{.place = fileUri(folder / "top.txt"),
                               .directSave = directSave,
+                              .style = TargetStyle(style),
                               .answerPatience = std::chrono::milliseconds(patience)});
         QCOMPARE(outcome.failure, std::string());
-        QVERIFY(slowTools_->started());
-        const pid_t tool = *slowTools_->started();
-        QTRY_VERIFY_WITH_TIMEOUT(processEnded(tool), 10000);
+        QVERIFY(held_);
+        QVERIFY(outcome.dropped);
+        QVERIFY(!outcome.gaveUp);
+        // The drop came once the copy was there, after the button went up.
+        QVERIFY(outcome.dropAfterRelease >= std::chrono::milliseconds(500));
+        if (TargetStyle(style) == TargetStyle::asksWhileHovering) {
+            // Refused while hovering, it was left and entered again, and asked anew.
+            QVERIFY(outcome.refusedBeforeDrop >= 1);
+            QVERIFY(outcome.reentered);
+        }
         QVERIFY(alerts_.empty());
         if (directSave) {
-            // The target named the place: the entry arrives there whoever
-            // has left meanwhile, and the offer is withdrawn.
-            QTRY_COMPARE(readFile(folder / "top.txt"), std::string("top"));
-            QVERIFY(outcome.offerWithdrawn);
-            QVERIFY(dragFolders().empty());
+            QCOMPARE(outcome.answer, 'S');
+            QCOMPARE(readFile(folder / "top.txt"), std::string("top"));
+            QTRY_VERIFY(dragFolders().empty());
             return;
         }
-        QCOMPARE(outcome.gaveUp, patience == shortPatience && !closeBrowser);
-        if (patience == longPatience && !closeBrowser) {
-            const QUrl listed(QString::fromUtf8(outcome.fileList.trimmed()));
-            QVERIFY2(listed.isLocalFile(), outcome.fileList.constData());
-            QCOMPARE(readFile(listed.toLocalFile().toStdString()), std::string("top"));
-            return;
-        }
-        // Whoever left first, the target gets no file, the tool is stopped
-        // and no extracted copy stays.
-        QVERIFY(outcome.fileList.isEmpty());
-        QVERIFY(outcome.lateData.isEmpty());
-        QTRY_VERIFY(heldFiles().empty());
+        const QUrl listed(QString::fromUtf8(outcome.fileList.trimmed()));
+        QVERIFY2(listed.isLocalFile(), outcome.fileList.constData());
+        const fs::path copy = listed.toLocalFile().toStdString();
+        // The copy waits for its target, which copies it and lets go.
+        QTest::qWait(500);
+        QCOMPARE(readFile(copy), std::string("top"));
+        QTRY_VERIFY2(dragFolders().empty(), qPrintable(heldItems()));
+    }
+
+    void aHeldDropEndsWithEscapeOrTheBrowser_data() {
+        QTest::addColumn<int>("whileHeld");
+        QTest::newRow("Escape") << int(WhileHeld::escape);
+        QTest::newRow("the browser goes") << int(WhileHeld::closeBrowser);
+    }
+
+    void aHeldDropEndsWithEscapeOrTheBrowser() {
+        QFETCH(int, whileHeld);
+        showBrowser(*slowPreview_);
+        slowTools_->forgetStarted();
+        const TempDir folder;
+        const XdndDropOutcome outcome =
+            drop(XdndDropPlan{.place = fileUri(folder / "top.txt"), .style = TargetStyle::asksWhileHovering},
+                 WhileHeld(whileHeld));
+        QCOMPARE(outcome.failure, std::string());
+        QVERIFY(held_);
+        QVERIFY(!outcome.dropped);
+        QVERIFY(slowTools_->started());
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(*slowTools_->started()), 10000);
+        QTRY_VERIFY(dragFolders().empty());
+        QVERIFY(!fs::exists(folder / "top.txt"));
+        QVERIFY(alerts_.empty());
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+
+    // A target that will not take it (a folder it may not write) says so
+    // only once the copy is there: the person is told.
+    void aTargetThatRefusesAHeldDropIsReported() {
+        showBrowser(*slowPreview_);
+        slowTools_->forgetStarted();
+        const XdndDropOutcome outcome =
+            drop(XdndDropPlan{.directSave = false, .style = TargetStyle::asksWhileHovering, .refuses = true});
+        QCOMPARE(outcome.failure, std::string());
+        QVERIFY(held_);
+        QVERIFY(!outcome.dropped);
+        QTRY_COMPARE(alerts_.size(), std::size_t{1});
+        QCOMPARE(alerts_.front().informative, std::string("Das Ziel hat den Eintrag nicht angenommen."));
+        QTRY_VERIFY(dragFolders().empty());
+    }
+
+    // An entry whose copy is there before the button goes up drops, also on
+    // a target that hovers and was refused the list while the copy was being
+    // made (it is offered the drag anew).
+    void aCopyReadyBeforeTheButtonGoesUpDrops() {
+        auto extracted = std::make_shared<std::atomic<bool>>(false);
+        bool working = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            working = working || !view_->workingText().isEmpty();
+            if (working && view_->workingText().isEmpty()) {
+                *extracted = true;
+            }
+        });
+        watch.start(10);
+        const XdndDropOutcome outcome =
+            drop(XdndDropPlan{.directSave = false,
+                              .style = TargetStyle::asksWhileHovering,
+                              .letGoWhen = [extracted] { return extracted->load(); }});
+        QCOMPARE(outcome.failure, std::string());
+        QVERIFY(outcome.dropped);
+        QVERIFY(!outcome.gaveUp);
+        const QUrl listed(QString::fromUtf8(outcome.fileList.trimmed()));
+        QVERIFY2(listed.isLocalFile(), outcome.fileList.constData());
+        QCOMPARE(readFile(listed.toLocalFile().toStdString()), std::string("top"));
+        QTRY_VERIFY(dragFolders().empty());
     }
 };
 

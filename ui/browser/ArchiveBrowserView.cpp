@@ -10,6 +10,7 @@
 #include "ui/browser/ElidedLabel.h"
 #include "ui/browser/EntryKind.h"
 #include "ui/browser/SymbolGlyph.h"
+#include "ui/components/AlertLook.h"
 #include "ui/components/CompatibleGlassButton.h"
 #include "ui/components/ReturnPress.h"
 #include "ui/components/Spinner.h"
@@ -69,8 +70,12 @@ std::string upFrom(const std::string& folder) {
 
 ArchiveBrowserView::ArchiveBrowserView(std::shared_ptr<ArchiveModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), binding_(new ModelBinding(model_, this)) {
-    // Always a copy, whatever the modifier keys.
-    runDrag = [](QDrag& drag) { drag.exec(Qt::CopyAction, Qt::CopyAction); };
+    // The archive is only read, whatever the modifier keys.  What the target
+    // is given is this drag's own extracted copy: it is offered to be moved
+    // into place, the one way file managers keep the archive's times (Thunar
+    // copies without them) and leave nothing behind; within one file system
+    // it arrives at once.
+    runDrag = [](QDrag& drag) { return drag.exec(Qt::MoveAction, Qt::MoveAction); };
     showAlert = [this](const AlertContent& content) { showDefaultAlert(content); };
 
     auto* card = new WorkCard(this, 18);
@@ -466,7 +471,7 @@ std::unique_ptr<ArchiveDragData> ArchiveBrowserView::dragData(std::size_t row) {
         .archive = *archive,
         .entry = rows()[row],
         .resources = *resources,
-        .password = model_->password.get(),
+        .password = model_->passwordForDrag(),
         .failure = dragFailureHandler(model_,
                                       [view](const AlertContent& content) {
                                           if (!view || !view->showAlert) {
@@ -496,10 +501,12 @@ void ArchiveBrowserView::dragRow(std::size_t row, QPoint hotSpot) {
     auto* drag = new QDrag(table_);
     drag->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
     drag->setHotSpot(hotSpot);
-    mimeData->offerDirectSave();
+    mimeData->begin();
+    const QPointer<ArchiveDragData> dragged(mimeData.get());
     drag->setMimeData(mimeData.release()); // the drag owns it from here
-    if (runDrag) {
-        runDrag(*drag);
+    const Qt::DropAction action = runDrag ? runDrag(*drag) : Qt::IgnoreAction;
+    if (dragged) {
+        dragged->ended(action != Qt::IgnoreAction);
     }
 }
 
@@ -510,6 +517,7 @@ void ArchiveBrowserView::showDefaultAlert(const AlertContent& content) {
     auto* box = new QMessageBox(QMessageBox::Warning, shownLines(content.message),
                                 shownLines(content.message), QMessageBox::Ok, window());
     box->setInformativeText(shownLines(content.informative));
+    giveAlertLook(*box);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     openAlert_ = box;

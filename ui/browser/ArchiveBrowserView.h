@@ -75,8 +75,9 @@ public:
     QToolButton* clearButton() const { return clear_; }
     QLineEdit* searchField() const { return searchField_; }
 
-    // Runs the platform drag; tests replace it.
-    std::function<void(QDrag& drag)> runDrag;
+    // Runs the platform drag and says what the drop did (IgnoreAction: no
+    // drop); tests replace it.
+    std::function<Qt::DropAction(QDrag& drag)> runDrag;
     // Shows the alert of a failed drag-out; by default a window-modal message box.
     std::function<void(const AlertContent& content)> showAlert;
     // The data a drag of this row would carry, or null when nothing can be

@@ -4,6 +4,7 @@
 
 #include <QMimeData>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,8 @@
 namespace loomia {
 
 class XdndDirectSave;
+class XdndDropEnd;
+class XdndDropHold;
 
 // What one drag out of the browser needs; the values are those of the
 // moment the drag began.
@@ -21,32 +24,35 @@ struct ArchiveDragSource {
     ArchiveEntry entry;
     std::filesystem::path resources;
     std::string password;
-    // Called on the main thread with the German message when extracting fails.
+    // Called on the main thread with the German message when the drag
+    // cannot deliver: extracting failed, or the target did not take it.
     std::function<void(const std::string& message)> failure;
-    // Called on the main thread when an extraction for the drag begins
-    // (true) and when it has ended (false), however it ended.
+    // Called on the main thread when work for the drag begins (true) and
+    // when it has ended (false), however it ended.
     std::function<void(bool working)> working;
 };
 
-// The dragged entry as a file list (text/uri-list).  Nothing is extracted
-// until a drop target asks for the list; then the entry is extracted once,
-// on a worker thread while the event loop keeps running, into a folder of
-// this run's drag folder, which stays until the application quits, because
-// the target copies the file after the drop has ended.
+// The dragged entry as a file list (text/uri-list), and on X11 also for X
+// Direct Save.  The entry is extracted on a worker thread, from the moment
+// the drag begins, into a drop folder of its own in this run's drag folder:
+// drop targets ask for the file list early and wait only briefly (see
+// XdndDropHold), so the copy is made ready before the drop, and on X11 a
+// release over another program's target is held until it is.  A target
+// given the file list reads the copy after the drop; it stays until that
+// target has taken it (DropCopyKeeper) and goes at once when nothing was
+// dropped.  An X Direct Save target names its place: the copy is moved
+// (or copied) there.
 //
-// On X11 the drag also offers X Direct Save: a drop target that takes part
-// names the place itself, and the entry is extracted straight there.
-//
-// Qt deletes the drag, and with it this object, when the target ends the
-// drop, which a target that stops waiting does while the extraction still
-// runs; the browser deletes it when it goes.  Nothing here touches this
-// object after waiting unless it still exists.
+// Qt deletes the drag, and with it this object, when the target has ended
+// the drop; the browser deletes it when it goes.  Everything that must go on
+// after that (the copy, a delivery to a named place) is held apart from this
+// object, and nothing touches this object after waiting unless it exists.
 class ArchiveDragData final : public QMimeData {
     Q_OBJECT
 public:
     explicit ArchiveDragData(ArchiveDragSource source);
-    // A file-list extraction still running is stopped and its copy removed:
-    // with the drag gone nobody will read it.
+    // A copy still being made is stopped and removed; a copy handed out is
+    // left to its target (or removed when nothing was dropped).
     ~ArchiveDragData() override;
 
     QStringList formats() const override;
@@ -54,31 +60,48 @@ public:
 
     const ArchiveDragSource& source() const { return source_; }
 
-    // Offers the entry's name for X Direct Save as soon as the drag runs
-    // (call just before QDrag::exec); does nothing off X11.
-    void offerDirectSave();
+    // The drag is about to run (call just before QDrag::exec): extracting
+    // begins, and on X11 the name is offered for X Direct Save and the
+    // release held while the copy is not there.
+    void begin();
+    // The drag has ended (QDrag::exec returned): it dropped on a target, or
+    // not, in which case nothing will read the copy.
+    void ended(bool dropped);
+
     // The answer to a drop target that wrote uri as the place for the entry:
-    // the entry is extracted there (waiting with the event loop running) and
-    // the answer is XdndDirectSave::saved; a place elsewhere than on this
-    // machine gets useOtherFormat, a malformed one or a failed extraction
-    // failed (the failure handler hears of the extraction's failure).  The
-    // target named the place, so the extraction goes on there should the
-    // drag go meanwhile.
+    // the copy is put there (waiting with the event loop running) and the
+    // answer is XdndDirectSave::saved; a place elsewhere than on this
+    // machine gets useOtherFormat, a malformed one or a failure failed (the
+    // failure handler hears why).  The target named the place, so the
+    // delivery goes on there should the drag go meanwhile.
     char saveDirectly(const QByteArray& uri) const;
+
+    // One piece of work on a worker thread for a drag (defined where it is used).
+    struct Work;
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
-    struct Extraction;
-    // Extracts the entry on a worker to destination; a file list's in a
-    // drop folder of its own, which goes when the file list is not wanted.
-    std::shared_ptr<Extraction> start(std::filesystem::path destination,
-                                      std::optional<std::filesystem::path> dropFolder = std::nullopt) const;
+    struct Copy;
+    // The copy, begun on first use.
+    std::shared_ptr<Copy> copy() const;
+    void copyEnded();
+    void dropFinished(std::uint32_t target, bool accepted);
+    void report(const std::string& message) const;
 
     ArchiveDragSource source_;
-    mutable std::shared_ptr<Extraction> fileList_;
+    mutable std::shared_ptr<Copy> copy_;
     std::unique_ptr<XdndDirectSave> directSave_;
+    std::unique_ptr<XdndDropHold> hold_;
+    std::unique_ptr<XdndDropEnd> dropEnd_;
+    // A target asked for the file list before the copy was there and got
+    // nothing; it may have taken that as the answer.
+    mutable bool refused_ = false;
+    mutable bool reported_ = false;
+    mutable bool savedDirectly_ = false;
+    bool dropped_ = false;
+    std::optional<bool> finished_;
 };
 
 } // namespace loomia

@@ -1,6 +1,7 @@
 #include "ui/main/ErrorAlert.h"
 
 #include "model/ArchiveModel.h"
+#include "ui/components/AlertLook.h"
 #include "ui/style/QtStrings.h"
 #include "ui/text/UiText.h"
 
@@ -43,6 +44,7 @@ void ErrorAlert::update() {
     box_->setTextFormat(Qt::PlainText);
     box_->setText(UiText::tr(model, "Hinweis"));
     box_->setInformativeText(message(model));
+    giveAlertLook(*box_);
     QPushButton* ok = box_->addButton(UiText::tr(model, "OK"), QMessageBox::AcceptRole);
     box_->setDefaultButton(ok);
     box_->setWindowModality(Qt::WindowModal);

@@ -4,6 +4,7 @@
 #include "ui/browser/ArchiveBrowserView.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 
 namespace loomia::screens {
 
@@ -140,6 +141,31 @@ const ScreenRegistration lyingNames{Screen{
             view->resize(640, 520);
             QCoreApplication::processEvents();
             view->select("entry-rlo");
+            return finished(std::move(view));
+        },
+}};
+
+// A drop that did not land: the alert the browser shows, drawn where the
+// desktop centres it over the browser.
+const ScreenRegistration dragAlert{Screen{
+    .name = QStringLiteral("browser-drag-alert"),
+    .description = QStringLiteral("contents browser with the alert of a drag-out that failed"),
+    .build =
+        [](ScreenContext& context) {
+            auto view = browser(context);
+            const ArchiveModel& model = *context.model;
+            view->showAlert(AlertContent{
+                .message = model.tr("Entpacken unterbrochen"),
+                .informative = model.tr("Der Eintrag konnte nicht sicher aus dem Archiv gelesen werden."),
+            });
+            auto* box = view->findChild<QMessageBox*>();
+            box->setWindowFlags(Qt::Widget);
+            box->setParent(view.get());
+            // A window paints its own ground; as a child the box must ask for it.
+            box->setAutoFillBackground(true);
+            box->show();
+            box->adjustSize();
+            box->move((view->width() - box->width()) / 2, (view->height() - box->height()) / 3);
             return finished(std::move(view));
         },
 }};

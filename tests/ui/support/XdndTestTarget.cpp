@@ -109,22 +109,46 @@ public:
         xcb_flush(c_);
     }
 
-    // Waits for a client message of the given type; answers every position
-    // message with "accepted, copy" meanwhile, as a target does.
-    std::optional<xcb_client_message_event_t> message(xcb_atom_t type) {
+    // Waits for a client message of the given type, answering the source
+    // meanwhile as the plan's file manager does.
+    std::optional<xcb_client_message_event_t> message(xcb_atom_t type, Clock::duration wait = patience) {
         std::optional<xcb_client_message_event_t> found;
-        next([&](const xcb_generic_event_t& event) {
-            if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+        next(
+            [&](const xcb_generic_event_t& event) {
+                if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+                    return false;
+                }
+                const auto& client = reinterpret_cast<const xcb_client_message_event_t&>(event);
+                if (client.type == type) {
+                    found = client;
+                    return true;
+                }
                 return false;
-            }
-            const auto& client = reinterpret_cast<const xcb_client_message_event_t&>(event);
-            if (client.type == type) {
-                found = client;
+            },
+            wait);
+        return found;
+    }
+
+    // The drop, answering the source until it comes; none when the source
+    // has left the target after the release and not come back for a while
+    // (the drag was cancelled), or nothing came at all.
+    std::optional<xcb_client_message_event_t> awaitDrop() {
+        std::optional<xcb_client_message_event_t> drop;
+        next([&](const xcb_generic_event_t& event) {
+            if ((event.response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+                reinterpret_cast<const xcb_client_message_event_t&>(event).type == atom("XdndDrop")) {
+                drop = reinterpret_cast<const xcb_client_message_event_t&>(event);
                 return true;
             }
-            return false;
+            return leftAfterRelease && !inside && Clock::now() - leftAt > std::chrono::seconds(3);
         });
-        return found;
+        return drop;
+    }
+
+    // Answers the source for `wait` (or until `done` holds).
+    void answerFor(
+        Clock::duration wait, const std::function<bool()>& done = [] { return false; }) {
+        next([&](const xcb_generic_event_t&) { return done(); }, wait);
     }
 
     // Asks the drag's source for the selection in the given format.
@@ -146,26 +170,45 @@ public:
                     reinterpret_cast<const xcb_selection_notify_event_t&>(event).property != XCB_ATOM_NONE;
                 return true;
             },
-            wait);
+            wait, false);
         if (!notified) {
             return std::nullopt;
         }
         return answered ? property(window_, atom("LOOMIA_DROP")) : std::optional<QByteArray>();
     }
 
-    bool positioned() const { return positioned_; }
+    // How the target behaves, and what it saw of the source.
+    TargetStyle style = TargetStyle::asksAtDrop;
+    bool refuses = false;
+    bool entered = false;
+    bool inside = false;
+    bool released = false;
+    bool leftAfterRelease = false;
+    bool reentered = false;
+    Clock::time_point leftAt{};
+    int refusedBeforeDrop = 0;
+    std::vector<xcb_atom_t> types;
+    xcb_window_t source = XCB_WINDOW_NONE;
 
 private:
-    bool next(const std::function<bool(const xcb_generic_event_t&)>& wanted,
-              Clock::duration wait = patience) {
+    // Takes events (answering the source as it goes) until `wanted` takes
+    // one or the time is over.  A selection answer is the target's own
+    // business unless `wanted` waits for it.
+    bool next(const std::function<bool(const xcb_generic_event_t&)>& wanted, Clock::duration wait = patience,
+              bool takesAnswers = true) {
         const auto deadline = Clock::now() + wait;
         while (Clock::now() < deadline && xcb_connection_has_error(c_) == 0) {
             Reply<xcb_generic_event_t> event(xcb_poll_for_event(c_));
             if (!event) {
+                if (wanted(xcb_generic_event_t{})) {
+                    return true;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 continue;
             }
-            answerPosition(*event);
+            if (takesAnswers || (event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
+                handle(*event);
+            }
             if (wanted(*event)) {
                 return true;
             }
@@ -173,14 +216,70 @@ private:
         return false;
     }
 
-    void answerPosition(const xcb_generic_event_t& event) {
-        if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+    void status(bool accept) {
+        send(source, atom("XdndStatus"),
+             {window_, accept ? 1u : 0u, 0, 0, accept ? atom("XdndActionCopy") : 0u});
+    }
+
+    // What a file manager does with the source's messages before the drop.
+    void handle(const xcb_generic_event_t& event) {
+        const uint8_t type = event.response_type & 0x7f;
+        if (type == XCB_SELECTION_NOTIFY && asking_) {
+            asking_ = false;
+            const bool given =
+                reinterpret_cast<const xcb_selection_notify_event_t&>(event).property != XCB_ATOM_NONE;
+            const QByteArray list =
+                given ? property(window_, atom("LOOMIA_DROP")).value_or(QByteArray()) : QByteArray();
+            hasList_ = !list.isEmpty();
+            knowsList_ = true;
+            refusedBeforeDrop += hasList_ ? 0 : 1;
+            return;
+        }
+        if (type != XCB_CLIENT_MESSAGE) {
             return;
         }
         const auto& client = reinterpret_cast<const xcb_client_message_event_t&>(event);
-        if (client.type == atom("XdndPosition")) {
-            positioned_ = true;
-            send(client.data.data32[0], atom("XdndStatus"), {window_, 1, 0, 0, atom("XdndActionCopy")});
+        if (client.type == atom("XdndEnter")) {
+            entered = true;
+            inside = true;
+            reentered = reentered || leftAfterRelease;
+            source = client.data.data32[0];
+            types.assign(client.data.data32 + 2, client.data.data32 + 5);
+            if ((client.data.data32[1] & 1) != 0) {
+                const QByteArray list = property(source, atom("XdndTypeList")).value_or(QByteArray());
+                types.resize(static_cast<std::size_t>(list.size()) / sizeof(xcb_atom_t));
+                std::memcpy(types.data(), list.constData(), types.size() * sizeof(xcb_atom_t));
+            }
+        } else if (client.type == atom("XdndLeave")) {
+            inside = false;
+            knowsList_ = false;
+            hasList_ = false;
+            if (released) {
+                leftAfterRelease = true;
+                leftAt = Clock::now();
+            }
+        } else if (client.type == atom("XdndPosition")) {
+            source = client.data.data32[0];
+            const uint32_t time = client.data.data32[3];
+            switch (style) {
+            case TargetStyle::asksAtDrop:
+                status(!refuses);
+                break;
+            case TargetStyle::asksWhileHovering:
+                if (!knowsList_ && !asking_) {
+                    asking_ = true;
+                    request(atom("text/uri-list"), time);
+                }
+                status(hasList_ && !refuses);
+                break;
+            case TargetStyle::asksAtEveryMove:
+                if (!asking_) {
+                    asking_ = true;
+                    request(atom("text/uri-list"), time);
+                }
+                status(!refuses);
+                break;
+            }
         }
     }
 
@@ -188,7 +287,11 @@ private:
     xcb_window_t root_ = XCB_WINDOW_NONE;
     xcb_window_t window_ = XCB_WINDOW_NONE;
     bool ready_ = false;
-    bool positioned_ = false;
+    // A request of the target's own before the drop is unanswered.
+    bool asking_ = false;
+    // The list of this visit has come (empty or not).
+    bool knowsList_ = false;
+    bool hasList_ = false;
 };
 
 // Polls a condition on the X server until it holds.
@@ -212,6 +315,8 @@ XdndDropOutcome dropWithDirectSave(const XdndDropPlan& plan) {
         outcome.failure = "no X server with XTest";
         return outcome;
     }
+    target.style = plan.style;
+    target.refuses = plan.refuses;
     const xcb_atom_t selection = target.atom("XdndSelection");
     const xcb_atom_t directSave = target.atom("XdndDirectSave0");
 
@@ -230,35 +335,46 @@ XdndDropOutcome dropWithDirectSave(const XdndDropPlan& plan) {
         return outcome;
     }
 
-    // Onto the target, and drop once it has said it takes the drop.
+    // Onto the target, a rest there as a person makes, and let go.
     target.pointer(XCB_MOTION_NOTIFY, plan.target.center() - QPoint(12, 0));
     target.pointer(XCB_MOTION_NOTIFY, plan.target.center());
-    const std::optional<xcb_client_message_event_t> enter = target.message(target.atom("XdndEnter"));
-    if (!enter) {
+    if (!target.message(target.atom("XdndEnter"))) {
         outcome.failure = "no XdndEnter";
         target.pointer(XCB_BUTTON_RELEASE, plan.target.center(), 1);
         return outcome;
     }
-    std::vector<xcb_atom_t> types(enter->data.data32 + 2, enter->data.data32 + 5);
-    if ((enter->data.data32[1] & 1) != 0) {
-        const QByteArray list = target.property(source, target.atom("XdndTypeList")).value_or(QByteArray());
-        types.resize(static_cast<std::size_t>(list.size()) / sizeof(xcb_atom_t));
-        std::memcpy(types.data(), list.constData(), types.size() * sizeof(xcb_atom_t));
+    outcome.offeredDirectSave =
+        std::find(target.types.begin(), target.types.end(), directSave) != target.types.end();
+    target.answerFor(plan.hover);
+    if (plan.letGoWhen) {
+        target.answerFor(patience, plan.letGoWhen);
     }
-    outcome.offeredDirectSave = std::find(types.begin(), types.end(), directSave) != types.end();
-    if (!target.positioned() && !target.message(target.atom("XdndPosition"))) {
-        outcome.failure = "no XdndPosition";
-    }
-    target.pointer(XCB_BUTTON_RELEASE, plan.target.center(), 1);
-    const std::optional<xcb_client_message_event_t> drop = target.message(target.atom("XdndDrop"));
-    if (!drop || !outcome.failure.empty()) {
-        outcome.failure = outcome.failure.empty() ? "no XdndDrop" : outcome.failure;
+    target.pointer(XCB_MOTION_NOTIFY, plan.target.center() + QPoint(1, 1));
+    target.answerFor(std::chrono::milliseconds(50));
+    target.released = true;
+    const auto releasedAt = Clock::now();
+    target.pointer(XCB_BUTTON_RELEASE, plan.target.center() + QPoint(1, 1), 1);
+
+    // The drop comes, or the source leaves for good (the drag ended).
+    const std::optional<xcb_client_message_event_t> drop = target.awaitDrop();
+    outcome.refusedBeforeDrop = target.refusedBeforeDrop;
+    outcome.reentered = target.reentered;
+    if (!drop) {
+        if (!target.leftAfterRelease) {
+            outcome.failure = "neither a drop nor the end of the drag";
+        }
         return outcome;
     }
+    outcome.dropped = true;
+    outcome.dropAfterRelease =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - releasedAt);
     const uint32_t time = drop->data.data32[2];
     const auto finish = [&](bool done) {
         target.send(source, target.atom("XdndFinished"),
                     {target.window(), done ? 1u : 0u, done ? target.atom("XdndActionCopy") : 0u, 0, 0});
+        // Taken in before this connection goes: a server drops the requests
+        // of a closed connection that it has not processed yet.
+        target.roundTrip();
     };
     // Asks for the data with the target's own patience.  A target that gives
     // up ends the drop as failed and still listens for a late answer.
@@ -278,7 +394,7 @@ XdndDropOutcome dropWithDirectSave(const XdndDropPlan& plan) {
     if (!plan.directSave) {
         outcome.fileList = ask(target.atom("text/uri-list")).value_or(QByteArray());
         if (!outcome.gaveUp) {
-            finish(!outcome.fileList.isEmpty());
+            finish(!outcome.fileList.isEmpty() && !plan.refuses);
         }
         return outcome;
     }
